@@ -1,0 +1,52 @@
+#include "access/CoreHome.h"
+
+#include <cstdlib>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#ifndef QUORVEXPRO_DEFAULT_HOME
+#error "QUORVEXPRO_DEFAULT_HOME must be defined by the build"
+#endif
+
+namespace CoreAccess {
+namespace {
+
+Platform::NativeString environmentValue() {
+#ifdef _WIN32
+    const DWORD size = GetEnvironmentVariableW(L"QUORVEXPRO_HOME", nullptr, 0);
+    if (size <= 1) {
+        return {};
+    }
+    std::wstring value(size, L'\0');
+    const DWORD written = GetEnvironmentVariableW(L"QUORVEXPRO_HOME", value.data(), size);
+    value.resize(written < size ? written : 0);
+    return value;
+#else
+    const char* value = std::getenv(HomeVariable);
+    return value ? std::string(value) : std::string();
+#endif
+}
+
+} // namespace
+
+Platform::NativeString defaultCoreHome() {
+#ifdef _WIN32
+    return L"C:\\Program Files\\QuorvexPro";
+#else
+    return QUORVEXPRO_DEFAULT_HOME;
+#endif
+}
+
+Platform::NativeString coreHomeDirectory(const SystemEnvironmentStore& store) {
+    if (auto fromEnvironment = environmentValue(); !fromEnvironment.empty()) {
+        return fromEnvironment;
+    }
+    if (auto stored = store.value(HomeVariable)) {
+        return *stored;
+    }
+    return defaultCoreHome();
+}
+
+} // namespace CoreAccess

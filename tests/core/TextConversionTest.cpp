@@ -1,0 +1,39 @@
+#include "platform/TextConversion.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include <string>
+
+namespace {
+
+struct ConversionCase {
+    const char* name;
+    std::u16string input;
+    std::string expected;
+};
+
+void PrintTo(const ConversionCase& c, std::ostream* os) { *os << c.name; }
+
+class Utf16ToUtf8 : public testing::TestWithParam<ConversionCase> {};
+
+TEST_P(Utf16ToUtf8, Converts) {
+    EXPECT_EQ(Platform::utf16ToUtf8(GetParam().input), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Utf16ToUtf8,
+    testing::Values(ConversionCase{"ascii", u"C:\\Users\\me\\AppData\\Local", "C:\\Users\\me\\AppData\\Local"},
+                    ConversionCase{"twoBytes", u"J\u00f6rg", "J\xc3\xb6rg"},
+                    ConversionCase{"threeBytes", u"\u20ac", "\xe2\x82\xac"},
+                    ConversionCase{"surrogatePair", u"\U0001F3AC", "\xf0\x9f\x8e\xac"},
+                    ConversionCase{"loneHigh", std::u16string{u'a', char16_t(0xD83C), u'b'}, "a\xef\xbf\xbd" "b"},
+                    ConversionCase{"loneLow", std::u16string{char16_t(0xDF2C)}, "\xef\xbf\xbd"},
+                    ConversionCase{"highAtEnd", std::u16string{u'x', char16_t(0xD800)}, "x\xef\xbf\xbd"},
+                    ConversionCase{"reversedPair", std::u16string{char16_t(0xDC00), char16_t(0xD800)},
+                                   "\xef\xbf\xbd\xef\xbf\xbd"},
+                    ConversionCase{"empty", u"", ""}),
+    [](const testing::TestParamInfo<ConversionCase>& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,0 +1,132 @@
+#include "app/MainWindow.h"
+#include "app/Startup.h"
+
+#include "support/FakeEnvironmentStore.h"
+#include "support/TestCores.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <optional>
+
+namespace {
+
+struct SeenBox {
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    int buttons = 0;
+};
+
+// Watches for the first message box or main window that start-up shows, records it and closes it.
+class StartupWatcher : public QObject {
+public:
+    StartupWatcher() {
+        connect(&timer, &QTimer::timeout, this, [this] { poll(); });
+        timer.start(10);
+    }
+
+    std::optional<SeenBox> box;
+    QString windowTitle;
+    QSize windowSize;
+    bool windowHadClient = false;
+
+private:
+    void poll() {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (!widget->isVisible()) {
+                continue;
+            }
+            if (auto* message = qobject_cast<QMessageBox*>(widget)) {
+                box = SeenBox{message->windowTitle(), message->text(), message->icon(), int(message->buttons().size())};
+                message->button(QMessageBox::Ok)->click();
+                return;
+            }
+            if (auto* window = qobject_cast<Orvanta::MainWindow*>(widget)) {
+                windowTitle = window->windowTitle();
+                windowSize = window->size();
+                windowHadClient = window->client() != nullptr;
+                window->close();
+                return;
+            }
+        }
+    }
+    QTimer timer;
+};
+
+} // namespace
+
+class StartupTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void failures_data() {
+        QTest::addColumn<QString>("core");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("exitCode");
+
+        QTest::newRow("empty home") << QString() << QString("")
+                                    << "Unable to load Quorvex Pro.\n\nPlease make sure the QUORVEXPRO_HOME "
+                                       "environment variable is set to the directory where the library is located."
+                                    << -1;
+        const QString loadText = "Unable to load the Quorvex Pro library.\n\nPlease verify that the Core library and "
+                                 "its dependencies are installed correctly.";
+        QTest::newRow("no library") << "does-not-exist" << QString() << loadText << -1;
+        QTest::newRow("not a library") << "notalibrary" << QString() << loadText << -1;
+        QTest::newRow("no createInstance") << "nofactory" << QString() << loadText << -1;
+        QTest::newRow("null factory") << "nullfactory" << QString() << "Unable to create a Quorvex Pro instance." << -1;
+        QTest::newRow("throwing factory") << "throwingfactory" << QString()
+                                          << "Unable to create a Quorvex Pro instance." << -1;
+        QTest::newRow("init -5") << "initfails" << QString() << "Quorvex Pro initialization failed." << -5;
+    }
+
+    void failures() {
+        QFETCH(QString, core);
+        QFETCH(QString, stored);
+        QFETCH(QString, text);
+        QFETCH(int, exitCode);
+
+        const std::string home = core.isNull() ? std::string() : testCoreHome(core.toStdString());
+        ScopedCoreHome environment(core.isNull() ? nullptr : home.c_str());
+        const FakeEnvironmentStore store(stored.isNull() ? std::nullopt : std::optional(stored.toStdString()));
+        StartupWatcher watcher;
+
+        const int result = Orvanta::Startup::run(*qApp, store);
+
+        QCOMPARE(result, exitCode);
+        QVERIFY(watcher.box.has_value());
+        QCOMPARE(watcher.box->title, QString("Orvanta"));
+        QCOMPARE(watcher.box->text, text);
+        QCOMPARE(watcher.box->icon, QMessageBox::Critical);
+        QCOMPARE(watcher.box->buttons, 1);
+        QVERIFY(watcher.windowTitle.isEmpty());
+    }
+
+    void unsetEnvironmentFallsThroughToTheStore() {
+        ScopedCoreHome environment("");
+        const FakeEnvironmentStore store(testCoreHome("good"));
+        StartupWatcher watcher;
+        QCOMPARE(Orvanta::Startup::run(*qApp, store), 0);
+        QVERIFY(!watcher.box.has_value());
+        QCOMPARE(watcher.windowTitle, QString("Orvanta"));
+    }
+
+    void windowOpensEvenWhenErrorLogWindowFails() {
+        ScopedCoreHome environment(testCoreHome("eventfails"));
+        StartupWatcher watcher;
+        QCOMPARE(Orvanta::Startup::run(*qApp, FakeEnvironmentStore()), 0);
+        QVERIFY(!watcher.box.has_value());
+        QCOMPARE(watcher.windowTitle, QString("Orvanta"));
+        QCOMPARE(watcher.windowSize, QSize(1000, 600));
+        QVERIFY(watcher.windowHadClient);
+        QCOMPARE(QCoreApplication::organizationName(), QString("QRVX"));
+        QCOMPARE(QCoreApplication::applicationName(), QString("Orvanta"));
+    }
+};
+
+QTEST_MAIN(StartupTest)
+#include "StartupTest.moc"

@@ -1,0 +1,86 @@
+// A stand-in core that behaves one way, chosen at build time, for the loader and start-up tests.
+#include "QuorvexPro/IClient.h"
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+
+#ifndef TESTCORE_VERSION
+#define TESTCORE_VERSION 4
+#endif
+#ifndef TESTCORE_INIT_RESULT
+#define TESTCORE_INIT_RESULT 0
+#endif
+#ifndef TESTCORE_EVENT_RESULT
+#define TESTCORE_EVENT_RESULT 0
+#endif
+
+#if defined(_WIN32)
+#define TESTCORE_EXPORT extern "C" __declspec(dllexport)
+#else
+#define TESTCORE_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
+
+namespace {
+
+std::mutex countsMutex;
+std::map<std::string, int> eventCounts;
+
+class EmptySceneStore final : public QuorvexPro::ISceneStore {
+public:
+    int loadScenes(QuorvexPro::SceneList& scenes) override {
+        scenes.clear();
+        return 0;
+    }
+};
+
+class TestClient final : public QuorvexPro::IClient {
+public:
+    int init(QuorvexPro::LogCallback) override { return TESTCORE_INIT_RESULT; }
+    int setScene(std::shared_ptr<QuorvexPro::SceneInfo>) override { return 0; }
+    int open(const QuorvexPro::SessionRecord&) override { return -1; }
+    int close(bool) override { return 0; }
+    int writeAudio(int, const QuorvexPro::Planes&, std::size_t) override { return -1; }
+    int writeVideo(int, std::int64_t, const QuorvexPro::Planes&, const QuorvexPro::LineSizes&) override { return -1; }
+    void log(const std::string&) override {}
+    int event(const std::string& name, const QuorvexPro::EventParameters& parameters) override {
+        // "testcore.count" answers how often the event named by "name" arrived in this process.
+        const std::lock_guard lock(countsMutex);
+        if (name == "testcore.count") {
+            const auto it = parameters.find("name");
+            return it == parameters.end() ? 0 : eventCounts[it->second];
+        }
+        // Each event is counted by its name and by its name with its parameters ("name|key=value|...").
+        ++eventCounts[name];
+        std::string withParameters = name;
+        for (const auto& [key, value] : parameters) {
+            withParameters += "|" + key + "=" + value;
+        }
+        ++eventCounts[withParameters];
+        if (name == "version") {
+            return TESTCORE_VERSION;
+        }
+        return name == "errorLogWindow" ? TESTCORE_EVENT_RESULT : 0;
+    }
+    std::shared_ptr<QuorvexPro::ISceneStore> sceneStore() override { return std::make_shared<EmptySceneStore>(); }
+    void logError(const std::string&) override {}
+};
+
+} // namespace
+
+#ifndef TESTCORE_NO_FACTORY
+TESTCORE_EXPORT std::shared_ptr<QuorvexPro::IClient> createInstance() {
+#if defined(TESTCORE_NULL_FACTORY)
+    return nullptr;
+#elif defined(TESTCORE_THROWING_FACTORY)
+    throw std::runtime_error("test core refuses to create a client");
+#else
+    return std::make_shared<TestClient>();
+#endif
+}
+#endif
+
+// Keeps the library non-empty when it has no factory.
+TESTCORE_EXPORT int testCoreMarker() { return TESTCORE_VERSION; }
