@@ -1,17 +1,23 @@
 #!/usr/bin/env bash
-# Builds Orvanta and its core, installs the core into a home directory and starts Orvanta with it.
+# Builds Orvanta, the reference core and the Designer, seeds the default scenes when the user has none,
+# and starts Orvanta with that core.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${ORVANTA_BUILD:-$root/build}"
-home="${QUORVEXPRO_HOME:-$build/core-home}"
 
 bash "$root/scripts/install-deps.sh"
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANTA_BUILD_TESTS=ON
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANTA_BUILD_TESTS=OFF
 cmake --build "$build" --parallel
 
-mkdir -p "$home"
-cp "$build/tests/testcores/good/libquorvexpro.so" "$home/"
+# The build puts libquorvexpro.so and the Designer side by side: that folder is the core's home.
+export QUORVEXPRO_HOME="$build/core-home"
 
-export QUORVEXPRO_HOME="$home"
+data="${LOCALAPPDATA:-${XDG_DATA_HOME:-$HOME/.local/share}}/QuorvexPro"
+mkdir -p "$data"
+if [[ ! -e "$data/scenes.json" ]]; then
+  cp "$root/refcore/presets/scenes.json" "$data/scenes.json"
+  echo "Installed the default scenes in $data/scenes.json"
+fi
+
 exec "$build/orvanta/orvanta" "$@"

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace SceneNodes {
+
+// The template of an output that writes the output file itself.
+inline constexpr const char* DefaultFileNameTemplate = "$(OutputFilename)";
+
+// Resolves an output's file name template against the session's output file (absolute, with extension).
+// Placeholders, each accepted as $(Name) or ${Name}:
+//   OutputFilename, OutputFile.Absolute  the output file's absolute path
+//   OutputFile.Path                      its folder
+//   OutputFile.Name                      its name without extension
+//   OutputFile.Extension                 its extension without the dot
+// A relative result is taken relative to the output file's folder. No value for an unknown placeholder, an
+// unclosed one, or a result without a file name.
+std::optional<std::filesystem::path> resolveOutputTemplate(const std::string& fileNameTemplate,
+                                                           const std::filesystem::path& outputFile);
+
+} // namespace SceneNodes

@@ -1,0 +1,57 @@
+#include "scene/SceneNodes.h"
+
+namespace SceneNodes {
+
+std::optional<std::string> property(const QuorvexPro::NodeInfo& node, const std::string& name) {
+    const auto it = node.properties.find(name);
+    if (it == node.properties.end()) {
+        return std::nullopt;
+    }
+    return it->second;
+}
+
+std::string propertyOr(const QuorvexPro::NodeInfo& node, const std::string& name, const std::string& fallback) {
+    return property(node, name).value_or(fallback);
+}
+
+std::vector<std::pair<std::string, std::string>> options(const QuorvexPro::NodeInfo& node) {
+    std::vector<std::pair<std::string, std::string>> result;
+    const std::string prefix = OptionPrefix;
+    for (const auto& [key, value] : node.properties) {
+        if (key.size() > prefix.size() && key.compare(0, prefix.size(), prefix) == 0) {
+            result.emplace_back(key.substr(prefix.size()), value);
+        }
+    }
+    return result;
+}
+
+std::vector<const QuorvexPro::NodeInfo*> nodesOfType(const QuorvexPro::SceneInfo& scene, const std::string& type) {
+    std::vector<const QuorvexPro::NodeInfo*> result;
+    for (const auto& node : scene.nodes) {
+        if (node.type == type) {
+            result.push_back(&node);
+        }
+    }
+    return result;
+}
+
+const QuorvexPro::NodeInfo* nodeById(const QuorvexPro::SceneInfo& scene, const std::string& type,
+                                     const std::string& id) {
+    for (const auto* node : nodesOfType(scene, type)) {
+        if (propertyOr(*node, Id, "") == id) {
+            return node;
+        }
+    }
+    return nullptr;
+}
+
+bool isScriptedOutput(const QuorvexPro::NodeInfo& output) {
+    return output.type == Output && output.properties.count(FileNameScript) > 0;
+}
+
+std::string outputExtension(const QuorvexPro::NodeInfo& output) {
+    const auto extension = propertyOr(output, Extension, "");
+    return extension.empty() ? propertyOr(output, Container, "") : extension;
+}
+
+} // namespace SceneNodes

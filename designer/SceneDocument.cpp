@@ -1,0 +1,127 @@
+#include "SceneDocument.h"
+
+#include "SceneFile.h"
+#include "ffmpeg/Handles.h"
+#include "scene/OutputTemplate.h"
+#include "scene/SceneNodes.h"
+
+#include <QSaveFile>
+#include <QString>
+
+namespace {
+
+std::string checkNode(const QuorvexPro::NodeInfo& node) {
+    using namespace SceneNodes;
+    if (node.type == VideoEncoder || node.type == AudioEncoder) {
+        const auto name = propertyOr(node, Codec, "");
+        const AVCodec* codec = avcodec_find_encoder_by_name(name.c_str());
+        const AVMediaType type = node.type == VideoEncoder ? AVMEDIA_TYPE_VIDEO : AVMEDIA_TYPE_AUDIO;
+        if (!codec || codec->type != type) {
+            return "There is no " + std::string(node.type == VideoEncoder ? "video" : "audio") + " encoder \"" +
+                   name + "\".";
+        }
+        return {};
+    }
+    const auto container = propertyOr(node, Container, "");
+    if (!av_guess_format(container.c_str(), nullptr, nullptr)) {
+        return "There is no container \"" + container + "\".";
+    }
+    if (isScriptedOutput(node)) {
+        return {};
+    }
+    const auto fileNameTemplate = propertyOr(node, FileName, DefaultFileNameTemplate);
+    if (!resolveOutputTemplate(fileNameTemplate, "/output/sample." + outputExtension(node))) {
+        return "The file name template \"" + fileNameTemplate + "\" cannot be resolved.";
+    }
+    return {};
+}
+
+} // namespace
+
+SceneDocument::SceneDocument(std::filesystem::path path) : filePath(std::move(path)) {}
+
+bool SceneDocument::load() {
+    list.clear();
+    std::error_code error;
+    if (!std::filesystem::exists(filePath, error)) {
+        return true;
+    }
+    auto parsed = SceneFile::read(filePath);
+    if (!parsed.error.empty()) {
+        lastError = parsed.error;
+        return false;
+    }
+    list = std::move(parsed.scenes);
+    return true;
+}
+
+QuorvexPro::SceneInfo* SceneDocument::find(const std::string& name) const {
+    for (const auto& scene : list) {
+        if (scene->name == name) {
+            return scene.get();
+        }
+    }
+    return nullptr;
+}
+
+std::string SceneDocument::check(const QuorvexPro::SceneInfo& scene, const std::string& originalName) const {
+    if (scene.name.empty()) {
+        return "The scene needs a name.";
+    }
+    if (scene.name != originalName && find(scene.name)) {
+        return "A scene named \"" + scene.name + "\" exists already.";
+    }
+    if (auto problem = SceneFile::validate(scene); !problem.empty()) {
+        problem[0] = char(std::toupper(static_cast<unsigned char>(problem[0])));
+        return problem + ".";
+    }
+    for (const auto& node : scene.nodes) {
+        if (auto problem = checkNode(node); !problem.empty()) {
+            return problem;
+        }
+    }
+    return {};
+}
+
+bool SceneDocument::save(const QuorvexPro::SceneInfo& scene, const std::string& originalName) {
+    if (lastError = check(scene, originalName); !lastError.empty()) {
+        return false;
+    }
+    QuorvexPro::SceneList updated = list;
+    bool replaced = false;
+    for (auto& existing : updated) {
+        if (!originalName.empty() && existing->name == originalName) {
+            existing = std::make_shared<QuorvexPro::SceneInfo>(scene);
+            replaced = true;
+        }
+    }
+    if (!replaced) {
+        updated.push_back(std::make_shared<QuorvexPro::SceneInfo>(scene));
+    }
+    std::error_code error;
+    std::filesystem::create_directories(filePath.parent_path(), error);
+    // A watcher sees one complete change: the text goes to a temporary file that then replaces the scene file.
+    QSaveFile file(QString::fromStdString(filePath.string()));
+    const std::string text = SceneFile::serialize(updated);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), qint64(text.size())) != qint64(text.size()) ||
+        !file.commit()) {
+        lastError = "Cannot write " + filePath.string() + ": " + file.errorString().toStdString();
+        return false;
+    }
+    list = std::move(updated);
+    return true;
+}
+
+QuorvexPro::SceneInfo SceneDocument::newScene(const std::string& name) {
+    using namespace SceneNodes;
+    QuorvexPro::SceneInfo scene;
+    scene.name = name;
+    scene.nodes = {
+        {VideoEncoder, {{Id, "video"}, {Codec, "libx264"}, {PixelFormat, "yuv420p"}, {"option.preset", "medium"},
+                        {"option.crf", "20"}}},
+        {AudioEncoder, {{Id, "audio"}, {Codec, "aac"}, {"option.b", "192k"}}},
+        {Output, {{Container, "mp4"}, {Extension, "mp4"}, {FileName, DefaultFileNameTemplate}, {Video, "video"},
+                  {Audio, "audio"}}},
+    };
+    return scene;
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "QuorvexPro/IClient.h"
+#include "TrackFormat.h"
+#include "ffmpeg/Handles.h"
+
+// One audio encoder of one output: takes the track's continuous run of samples, converts it to what the
+// encoder takes and encodes it in frames of the encoder's size.
+class AudioEncoder {
+public:
+    // Adds the encoder's stream to the muxer. Throws CoreError.
+    AudioEncoder(const AudioTrack& track, const QuorvexPro::NodeInfo& node, AVFormatContext* muxer);
+
+    void write(const QuorvexPro::Planes& planes, std::size_t bytesPerPlane);
+    void finish();
+
+private:
+    void chooseFormat(const QuorvexPro::NodeInfo& node);
+    void prepareConversion();
+    void queue(const std::uint8_t* const* planes, int samples);
+    void convertAndQueue(const std::uint8_t* const* planes, int samples);
+    void encodeQueued(bool final);
+    void encodeFrame(int samples);
+
+    AudioTrack track;
+    AVFormatContext* muxer;
+    const AVCodec* codec = nullptr;
+    FFmpeg::CodecContext encoder;
+    AVStream* stream = nullptr;
+    AVSampleFormat sampleFormat = AV_SAMPLE_FMT_NONE;
+    int sampleRate = 0;
+    FFmpeg::ChannelLayout layout;
+    FFmpeg::Resampler resampler;
+    FFmpeg::Frame conversion;
+    FFmpeg::AudioFifo fifo;
+    FFmpeg::Frame frame;
+    FFmpeg::Packet packet;
+    int frameSize = 0;
+    bool variableFrames = false;
+    std::int64_t nextPts = 0;
+};

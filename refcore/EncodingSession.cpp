@@ -1,0 +1,107 @@
+#include "EncodingSession.h"
+
+#include "CoreError.h"
+#include "QuorvexPro/Keys.h"
+#include "scene/OutputTemplate.h"
+#include "scene/SceneNodes.h"
+
+#include <set>
+
+namespace {
+
+std::filesystem::path sessionFile(const QuorvexPro::SessionRecord& record) {
+    const auto it = record.session.find(QuorvexPro::Keys::Filename);
+    const auto* name = it == record.session.end() ? nullptr : std::get_if<std::string>(&it->second);
+    if (!name || name->empty()) {
+        throw CoreError(AVERROR(EINVAL), "the session names no \"filename\"");
+    }
+    return std::filesystem::absolute(std::filesystem::path(*name));
+}
+
+std::filesystem::path outputPath(const QuorvexPro::NodeInfo& output, const QuorvexPro::SceneInfo& scene,
+                                 const std::filesystem::path& file) {
+    if (SceneNodes::isScriptedOutput(output)) {
+        throw CoreError(AVERROR_PATCHWELCOME, "scene \"" + scene.name +
+                                                  "\" computes a file name with a JavaScript template, which this "
+                                                  "core does not support");
+    }
+    const auto fileNameTemplate =
+        SceneNodes::propertyOr(output, SceneNodes::FileName, SceneNodes::DefaultFileNameTemplate);
+    const auto path = SceneNodes::resolveOutputTemplate(fileNameTemplate, file);
+    if (!path) {
+        throw CoreError(AVERROR(EINVAL), "scene \"" + scene.name + "\": the file name template \"" +
+                                             fileNameTemplate + "\" cannot be resolved");
+    }
+    return *path;
+}
+
+} // namespace
+
+EncodingSession::EncodingSession(const QuorvexPro::SessionRecord& record, const QuorvexPro::SceneInfo& scene)
+    : tracks(parseSessionTracks(record)) {
+    const auto file = sessionFile(record);
+    const auto outputNodes = SceneNodes::nodesOfType(scene, SceneNodes::Output);
+    if (outputNodes.empty()) {
+        throw CoreError(AVERROR(EINVAL), "scene \"" + scene.name + "\" has no output");
+    }
+    std::vector<std::filesystem::path> paths;
+    std::set<std::filesystem::path> unique;
+    for (const auto* output : outputNodes) {
+        paths.push_back(outputPath(*output, scene, file));
+        if (!unique.insert(paths.back()).second) {
+            throw CoreError(AVERROR(EINVAL), "two outputs of scene \"" + scene.name + "\" write " + paths.back().string());
+        }
+    }
+    try {
+        for (std::size_t i = 0; i < outputNodes.size(); ++i) {
+            outputs.push_back(std::make_unique<OutputWriter>(paths[i], *outputNodes[i], scene, tracks));
+        }
+    } catch (...) {
+        abandon();
+        throw;
+    }
+}
+
+void EncodingSession::writeVideo(int track, std::int64_t frameIndex, const QuorvexPro::Planes& planes,
+                                 const QuorvexPro::LineSizes& lineSizes) {
+    if (!tracks.video || tracks.video->index != track) {
+        throw CoreError(AVERROR(EINVAL), "there is no video track " + std::to_string(track));
+    }
+    for (auto& output : outputs) {
+        output->writeVideo(frameIndex, planes, lineSizes);
+    }
+}
+
+void EncodingSession::writeAudio(int track, const QuorvexPro::Planes& planes, std::size_t bytesPerPlane) {
+    if (!tracks.audio || tracks.audio->index != track) {
+        throw CoreError(AVERROR(EINVAL), "there is no audio track " + std::to_string(track));
+    }
+    for (auto& output : outputs) {
+        output->writeAudio(planes, bytesPerPlane);
+    }
+}
+
+void EncodingSession::finish() {
+    try {
+        for (auto& output : outputs) {
+            output->finish();
+        }
+    } catch (...) {
+        abandon();
+        throw;
+    }
+}
+
+void EncodingSession::abandon() {
+    for (auto& output : outputs) {
+        output->abandon();
+    }
+}
+
+std::vector<std::filesystem::path> EncodingSession::files() const {
+    std::vector<std::filesystem::path> result;
+    for (const auto& output : outputs) {
+        result.push_back(output->path());
+    }
+    return result;
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "OutputWriter.h"
+#include "QuorvexPro/IClient.h"
+#include "TrackFormat.h"
+
+#include <memory>
+#include <vector>
+
+// One open session: the scene's outputs, fed with the front-end's frames and samples.
+class EncodingSession {
+public:
+    // Resolves the outputs' file names, creates the files and writes their headers. Throws CoreError.
+    EncodingSession(const QuorvexPro::SessionRecord& record, const QuorvexPro::SceneInfo& scene);
+
+    void writeVideo(int track, std::int64_t frameIndex, const QuorvexPro::Planes& planes,
+                    const QuorvexPro::LineSizes& lineSizes);
+    void writeAudio(int track, const QuorvexPro::Planes& planes, std::size_t bytesPerPlane);
+    void finish();
+    void abandon();
+
+    std::vector<std::filesystem::path> files() const;
+
+private:
+    SessionTracks tracks;
+    std::vector<std::unique_ptr<OutputWriter>> outputs;
+};

@@ -1,0 +1,123 @@
+#include "RefClient.h"
+
+#include "CoreError.h"
+#include "RefSceneStore.h"
+#include "SceneFile.h"
+
+namespace {
+constexpr int NotReady = AVERROR(EINVAL);
+}
+
+// Runs one operation: a CoreError becomes its negative code and a log line; nothing escapes to the caller.
+template <typename Call> int RefClient::guarded(const char* what, Call&& call) {
+    try {
+        call();
+        return 0;
+    } catch (const CoreError& e) {
+        coreLog->error(std::string(what) + ": " + e.what());
+        return e.code < 0 ? e.code : NotReady;
+    } catch (const std::exception& e) {
+        coreLog->error(std::string(what) + ": " + e.what());
+        return AVERROR_BUG;
+    }
+}
+
+int RefClient::init(QuorvexPro::LogCallback logger) {
+    const std::lock_guard lock(mutex);
+    if (!coreLog->open(std::move(logger))) {
+        coreLog->error("Cannot create the log file " + coreLog->path().string());
+    }
+    coreLog->info(std::string("Quorvex Pro reference core started, FFmpeg ") + av_version_info());
+    initialized = true;
+    return 0;
+}
+
+int RefClient::setScene(std::shared_ptr<QuorvexPro::SceneInfo> newScene) {
+    const std::lock_guard lock(mutex);
+    scene = std::move(newScene);
+    return 0;
+}
+
+int RefClient::open(const QuorvexPro::SessionRecord& record) {
+    const std::lock_guard lock(mutex);
+    return guarded("open", [&] {
+        if (!initialized) {
+            throw CoreError(NotReady, "the client was not started with init");
+        }
+        if (session) {
+            throw CoreError(NotReady, "a session is open already");
+        }
+        if (!scene) {
+            throw CoreError(NotReady, "no scene was set");
+        }
+        if (const auto problem = SceneFile::validate(*scene); !problem.empty()) {
+            throw CoreError(AVERROR(EINVAL), problem);
+        }
+        session = std::make_unique<EncodingSession>(record, *scene);
+        for (const auto& file : session->files()) {
+            coreLog->info("Writing " + file.string() + " with scene \"" + scene->name + "\"");
+        }
+    });
+}
+
+int RefClient::close(bool finalize) {
+    const std::lock_guard lock(mutex);
+    auto closing = std::move(session);
+    return guarded("close", [&] {
+        if (!closing) {
+            if (finalize) {
+                throw CoreError(NotReady, "there is no open session");
+            }
+            return;
+        }
+        if (finalize) {
+            closing->finish();
+            coreLog->info("Session finished");
+        } else {
+            closing->abandon();
+            coreLog->info("Session stopped; its files were deleted");
+        }
+    });
+}
+
+int RefClient::writeAudio(int track, const QuorvexPro::Planes& planes, std::size_t bytesPerPlane) {
+    const std::lock_guard lock(mutex);
+    return guarded("writeAudio", [&] {
+        if (!session) {
+            throw CoreError(NotReady, "audio written without an open session");
+        }
+        session->writeAudio(track, planes, bytesPerPlane);
+    });
+}
+
+int RefClient::writeVideo(int track, std::int64_t frameIndex, const QuorvexPro::Planes& planes,
+                          const QuorvexPro::LineSizes& lineSizes) {
+    const std::lock_guard lock(mutex);
+    return guarded("writeVideo", [&] {
+        if (!session) {
+            throw CoreError(NotReady, "video written without an open session");
+        }
+        session->writeVideo(track, frameIndex, planes, lineSizes);
+    });
+}
+
+void RefClient::log(const std::string& line) { coreLog->info(line); }
+
+void RefClient::logError(const std::string& line) { coreLog->error(line); }
+
+int RefClient::event(const std::string& name, const QuorvexPro::EventParameters& parameters) {
+    if (name == "version") {
+        return QuorvexPro::InterfaceVersion;
+    }
+    if (name == "startup" || name == "export" || name == "errorLogWindow") {
+        std::string text = "Event " + name;
+        for (const auto& [key, value] : parameters) {
+            text += " " + key + "=" + value;
+        }
+        coreLog->info(text);
+        return 0;
+    }
+    return AVERROR(ENOSYS);
+}
+
+std::shared_ptr<QuorvexPro::ISceneStore> RefClient::sceneStore() { return std::make_shared<RefSceneStore>(coreLog); }

@@ -1,0 +1,186 @@
+#include "SceneFile.h"
+
+#include "platform/LocalAppData.h"
+#include "scene/SceneNodes.h"
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace {
+
+using nlohmann::json;
+
+std::string scalarText(const json& value) {
+    if (value.is_string()) {
+        return value.get<std::string>();
+    }
+    if (value.is_boolean()) {
+        return value.get<bool>() ? "1" : "0";
+    }
+    if (value.is_number() || value.is_null()) {
+        return value.dump();
+    }
+    throw std::runtime_error("a value must be a string, a number or a boolean");
+}
+
+QuorvexPro::NodeInfo parseNode(const json& node) {
+    if (!node.is_object() || !node.contains("type") || !node["type"].is_string()) {
+        throw std::runtime_error("every node needs a \"type\"");
+    }
+    QuorvexPro::NodeInfo info;
+    info.type = node["type"].get<std::string>();
+    if (info.type != SceneNodes::VideoEncoder && info.type != SceneNodes::AudioEncoder &&
+        info.type != SceneNodes::Output) {
+        throw std::runtime_error("unknown node type \"" + info.type + "\"");
+    }
+    for (const auto& [key, value] : node.items()) {
+        if (key == "type") {
+            continue;
+        }
+        if (key == "options") {
+            if (!value.is_object()) {
+                throw std::runtime_error("\"options\" must be an object");
+            }
+            for (const auto& [option, optionValue] : value.items()) {
+                info.properties[SceneNodes::OptionPrefix + option] = scalarText(optionValue);
+            }
+            continue;
+        }
+        info.properties[key] = scalarText(value);
+    }
+    return info;
+}
+
+std::shared_ptr<QuorvexPro::SceneInfo> parseScene(const json& scene) {
+    if (!scene.is_object() || !scene.contains("name") || !scene["name"].is_string()) {
+        throw std::runtime_error("every scene needs a \"name\"");
+    }
+    auto info = std::make_shared<QuorvexPro::SceneInfo>();
+    info->name = scene["name"].get<std::string>();
+    if (info->name.empty()) {
+        throw std::runtime_error("a scene name must not be empty");
+    }
+    const json nodes = scene.value("nodes", json::array());
+    if (!nodes.is_array()) {
+        throw std::runtime_error("\"nodes\" of scene \"" + info->name + "\" must be a list");
+    }
+    for (const auto& node : nodes) {
+        try {
+            info->nodes.push_back(parseNode(node));
+        } catch (const std::runtime_error& e) {
+            throw std::runtime_error("scene \"" + info->name + "\": " + e.what());
+        }
+    }
+    return info;
+}
+
+json nodeJson(const QuorvexPro::NodeInfo& node) {
+    json out = json::object();
+    out["type"] = node.type;
+    const std::string prefix = SceneNodes::OptionPrefix;
+    for (const auto& [key, value] : node.properties) {
+        if (key.compare(0, prefix.size(), prefix) == 0) {
+            out["options"][key.substr(prefix.size())] = value;
+        } else {
+            out[key] = value;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+SceneFile::Parsed SceneFile::parse(const std::string& text) {
+    Parsed parsed;
+    try {
+        const json document = json::parse(text);
+        if (!document.is_object() || !document.contains("version") || !document["version"].is_number_integer()) {
+            throw std::runtime_error("the document needs a numeric \"version\"");
+        }
+        if (document["version"].get<int>() != Version) {
+            throw std::runtime_error("version " + document["version"].dump() + " is not supported (expected " +
+                                     std::to_string(Version) + ")");
+        }
+        if (!document.contains("scenes") || !document["scenes"].is_array()) {
+            throw std::runtime_error("the document needs a \"scenes\" list");
+        }
+        std::set<std::string> names;
+        for (const auto& scene : document["scenes"]) {
+            auto info = parseScene(scene);
+            if (!names.insert(info->name).second) {
+                throw std::runtime_error("the scene name \"" + info->name + "\" is used twice");
+            }
+            parsed.scenes.push_back(std::move(info));
+        }
+    } catch (const std::exception& e) {
+        parsed.scenes.clear();
+        parsed.error = e.what();
+    }
+    return parsed;
+}
+
+SceneFile::Parsed SceneFile::read(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        return {{}, "cannot open " + path.string()};
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    if (!file.good() && !file.eof()) {
+        return {{}, "cannot read " + path.string()};
+    }
+    auto parsed = parse(text.str());
+    if (!parsed.error.empty()) {
+        parsed.error = path.string() + ": " + parsed.error;
+    }
+    return parsed;
+}
+
+std::string SceneFile::serialize(const QuorvexPro::SceneList& scenes) {
+    json document = {{"version", Version}, {"scenes", json::array()}};
+    for (const auto& scene : scenes) {
+        json nodes = json::array();
+        for (const auto& node : scene->nodes) {
+            nodes.push_back(nodeJson(node));
+        }
+        document["scenes"].push_back({{"name", scene->name}, {"nodes", nodes}});
+    }
+    return document.dump(2) + "\n";
+}
+
+std::string SceneFile::validate(const QuorvexPro::SceneInfo& scene) {
+    using namespace SceneNodes;
+    const auto outputs = nodesOfType(scene, Output);
+    if (outputs.empty()) {
+        return "scene \"" + scene.name + "\" has no output";
+    }
+    for (const auto& node : scene.nodes) {
+        if ((node.type == VideoEncoder || node.type == AudioEncoder) && propertyOr(node, Codec, "").empty()) {
+            return "an encoder of scene \"" + scene.name + "\" names no codec";
+        }
+    }
+    for (const auto* output : outputs) {
+        if (propertyOr(*output, Container, "").empty()) {
+            return "an output of scene \"" + scene.name + "\" names no container";
+        }
+        const auto video = propertyOr(*output, Video, "");
+        const auto audio = propertyOr(*output, Audio, "");
+        if (video.empty() && audio.empty()) {
+            return "an output of scene \"" + scene.name + "\" uses neither a video nor an audio encoder";
+        }
+        if (!video.empty() && !nodeById(scene, VideoEncoder, video)) {
+            return "scene \"" + scene.name + "\" has no video encoder \"" + video + "\"";
+        }
+        if (!audio.empty() && !nodeById(scene, AudioEncoder, audio)) {
+            return "scene \"" + scene.name + "\" has no audio encoder \"" + audio + "\"";
+        }
+    }
+    return {};
+}
+
+std::filesystem::path SceneFile::defaultPath() {
+    return Platform::localAppDataDirectory() / "QuorvexPro" / "scenes.json";
+}

@@ -1,0 +1,119 @@
+#include "TrackFormat.h"
+
+#include "CoreError.h"
+#include "QuorvexPro/Keys.h"
+
+extern "C" {
+#include <libavutil/pixdesc.h>
+}
+
+namespace {
+
+namespace Keys = QuorvexPro::Keys;
+
+const std::string* stringValue(const QuorvexPro::Description& map, const char* key) {
+    const auto it = map.find(key);
+    return it == map.end() ? nullptr : std::get_if<std::string>(&it->second);
+}
+
+std::optional<std::int64_t> intValue(const QuorvexPro::Description& map, const char* key) {
+    const auto it = map.find(key);
+    if (it == map.end()) {
+        return std::nullopt;
+    }
+    if (const auto* number = std::get_if<std::int64_t>(&it->second)) {
+        return *number;
+    }
+    return std::nullopt;
+}
+
+[[noreturn]] void invalid(int track, const std::string& what) {
+    throw CoreError(AVERROR(EINVAL), "track " + std::to_string(track) + ": " + what);
+}
+
+int positive(const QuorvexPro::Description& map, const char* key, int track) {
+    const auto value = intValue(map, key);
+    if (!value || *value < 1 || *value > INT32_MAX) {
+        invalid(track, std::string("\"") + key + "\" must be a positive integer");
+    }
+    return int(*value);
+}
+
+template <typename Enum> Enum namedColor(const QuorvexPro::Description& map, const char* key, Enum fallback,
+                                        int (*fromName)(const char*)) {
+    const auto* name = stringValue(map, key);
+    if (!name) {
+        return fallback;
+    }
+    const int value = fromName(name->c_str());
+    return value < 0 ? fallback : Enum(value);
+}
+
+VideoTrack parseVideo(const QuorvexPro::Description& map, int index) {
+    VideoTrack track;
+    track.index = index;
+    track.width = positive(map, Keys::Width, index);
+    track.height = positive(map, Keys::Height, index);
+    const auto* format = stringValue(map, Keys::Format);
+    track.pixelFormat = format ? av_get_pix_fmt(format->c_str()) : AV_PIX_FMT_NONE;
+    if (track.pixelFormat == AV_PIX_FMT_NONE) {
+        invalid(index, "unknown pixel format \"" + (format ? *format : std::string()) + "\"");
+    }
+    track.timeBase = {positive(map, Keys::TimebaseNum, index), positive(map, Keys::TimebaseDen, index)};
+    const auto aspectNum = intValue(map, Keys::AspectNum).value_or(1);
+    const auto aspectDen = intValue(map, Keys::AspectDen).value_or(1);
+    if (aspectNum > 0 && aspectDen > 0) {
+        track.sampleAspect = {int(aspectNum), int(aspectDen)};
+    }
+    if (const auto* order = stringValue(map, Keys::FieldOrder)) {
+        track.fieldOrder = *order == "tff" ? AV_FIELD_TT : *order == "bff" ? AV_FIELD_BB : AV_FIELD_PROGRESSIVE;
+    }
+    track.colorRange = namedColor(map, Keys::ColorRange, AVCOL_RANGE_UNSPECIFIED, av_color_range_from_name);
+    track.colorSpace = namedColor(map, Keys::ColorSpace, AVCOL_SPC_UNSPECIFIED, av_color_space_from_name);
+    track.colorPrimaries = namedColor(map, Keys::ColorPrimaries, AVCOL_PRI_UNSPECIFIED, av_color_primaries_from_name);
+    track.colorTransfer = namedColor(map, Keys::ColorTransfer, AVCOL_TRC_UNSPECIFIED, av_color_transfer_from_name);
+    return track;
+}
+
+AudioTrack parseAudio(const QuorvexPro::Description& map, int index) {
+    AudioTrack track;
+    track.index = index;
+    track.sampleRate = positive(map, Keys::SamplingRate, index);
+    const auto* format = stringValue(map, Keys::Format);
+    track.sampleFormat = format ? av_get_sample_fmt(format->c_str()) : AV_SAMPLE_FMT_NONE;
+    if (track.sampleFormat == AV_SAMPLE_FMT_NONE) {
+        invalid(index, "unknown sample format \"" + (format ? *format : std::string()) + "\"");
+    }
+    const auto* layout = stringValue(map, Keys::ChannelLayout);
+    track.layout = std::make_shared<FFmpeg::ChannelLayout>();
+    if (!layout || av_channel_layout_from_string(track.layout->get(), layout->c_str()) < 0 ||
+        track.layout->get()->nb_channels < 1) {
+        invalid(index, "unknown channel layout \"" + (layout ? *layout : std::string()) + "\"");
+    }
+    if (av_sample_fmt_is_planar(track.sampleFormat) && track.channels() > 8) {
+        invalid(index, "planar audio carries at most 8 channels");
+    }
+    return track;
+}
+
+} // namespace
+
+SessionTracks parseSessionTracks(const QuorvexPro::SessionRecord& record) {
+    SessionTracks tracks;
+    for (std::size_t i = 0; i < record.tracks.size(); ++i) {
+        const auto& map = record.tracks[i];
+        const auto* type = stringValue(map, Keys::Type);
+        const int index = int(i);
+        if (type && *type == Keys::TypeVideo && !tracks.video) {
+            tracks.video = parseVideo(map, index);
+        } else if (type && *type == Keys::TypeAudio && !tracks.audio) {
+            tracks.audio = parseAudio(map, index);
+        } else {
+            invalid(index, "\"type\" must be \"video\" or \"audio\", one track of each at most");
+        }
+    }
+    if (!tracks.video && !tracks.audio) {
+        throw CoreError(AVERROR(EINVAL), "the session has no track");
+    }
+    return tracks;
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "QuorvexPro/SessionRecord.h"
+#include "ffmpeg/Handles.h"
+
+#include <optional>
+
+// The formats of the session's tracks as the front-end described them.
+struct VideoTrack {
+    int index = -1;
+    int width = 0;
+    int height = 0;
+    AVPixelFormat pixelFormat = AV_PIX_FMT_NONE;
+    AVRational timeBase{0, 1}; // one frame
+    AVRational sampleAspect{1, 1};
+    AVFieldOrder fieldOrder = AV_FIELD_PROGRESSIVE;
+    AVColorRange colorRange = AVCOL_RANGE_UNSPECIFIED;
+    AVColorSpace colorSpace = AVCOL_SPC_UNSPECIFIED;
+    AVColorPrimaries colorPrimaries = AVCOL_PRI_UNSPECIFIED;
+    AVColorTransferCharacteristic colorTransfer = AVCOL_TRC_UNSPECIFIED;
+};
+
+struct AudioTrack {
+    int index = -1;
+    int sampleRate = 0;
+    AVSampleFormat sampleFormat = AV_SAMPLE_FMT_NONE;
+    std::shared_ptr<FFmpeg::ChannelLayout> layout;
+
+    int channels() const { return layout ? layout->get()->nb_channels : 0; }
+    int planes() const { return av_sample_fmt_is_planar(sampleFormat) ? channels() : 1; }
+    // Bytes of one sample in one plane.
+    int bytesPerPlaneSample() const {
+        return av_get_bytes_per_sample(sampleFormat) * (av_sample_fmt_is_planar(sampleFormat) ? 1 : channels());
+    }
+};
+
+struct SessionTracks {
+    std::optional<VideoTrack> video;
+    std::optional<AudioTrack> audio;
+};
+
+// Reads the track maps; throws CoreError naming the first key that is missing or wrong.
+SessionTracks parseSessionTracks(const QuorvexPro::SessionRecord& record);

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "QuorvexPro/IClient.h"
+#include "TrackFormat.h"
+#include "ffmpeg/Handles.h"
+
+// One video encoder of one output: converts the track's frames to what the encoder takes and encodes them
+// at their frame index.
+class VideoEncoder {
+public:
+    // Adds the encoder's stream to the muxer. Throws CoreError.
+    VideoEncoder(const VideoTrack& track, const QuorvexPro::NodeInfo& node, AVFormatContext* muxer);
+
+    void write(std::int64_t frameIndex, const QuorvexPro::Planes& planes, const QuorvexPro::LineSizes& lineSizes);
+    void finish();
+
+private:
+    void chooseFormat(const QuorvexPro::NodeInfo& node);
+    void prepareConversion();
+    const AVFrame* frameFor(const QuorvexPro::Planes& planes, const QuorvexPro::LineSizes& lineSizes);
+
+    VideoTrack track;
+    AVFormatContext* muxer;
+    const AVCodec* codec = nullptr;
+    FFmpeg::CodecContext encoder;
+    AVStream* stream = nullptr;
+    int width = 0;
+    int height = 0;
+    AVPixelFormat pixelFormat = AV_PIX_FMT_NONE;
+    FFmpeg::Scaler scaler;
+    FFmpeg::Frame converted;
+    FFmpeg::Frame wrapped;
+    FFmpeg::Packet packet;
+    std::int64_t lastIndex = -1;
+};

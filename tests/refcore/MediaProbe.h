@@ -1,0 +1,28 @@
+#pragma once
+
+#include "ffmpeg/Handles.h"
+
+#include <filesystem>
+#include <string>
+
+// What a written file holds, read back with libavformat.
+struct ProbedStream {
+    bool present = false;
+    std::string codec;
+    std::string format; // pixel or sample format
+    int width = 0;
+    int height = 0;
+    int sampleRate = 0;
+    std::string layout;
+    long packets = 0;
+    double durationSeconds = 0; // from the packets' timestamps
+};
+
+struct ProbedFile {
+    bool opened = false;
+    std::string container;
+    ProbedStream video;
+    ProbedStream audio;
+};
+
+ProbedFile probeMedia(const std::filesystem::path& path);

@@ -1,0 +1,451 @@
+// Drives the reference core through IClient alone, as a front-end does, and reads its files back.
+#include "MediaProbe.h"
+#include "QuorvexPro/IClient.h"
+#include "QuorvexPro/Keys.h"
+#include "access/CoreLoader.h"
+#include "support/TempDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <mutex>
+#include <ostream>
+#include <thread>
+#include <vector>
+
+#ifndef REFCORE_HOME
+#error "REFCORE_HOME must name the folder of the built reference core"
+#endif
+
+namespace {
+
+namespace Keys = QuorvexPro::Keys;
+using QuorvexPro::Description;
+
+const char* const TestScenes = R"json({
+  "version": 1,
+  "scenes": [
+    { "name": "h264", "nodes": [
+        { "type": "videoEncoder", "id": "v", "codec": "libx264", "pixelFormat": "yuv420p",
+          "options": { "preset": "ultrafast", "crf": "30" } },
+        { "type": "audioEncoder", "id": "a", "codec": "aac", "options": { "b": "96k" } },
+        { "type": "output", "container": "mp4", "fileName": "$(OutputFilename)", "video": "v", "audio": "a" } ] },
+    { "name": "lossless", "nodes": [
+        { "type": "videoEncoder", "id": "v", "codec": "ffv1", "pixelFormat": "yuv444p" },
+        { "type": "audioEncoder", "id": "a", "codec": "flac", "sampleFormat": "s16" },
+        { "type": "output", "container": "matroska", "video": "v", "audio": "a" } ] },
+    { "name": "master and proxy", "nodes": [
+        { "type": "videoEncoder", "id": "master", "codec": "libx264", "options": { "preset": "ultrafast" } },
+        { "type": "videoEncoder", "id": "proxy", "codec": "libx264", "width": "160",
+          "options": { "preset": "ultrafast" } },
+        { "type": "audioEncoder", "id": "a", "codec": "aac" },
+        { "type": "output", "container": "mp4", "video": "master", "audio": "a" },
+        { "type": "output", "container": "mp4",
+          "fileName": "${OutputFile.Path}/${OutputFile.Name}_proxy.${OutputFile.Extension}", "video": "proxy" } ] },
+    { "name": "bad options", "nodes": [
+        { "type": "videoEncoder", "id": "v", "codec": "libx264", "options": { "no-such-option": "1" } },
+        { "type": "output", "container": "mp4", "video": "v" } ] },
+    { "name": "scripted", "nodes": [
+        { "type": "audioEncoder", "id": "a", "codec": "aac" },
+        { "type": "output", "container": "ipod", "fileNameScript": "OutputFile.Name + '.m4a'", "audio": "a" } ] }
+  ]
+})json";
+
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const std::string& value) : name(name) { setenv(name, value.c_str(), 1); }
+    ~ScopedEnvironment() { unsetenv(name); }
+
+private:
+    const char* name;
+};
+
+void writeFile(const std::filesystem::path& path, const std::string& text) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+Description videoTrack(const char* format = "yuv420p") {
+    return {{Keys::Type, std::string("video")},     {Keys::Width, std::int64_t(320)},
+            {Keys::Height, std::int64_t(240)},      {Keys::Format, std::string(format)},
+            {Keys::TimebaseNum, std::int64_t(1)},   {Keys::TimebaseDen, std::int64_t(25)},
+            {Keys::AspectNum, std::int64_t(1)},     {Keys::AspectDen, std::int64_t(1)},
+            {Keys::FieldOrder, std::string("progressive")}};
+}
+
+Description audioTrack(const char* format = "fltp") {
+    return {{Keys::Type, std::string("audio")},
+            {Keys::SamplingRate, std::int64_t(48000)},
+            {Keys::Format, std::string(format)},
+            {Keys::ChannelLayout, std::string("stereo")}};
+}
+
+QuorvexPro::SessionRecord record(const std::filesystem::path& file, std::vector<Description> tracks) {
+    return {{{Keys::Filename, file.string()}}, std::move(tracks)};
+}
+
+// A 320x240 yuv420p picture whose brightness follows the frame number.
+class Picture {
+public:
+    explicit Picture(int shade) : y(320 * 240, std::uint8_t(16 + shade % 200)), u(160 * 120, 128), v(160 * 120, 128) {}
+    QuorvexPro::Planes planes() const { return {y.data(), u.data(), v.data()}; }
+    QuorvexPro::LineSizes lineSizes() const { return {320, 160, 160}; }
+
+private:
+    std::vector<std::uint8_t> y, u, v;
+};
+
+// Planar float stereo: a 440 Hz tone.
+class Tone {
+public:
+    void next(int samples) {
+        left.resize(std::size_t(samples));
+        right.resize(std::size_t(samples));
+        for (int i = 0; i < samples; ++i, ++position) {
+            left[std::size_t(i)] = right[std::size_t(i)] = float(0.3 * std::sin(2 * M_PI * 440 * position / 48000.0));
+        }
+    }
+    QuorvexPro::Planes planes() const {
+        return {reinterpret_cast<const std::uint8_t*>(left.data()), reinterpret_cast<const std::uint8_t*>(right.data())};
+    }
+    std::size_t bytes() const { return left.size() * sizeof(float); }
+
+private:
+    std::vector<float> left, right;
+    long position = 0;
+};
+
+class RefCore : public testing::Test {
+protected:
+    void SetUp() override {
+        writeFile(data / "QuorvexPro/scenes.json", TestScenes);
+        factory = CoreAccess::createCoreFactory(REFCORE_HOME);
+    }
+
+    std::shared_ptr<QuorvexPro::IClient> startClient() {
+        auto client = factory();
+        EXPECT_EQ(client->event("version", {}), 4);
+        EXPECT_EQ(client->init([this](std::string line) {
+            const std::lock_guard lock(linesMutex);
+            lines.push_back(std::move(line));
+        }), 0);
+        return client;
+    }
+
+    std::shared_ptr<QuorvexPro::SceneInfo> scene(QuorvexPro::IClient& client, const std::string& name) {
+        QuorvexPro::SceneList scenes;
+        EXPECT_EQ(client.sceneStore()->loadScenes(scenes), 0);
+        for (auto& s : scenes) {
+            if (s->name == name) {
+                return s;
+            }
+        }
+        ADD_FAILURE() << "no scene " << name;
+        return nullptr;
+    }
+
+    bool logged(const std::string& text) {
+        const std::lock_guard lock(linesMutex);
+        for (const auto& line : lines) {
+            if (line.find(text) != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // 50 pictures: indices 0..39 with index 10..14 repeating picture 9, then a jump to index 45.
+    static int writeVideoRun(QuorvexPro::IClient& client, int track) {
+        int written = 0;
+        for (int index = 0; index < 40; ++index) {
+            const Picture picture(index >= 10 && index < 15 ? 9 : index);
+            EXPECT_EQ(client.writeVideo(track, index, picture.planes(), picture.lineSizes()), 0);
+            ++written;
+        }
+        for (int index = 45; index < 55; ++index) {
+            const Picture picture(index);
+            EXPECT_EQ(client.writeVideo(track, index, picture.planes(), picture.lineSizes()), 0);
+            ++written;
+        }
+        return written;
+    }
+
+    // 2.2 s of audio in blocks of odd sizes.
+    static void writeAudioRun(QuorvexPro::IClient& client, int track) {
+        Tone tone;
+        const int blocks[] = {1, 777, 1313, 4099, 2048, 333};
+        long total = 0;
+        for (int i = 0; total < 105600; ++i) {
+            const int n = int(std::min<long>(blocks[i % 6], 105600 - total));
+            tone.next(n);
+            EXPECT_EQ(client.writeAudio(track, tone.planes(), tone.bytes()), 0);
+            total += n;
+        }
+    }
+
+    TempDirectory data;
+    ScopedEnvironment localData{"LOCALAPPDATA", data.path().string()};
+    CoreAccess::ClientFactory factory;
+    std::mutex linesMutex;
+    std::vector<std::string> lines;
+};
+
+TEST_F(RefCore, VideoAndAudioSessionWritesWhatTheFramesAndSamplesSay) {
+    auto client = startClient();
+    client->setScene(scene(*client, "h264"));
+    const auto file = data / "out.mp4";
+    ASSERT_EQ(client->open(record(file, {videoTrack(), audioTrack()})), 0);
+    const int frames = writeVideoRun(*client, 0);
+    writeAudioRun(*client, 1);
+    ASSERT_EQ(client->close(true), 0);
+
+    const ProbedFile probed = probeMedia(file);
+    ASSERT_TRUE(probed.opened);
+    EXPECT_EQ(probed.video.codec, "h264");
+    EXPECT_EQ(probed.video.format, "yuv420p");
+    EXPECT_EQ(probed.video.width, 320);
+    EXPECT_EQ(probed.video.height, 240);
+    EXPECT_EQ(probed.video.packets, frames);
+    EXPECT_NEAR(probed.video.durationSeconds, 55 / 25.0, 0.001);
+    EXPECT_EQ(probed.audio.codec, "aac");
+    EXPECT_EQ(probed.audio.sampleRate, 48000);
+    EXPECT_EQ(probed.audio.layout, "stereo");
+    EXPECT_NEAR(probed.audio.durationSeconds, 2.2, 0.03);
+}
+
+TEST_F(RefCore, ConvertsTrackFormatsTheEncoderDoesNotTake) {
+    auto client = startClient();
+    client->setScene(scene(*client, "lossless"));
+    const auto file = data / "out.mkv";
+    ASSERT_EQ(client->open(record(file, {videoTrack(), audioTrack()})), 0);
+    writeVideoRun(*client, 0);
+    writeAudioRun(*client, 1);
+    ASSERT_EQ(client->close(true), 0);
+
+    const ProbedFile probed = probeMedia(file);
+    EXPECT_EQ(probed.video.codec, "ffv1");
+    EXPECT_EQ(probed.video.format, "yuv444p");
+    EXPECT_EQ(probed.audio.codec, "flac");
+    EXPECT_EQ(probed.audio.format, "s16");
+    EXPECT_NEAR(probed.audio.durationSeconds, 2.2, 0.01);
+}
+
+TEST_F(RefCore, AudioOnlySession) {
+    auto client = startClient();
+    client->setScene(scene(*client, "h264"));
+    const auto file = data / "audio.mp4";
+    ASSERT_EQ(client->open(record(file, {audioTrack()})), 0);
+    writeAudioRun(*client, 0);
+    ASSERT_EQ(client->close(true), 0);
+
+    const ProbedFile probed = probeMedia(file);
+    ASSERT_TRUE(probed.opened);
+    EXPECT_FALSE(probed.video.present);
+    EXPECT_EQ(probed.audio.codec, "aac");
+    EXPECT_NEAR(probed.audio.durationSeconds, 2.2, 0.03);
+}
+
+TEST_F(RefCore, TwoOutputsWriteBothFiles) {
+    auto client = startClient();
+    client->setScene(scene(*client, "master and proxy"));
+    const auto file = data / "clip.mp4";
+    ASSERT_EQ(client->open(record(file, {videoTrack(), audioTrack()})), 0);
+    writeVideoRun(*client, 0);
+    writeAudioRun(*client, 1);
+    ASSERT_EQ(client->close(true), 0);
+
+    const ProbedFile master = probeMedia(file);
+    const ProbedFile proxy = probeMedia(data / "clip_proxy.mp4");
+    EXPECT_EQ(master.video.width, 320);
+    EXPECT_TRUE(master.audio.present);
+    EXPECT_EQ(proxy.video.width, 160);
+    EXPECT_EQ(proxy.video.height, 120);
+    EXPECT_FALSE(proxy.audio.present);
+}
+
+TEST_F(RefCore, CloseWithoutFinishingLeavesNoFile) {
+    auto client = startClient();
+    client->setScene(scene(*client, "master and proxy"));
+    const auto file = data / "clip.mp4";
+    ASSERT_EQ(client->open(record(file, {videoTrack(), audioTrack()})), 0);
+    writeVideoRun(*client, 0);
+    EXPECT_EQ(client->close(false), 0);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_FALSE(std::filesystem::exists(data / "clip_proxy.mp4"));
+}
+
+TEST_F(RefCore, NeverWritesOverAnExistingFile) {
+    const auto file = data / "taken.mp4";
+    writeFile(file, "precious");
+    auto client = startClient();
+    client->setScene(scene(*client, "h264"));
+    EXPECT_LT(client->open(record(file, {videoTrack()})), 0);
+    EXPECT_TRUE(logged("exists already"));
+    std::ifstream in(file);
+    std::string content;
+    in >> content;
+    EXPECT_EQ(content, "precious");
+}
+
+TEST_F(RefCore, AnEmptyPlaceholderIsFilled) {
+    const auto file = data / "placeholder.mp4";
+    writeFile(file, "");
+    auto client = startClient();
+    client->setScene(scene(*client, "h264"));
+    ASSERT_EQ(client->open(record(file, {videoTrack()})), 0);
+    writeVideoRun(*client, 0);
+    ASSERT_EQ(client->close(true), 0);
+    EXPECT_EQ(probeMedia(file).video.codec, "h264");
+}
+
+struct MisuseCase {
+    const char* name;
+    const char* scene;
+    std::vector<Description> tracks;
+    const char* logText;
+};
+
+void PrintTo(const MisuseCase& c, std::ostream* os) { *os << c.name; }
+
+class RefCoreOpenMisuse : public RefCore, public testing::WithParamInterface<MisuseCase> {};
+
+TEST_P(RefCoreOpenMisuse, FailsWithALogLine) {
+    auto client = startClient();
+    client->setScene(scene(*client, GetParam().scene));
+    const auto file = data / "never.mp4";
+    EXPECT_LT(client->open(record(file, GetParam().tracks)), 0);
+    EXPECT_TRUE(logged(GetParam().logText)) << "expected a log line with: " << GetParam().logText;
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+Description withoutWidth() {
+    auto track = videoTrack();
+    track.erase(Keys::Width);
+    return track;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RefCoreOpenMisuse,
+    testing::Values(MisuseCase{"noWidth", "h264", {withoutWidth()}, "\"width\" must be a positive integer"},
+                    MisuseCase{"unknownPixelFormat", "h264", {videoTrack("yuv999p")}, "unknown pixel format"},
+                    MisuseCase{"unknownSampleFormat", "h264", {audioTrack("float128")}, "unknown sample format"},
+                    MisuseCase{"refusedOptions", "bad options", {videoTrack()}, "does not know the options"},
+                    MisuseCase{"noTracks", "h264", {}, "the session has no track"},
+                    MisuseCase{"scriptedFileName", "scripted", {audioTrack()}, "JavaScript"}),
+    [](const testing::TestParamInfo<MisuseCase>& info) { return std::string(info.param.name); });
+
+TEST_F(RefCore, WritesWithoutASessionOrToAMissingTrackFail) {
+    auto client = startClient();
+    const Picture picture(0);
+    Tone tone;
+    tone.next(100);
+    EXPECT_LT(client->writeVideo(0, 0, picture.planes(), picture.lineSizes()), 0);
+    EXPECT_TRUE(logged("video written without an open session"));
+    EXPECT_LT(client->writeAudio(1, tone.planes(), tone.bytes()), 0);
+    EXPECT_TRUE(logged("audio written without an open session"));
+
+    client->setScene(scene(*client, "h264"));
+    ASSERT_EQ(client->open(record(data / "tracks.mp4", {videoTrack()})), 0);
+    EXPECT_LT(client->writeVideo(3, 0, picture.planes(), picture.lineSizes()), 0);
+    EXPECT_TRUE(logged("there is no video track 3"));
+    EXPECT_LT(client->writeAudio(1, tone.planes(), tone.bytes()), 0);
+    EXPECT_TRUE(logged("there is no audio track 1"));
+    EXPECT_EQ(client->writeVideo(0, 5, picture.planes(), picture.lineSizes()), 0);
+    EXPECT_LT(client->writeVideo(0, 5, picture.planes(), picture.lineSizes()), 0);
+    EXPECT_TRUE(logged("does not follow"));
+    EXPECT_EQ(client->close(false), 0);
+}
+
+TEST_F(RefCore, OpenWithoutSceneOrInitFails) {
+    auto fresh = factory();
+    EXPECT_LT(fresh->open(record(data / "x.mp4", {videoTrack()})), 0);
+    auto client = startClient();
+    EXPECT_LT(client->open(record(data / "x.mp4", {videoTrack()})), 0);
+    EXPECT_TRUE(logged("no scene was set"));
+}
+
+TEST_F(RefCore, TwoClientsEncodeAtOnce) {
+    auto first = startClient();
+    auto second = startClient();
+    auto encode = [this](QuorvexPro::IClient& client, std::filesystem::path file, int* result) {
+        client.setScene(scene(client, "h264"));
+        *result = client.open(record(file, {videoTrack(), audioTrack()}));
+        writeVideoRun(client, 0);
+        writeAudioRun(client, 1);
+        *result = std::min(*result, client.close(true));
+    };
+    int firstResult = -1;
+    int secondResult = -1;
+    std::thread a(encode, std::ref(*first), data / "a.mp4", &firstResult);
+    std::thread b(encode, std::ref(*second), data / "b.mp4", &secondResult);
+    a.join();
+    b.join();
+    EXPECT_EQ(firstResult, 0);
+    EXPECT_EQ(secondResult, 0);
+    EXPECT_EQ(probeMedia(data / "a.mp4").video.packets, 50);
+    EXPECT_EQ(probeMedia(data / "b.mp4").video.packets, 50);
+}
+
+TEST_F(RefCore, LogFileIsWrittenInTheLogsFolder) {
+    auto client = startClient();
+    client->log("Orvanta: hello");
+    client->logError("something failed");
+    std::vector<std::filesystem::path> logs;
+    for (const auto& entry : std::filesystem::directory_iterator(data / "QuorvexPro/logs")) {
+        logs.push_back(entry.path());
+    }
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_EQ(logs[0].extension(), ".log");
+    std::ifstream in(logs[0]);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("INFO Orvanta: hello"), std::string::npos);
+    EXPECT_NE(text.find("ERROR something failed"), std::string::npos);
+    EXPECT_TRUE(logged("Orvanta: hello"));
+}
+
+struct SceneFileCase {
+    const char* name;
+    const char* text; // nullptr: no file
+};
+
+void PrintTo(const SceneFileCase& c, std::ostream* os) { *os << c.name; }
+
+class RefCoreSceneFile : public RefCore, public testing::WithParamInterface<SceneFileCase> {};
+
+TEST_P(RefCoreSceneFile, InvalidFileFailsAndKeepsTheList) {
+    const auto path = data / "QuorvexPro/scenes.json";
+    std::filesystem::remove(path);
+    if (GetParam().text) {
+        writeFile(path, GetParam().text);
+    }
+    auto client = startClient();
+    QuorvexPro::SceneList scenes{std::make_shared<QuorvexPro::SceneInfo>()};
+    EXPECT_NE(client->sceneStore()->loadScenes(scenes), 0);
+    EXPECT_EQ(scenes.size(), 1u);
+    EXPECT_TRUE(logged("Cannot load the scenes"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RefCoreSceneFile,
+    testing::Values(SceneFileCase{"missing", nullptr}, SceneFileCase{"notJson", "{ scenes: "},
+                    SceneFileCase{"wrongVersion", R"({"version": 2, "scenes": []})"},
+                    SceneFileCase{"noScenes", R"({"version": 1})"},
+                    SceneFileCase{"duplicateName", R"({"version": 1, "scenes": [{"name": "a"}, {"name": "a"}]})"},
+                    SceneFileCase{"unknownNode", R"({"version": 1, "scenes": [{"name": "a", "nodes": [{"type": "x"}]}]})"}),
+    [](const testing::TestParamInfo<SceneFileCase>& info) { return std::string(info.param.name); });
+
+TEST_F(RefCore, ScenesKeepTheirOrderNodesAndOptions) {
+    auto client = startClient();
+    QuorvexPro::SceneList scenes;
+    ASSERT_EQ(client->sceneStore()->loadScenes(scenes), 0);
+    ASSERT_EQ(scenes.size(), 5u);
+    EXPECT_EQ(scenes[0]->name, "h264");
+    EXPECT_EQ(scenes[4]->name, "scripted");
+    ASSERT_EQ(scenes[0]->nodes.size(), 3u);
+    EXPECT_EQ(scenes[0]->nodes[0].type, "videoEncoder");
+    EXPECT_EQ(scenes[0]->nodes[0].properties.at("option.preset"), "ultrafast");
+    EXPECT_EQ(scenes[0]->nodes[2].properties.at("fileName"), "$(OutputFilename)");
+}
+
+} // namespace
