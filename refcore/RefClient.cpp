@@ -27,6 +27,10 @@ int RefClient::init(QuorvexPro::LogCallback logger) {
     if (!coreLog->open(std::move(logger))) {
         coreLog->error("Cannot create the log file " + coreLog->path().string());
     }
+    // Encoders chat at the info level on standard error; the core's own log says what matters.
+    if (av_log_get_level() == AV_LOG_INFO) {
+        av_log_set_level(AV_LOG_WARNING);
+    }
     coreLog->info(std::string("Quorvex Pro reference core started, FFmpeg ") + av_version_info());
     initialized = true;
     return 0;
