@@ -1,0 +1,120 @@
+// orvanta-cli: Orvanta's engine without the window, for scripts and render farms.
+#include "access/SystemEnvironmentStore.h"
+#include "engine/BatchProcessor.h"
+#include "engine/CoreStart.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int ExitSuccess = 0;
+constexpr int ExitItemsFailed = 1;
+constexpr int ExitUsage = 2;
+
+void printLine(FILE* stream, const QString& text) {
+    std::fprintf(stream, "%s\n", text.toLocal8Bit().constData());
+    std::fflush(stream);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("QRVX"));
+    QCoreApplication::setApplicationName(QStringLiteral("orvanta-cli"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Transcodes media files through a Quorvex Pro scene, one after another."));
+    parser.addHelpOption();
+    const QCommandLineOption sceneOption(QStringLiteral("scene"), QStringLiteral("The scene to encode with."),
+                                         QStringLiteral("NAME"));
+    const QCommandLineOption outputOption(QStringLiteral("output-dir"),
+                                          QStringLiteral("Where the outputs go (default: the current folder)."),
+                                          QStringLiteral("DIR"));
+    const QCommandLineOption listOption(QStringLiteral("list-scenes"), QStringLiteral("Lists the core's scenes."));
+    parser.addOption(sceneOption);
+    parser.addOption(outputOption);
+    parser.addOption(listOption);
+    parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("The media files to transcode."),
+                                 QStringLiteral("FILE..."));
+    if (!parser.parse(QCoreApplication::arguments())) {
+        printLine(stderr, parser.errorText());
+        return ExitUsage;
+    }
+    if (parser.isSet(QStringLiteral("help"))) {
+        printLine(stdout, parser.helpText());
+        return ExitSuccess;
+    }
+    const bool listing = parser.isSet(listOption);
+    const QStringList files = parser.positionalArguments();
+    if (!listing && (!parser.isSet(sceneOption) || files.isEmpty())) {
+        printLine(stderr, QStringLiteral("Give --scene NAME and at least one file, or --list-scenes.\n") + parser.helpText());
+        return ExitUsage;
+    }
+
+    Orvanta::StartedCore core = Orvanta::startCore(CoreAccess::systemEnvironmentStore());
+    if (!core.ok()) {
+        printLine(stderr, core.errorText);
+        return ExitUsage;
+    }
+    QuorvexPro::SceneList scenes;
+    const auto store = core.client->sceneStore();
+    if (!store || store->loadScenes(scenes) != 0) {
+        printLine(stderr, QStringLiteral("The core cannot list its scenes; its log says why."));
+        return ExitUsage;
+    }
+    if (listing) {
+        for (const auto& scene : scenes) {
+            printLine(stdout, QString::fromStdString(scene->name));
+        }
+        return ExitSuccess;
+    }
+    const QString sceneName = parser.value(sceneOption);
+    std::shared_ptr<QuorvexPro::SceneInfo> scene;
+    for (const auto& candidate : scenes) {
+        if (QString::fromStdString(candidate->name) == sceneName) {
+            scene = candidate;
+        }
+    }
+    if (!scene) {
+        printLine(stderr, QStringLiteral("There is no scene \"%1\". --list-scenes shows the scenes.").arg(sceneName));
+        return ExitUsage;
+    }
+    const QString outputDirectory = QDir(parser.value(outputOption).isEmpty() ? QDir::currentPath()
+                                                                              : parser.value(outputOption))
+                                        .absolutePath();
+    if (!QDir().mkpath(outputDirectory)) {
+        printLine(stderr, QStringLiteral("Failed to create directory:\n%1").arg(outputDirectory));
+        return ExitUsage;
+    }
+
+    int failures = 0;
+    {
+        Orvanta::BatchProcessor processor(core.client);
+        QObject::connect(&processor, &Orvanta::BatchProcessor::itemCompleted, [&](int row, const QString& output) {
+            printLine(stdout, QStringLiteral("%1 -> %2").arg(files[row], output));
+        });
+        QObject::connect(&processor, &Orvanta::BatchProcessor::itemFailed, [&](int row, const QString& error) {
+            printLine(stderr, QStringLiteral("%1: %2").arg(files[row], error));
+        });
+        for (int row = 0; row < files.size(); ++row) {
+            Orvanta::QueueItem item;
+            item.number = row + 1;
+            item.filePath = QFileInfo(files[row]).absoluteFilePath();
+            item.fileName = QFileInfo(files[row]).fileName();
+            item.scene = scene;
+            item.sceneName = sceneName;
+            item.outputDirectory = outputDirectory;
+            failures += processor.runItem(item, outputDirectory, row, nullptr, std::nullopt);
+        }
+    }
+    core.client.reset();
+    core.factory = nullptr;
+    return failures == 0 ? ExitSuccess : ExitItemsFailed;
+}

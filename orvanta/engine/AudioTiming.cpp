@@ -1,0 +1,220 @@
+#include "engine/AudioTiming.h"
+
+#include "engine/AudioConversion.h"
+#include "engine/VideoTiming.h"
+
+#include <array>
+#include <cstdlib>
+
+namespace Orvanta {
+namespace {
+
+constexpr std::size_t MaxPlanes = 8;
+
+AVRational trackTimeBase(const TranscodeState& state) { return AVRational{1, state.trackSampleRate}; }
+
+std::int64_t samplesToUs(const TranscodeState& state, std::int64_t samples) {
+    return av_rescale_q(samples, trackTimeBase(state), AV_TIME_BASE_Q);
+}
+
+std::int64_t usToSamples(const TranscodeState& state, std::int64_t us) {
+    return av_rescale_q(us, AV_TIME_BASE_Q, trackTimeBase(state));
+}
+
+int holdFrame(TranscodeState& state, const AVFrame* frame) {
+    FFmpeg::Frame held(av_frame_clone(frame));
+    if (!held) {
+        return failWith(state, QStringLiteral("Out of memory"), AVERROR(ENOMEM));
+    }
+    if (frame->sample_rate > 0) {
+        state.heldDuration += av_rescale(frame->nb_samples, 1000000, frame->sample_rate);
+    }
+    state.holdQueue.push_back(std::move(held));
+    return state.heldDuration <= HoldLimit ? 0 : flushHoldQueue(state);
+}
+
+// Gap (positive) or overlap (negative) of a frame at ts samples against the timeline, for a shift.
+std::int64_t differenceFor(const TranscodeState& state, std::int64_t ts, std::int64_t shift) {
+    return ts - usToSamples(state, state.origin - shift) - audioPosition(state);
+}
+
+int correct(TranscodeState& state, std::int64_t difference, bool first) {
+    if (first) {
+        // The first frame is put exactly on the timeline, silently.
+        if (difference > 0) {
+            return writeSilence(state, difference);
+        }
+        state.pendingTrim += -difference;
+        return 0;
+    }
+    if (state.corrections < MaxLoggedCorrections) {
+        logLine(state, QStringLiteral("Audio %1 of %2 samples at sample %3, %4")
+                           .arg(difference > 0 ? QStringLiteral("gap") : QStringLiteral("overlap"))
+                           .arg(std::llabs(difference))
+                           .arg(audioPosition(state))
+                           .arg(difference > 0 ? QStringLiteral("padding with silence") : QStringLiteral("trimming")));
+    }
+    ++state.corrections;
+    if (difference > 0) {
+        state.silenceAdded += difference;
+        return writeSilence(state, difference);
+    }
+    state.trimmed += -difference;
+    state.pendingTrim += -difference;
+    return 0;
+}
+
+} // namespace
+
+int placeAudioFrame(TranscodeState& state, const AVFrame* frame) {
+    if (!state.holdQueue.empty()) {
+        return holdFrame(state, frame);
+    }
+    const int aligned = alignAudioFrame(state, frame);
+    if (aligned < 0) {
+        return aligned;
+    }
+    if (aligned == 1) {
+        return holdFrame(state, frame);
+    }
+    return convertAudio(state, frame);
+}
+
+int alignAudioFrame(TranscodeState& state, const AVFrame* frame) {
+    const bool first = !state.audioStarted;
+    state.audioStarted = true;
+    const bool flushingNow = state.flushing;
+    state.flushing = false;
+    if (frame->best_effort_timestamp == AV_NOPTS_VALUE) {
+        return 0;
+    }
+    const AVRational streamBase = state.audioStream->time_base;
+    const std::int64_t t = av_rescale_q(frame->best_effort_timestamp, streamBase, AV_TIME_BASE_Q);
+    const std::int64_t ts = av_rescale_q(frame->best_effort_timestamp, streamBase, trackTimeBase(state));
+    if (state.origin == AV_NOPTS_VALUE) {
+        state.origin = t - samplesToUs(state, audioPosition(state));
+    }
+    const std::int64_t pos = audioPosition(state);
+    const std::int64_t posUs = samplesToUs(state, pos);
+    const bool videoKnown = state.videoTrack >= 0 && state.framesWritten > 0;
+    const std::int64_t video = videoKnown ? framesToUs(state, state.framesWritten) : AV_NOPTS_VALUE;
+    const std::int64_t lead = videoKnown ? video - posUs : AV_NOPTS_VALUE;
+
+    std::int64_t difference = differenceFor(state, ts, state.audioShift);
+    const std::int64_t tolerance = first ? JumpThreshold : AudioJumpTolerance;
+    if (isTimestampJump(state, samplesToUs(state, difference), tolerance, first, lead)) {
+        const std::int64_t jumpSamples = difference;
+        QString outcome;
+        bool adopted = false;
+        if (state.lastJumpPosition != AV_NOPTS_VALUE && state.lastJumpShift != state.audioShift &&
+            std::llabs(posUs - state.lastJumpPosition) <= JumpThreshold) {
+            const std::int64_t again = differenceFor(state, ts, state.lastJumpShift);
+            if (!isTimestampJump(state, samplesToUs(state, again), JumpThreshold, first, lead)) {
+                state.audioShift = state.lastJumpShift;
+                difference = again;
+                outcome = QStringLiteral("shifted as the video (off by %1 samples)").arg(difference);
+                adopted = true;
+            }
+        }
+        if (!adopted) {
+            if (!flushingNow && !first && videoKnown) {
+                return 1; // held until the video makes the same jump
+            }
+            state.audioShift = state.lastJumpShift = state.origin - t + posUs;
+            state.lastJumpPosition = posUs;
+            difference = 0;
+            outcome = QStringLiteral("continuing without a gap");
+        }
+        logLine(state, QStringLiteral("Audio timestamp jump by %1 samples at sample %2, %3")
+                           .arg(jumpSamples)
+                           .arg(pos)
+                           .arg(outcome));
+    }
+    if (difference == 0) {
+        return 0;
+    }
+    if (!first && std::llabs(samplesToUs(state, difference)) <= SmallAudioDeviation) {
+        return 0;
+    }
+    if (state.resampler) {
+        if (const int result = drainResampler(state); result < 0) {
+            return result;
+        }
+        difference = differenceFor(state, ts, state.audioShift);
+    }
+    const int result = correct(state, difference, first);
+    return result < 0 ? result : 0;
+}
+
+int flushHoldQueue(TranscodeState& state) {
+    state.flushAfterVideo = false;
+    std::deque<FFmpeg::Frame> frames = std::move(state.holdQueue);
+    state.holdQueue.clear();
+    state.heldDuration = 0;
+    state.flushing = true;
+    for (const auto& frame : frames) {
+        if (const int result = placeAudioFrame(state, frame.get()); result < 0) {
+            return result;
+        }
+    }
+    return 0;
+}
+
+int writeSamples(TranscodeState& state, std::uint8_t* const* planes, std::int64_t count) {
+    const std::int64_t skip = std::min(count, state.pendingTrim);
+    state.pendingTrim -= skip;
+    const std::int64_t rest = count - skip;
+    if (rest <= 0) {
+        return 0;
+    }
+    const auto format = AVSampleFormat(state.trackSampleFormat);
+    const int bytes = av_get_bytes_per_sample(format);
+    const bool planar = av_sample_fmt_is_planar(format);
+    const int channels = state.trackChannels();
+    const std::size_t stride = std::size_t(bytes) * (planar ? 1 : std::size_t(channels));
+    QuorvexPro::Planes pointers{};
+    const std::size_t planeCount = std::min<std::size_t>(planar ? std::size_t(channels) : 1, MaxPlanes);
+    for (std::size_t i = 0; i < planeCount; ++i) {
+        pointers[i] = planes[i] + std::size_t(skip) * stride;
+    }
+    const int result = state.client->writeAudio(state.audioTrack, pointers, std::size_t(rest) * stride);
+    if (result < 0) {
+        return failWith(state,
+                        QStringLiteral("Encoding failed at audio sample %1 (error %2)").arg(state.samplesWritten).arg(result),
+                        result);
+    }
+    state.samplesWritten += rest;
+    return 0;
+}
+
+int writeSilence(TranscodeState& state, std::int64_t count) {
+    FFmpeg::Frame silence(av_frame_alloc());
+    if (!silence) {
+        return failWith(state, QStringLiteral("Out of memory"), AVERROR(ENOMEM));
+    }
+    silence->format = state.trackSampleFormat;
+    silence->sample_rate = state.trackSampleRate;
+    silence->nb_samples = SilenceBlockSamples;
+    int result = av_channel_layout_copy(&silence->ch_layout, state.trackLayout.get());
+    if (result >= 0) {
+        result = av_frame_get_buffer(silence.get(), 0);
+    }
+    if (result < 0) {
+        return failWith(state, QStringLiteral("Out of memory"), result);
+    }
+    av_samples_set_silence(silence->extended_data, 0, SilenceBlockSamples, state.trackChannels(),
+                           AVSampleFormat(state.trackSampleFormat));
+    while (count > 0) {
+        if (state.cancelCheck && state.cancelCheck()) {
+            return cancelItem(state);
+        }
+        const std::int64_t n = std::min<std::int64_t>(count, SilenceBlockSamples);
+        if (const int written = writeSamples(state, silence->extended_data, n); written < 0) {
+            return written;
+        }
+        count -= n;
+    }
+    return 0;
+}
+
+} // namespace Orvanta

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "QuorvexPro/IClient.h"
+#include "access/CoreLoader.h"
+#include "access/SystemEnvironmentStore.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace Orvanta {
+
+// Orvanta's way of starting the core, shared by the window and the command line: find the home, load the
+// library, create one client, init it and turn off the core's own log window.
+struct StartedCore {
+    CoreAccess::ClientFactory factory;
+    std::shared_ptr<QuorvexPro::IClient> client;
+    QString errorText; // empty on success
+    int exitCode = 0;
+
+    bool ok() const { return client != nullptr; }
+};
+
+StartedCore startCore(const CoreAccess::SystemEnvironmentStore& store);
+
+// A client for one batch item from a factory: created, init with a silent callback, log window off.
+// Null when the factory gives none, init fails or anything throws.
+std::shared_ptr<QuorvexPro::IClient> startItemClient(const CoreAccess::ClientFactory& factory);
+
+} // namespace Orvanta

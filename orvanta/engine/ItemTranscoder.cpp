@@ -1,0 +1,286 @@
+#include "engine/ItemTranscoder.h"
+
+#include "engine/AudioConversion.h"
+#include "engine/AudioTiming.h"
+#include "engine/VideoTiming.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QThread>
+
+namespace Orvanta {
+namespace {
+
+constexpr int ReadRetryMs = 10;
+
+// Closes an open session without finishing it when the item leaves early; errors are of no use then.
+class SessionGuard {
+public:
+    explicit SessionGuard(TranscodeState& state) : state(state) {}
+    ~SessionGuard() {
+        if (armed && state.sessionOpen) {
+            try {
+                state.client->close(false);
+            } catch (...) {
+            }
+        }
+    }
+    void disarm() { armed = false; }
+
+private:
+    TranscodeState& state;
+    bool armed = true;
+};
+
+AVStream* firstVideoWithoutPicture(AVFormatContext* input) {
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        AVStream* stream = input->streams[i];
+        if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+            return stream;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+ItemTranscoder::ItemTranscoder(BatchProcessor& batchProcessor, const QueueItem& queueItem, int itemRow,
+                               QuorvexPro::IClient& coreClient, std::function<bool()> stop)
+    : processor(batchProcessor)
+    , item(queueItem)
+    , row(itemRow)
+    , client(coreClient)
+    , stopRequested(std::move(stop)) {}
+
+bool ItemTranscoder::checkScene(QString& error) const {
+    if (!item.scene) {
+        error = item.sceneName.isEmpty() ? QStringLiteral("Invalid scene configuration")
+                                         : QStringLiteral("Scene \"%1\" does not exist anymore").arg(item.sceneName);
+        return false;
+    }
+    if (item.scene->nodes.empty()) {
+        error = QStringLiteral("Invalid scene configuration");
+        return false;
+    }
+    return true;
+}
+
+bool ItemTranscoder::preparePlan(const QString& defaultOutputDirectory, ItemOutputPlan& plan, QString& error) const {
+    if (plan.made) {
+        // A plan made ahead of the batch: files may have appeared since.
+        const QFileInfo placeholder(plan.singleOutputPath);
+        const QString placeholderKey =
+            plan.placeholderCreated ? ItemOutputPlan::reservationKey(plan.singleOutputPath) : QString();
+        for (const QString& file : plan.files) {
+            if (!plan.errorText.isEmpty()) {
+                break;
+            }
+            if (ItemOutputPlan::reservationKey(file) != placeholderKey && QFileInfo::exists(file)) {
+                plan.errorText = QStringLiteral("The output file \"%1\" exists already").arg(QDir::toNativeSeparators(file));
+            }
+        }
+    } else {
+        QSet<QString> reserved;
+        const QString directory = item.outputDirectory.isEmpty() ? defaultOutputDirectory : item.outputDirectory;
+        plan = ItemOutputPlan::make(item.filePath, item.scene, directory, reserved);
+    }
+    if (!plan.errorText.isEmpty()) {
+        error = plan.errorText;
+        return false;
+    }
+    return true;
+}
+
+bool ItemTranscoder::openInput(QString& error) {
+    AVFormatContext* context = nullptr;
+    int result = avformat_open_input(&context, item.filePath.toUtf8().constData(), nullptr, nullptr);
+    if (result < 0) {
+        error = QStringLiteral("Cannot open input file (%1)").arg(ffmpegError(result));
+        return false;
+    }
+    input.reset(context);
+    result = avformat_find_stream_info(input.get(), nullptr);
+    if (result < 0) {
+        error = QStringLiteral("Cannot find stream info (%1)").arg(ffmpegError(result));
+        return false;
+    }
+    return true;
+}
+
+bool ItemTranscoder::chooseStreams(QString& error) {
+    const int video = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (video >= 0 && !(input->streams[video]->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+        videoStream = input->streams[video];
+    } else {
+        // A cover picture is no video: take a real video stream if there is one.
+        videoStream = firstVideoWithoutPicture(input.get());
+    }
+    const int audio = av_find_best_stream(input.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    audioStream = audio >= 0 ? input->streams[audio] : nullptr;
+    if (!videoStream && !audioStream) {
+        error = QStringLiteral("No video or audio streams found in input file");
+        return false;
+    }
+    return true;
+}
+
+bool ItemTranscoder::openDecoder(AVStream* stream, FFmpeg::CodecContext& decoder, const char* kind, QString& error) {
+    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    if (!codec) {
+        error = QStringLiteral("No decoder found for %1 stream").arg(QLatin1String(kind));
+        return false;
+    }
+    decoder.reset(avcodec_alloc_context3(codec));
+    if (!decoder || avcodec_parameters_to_context(decoder.get(), stream->codecpar) < 0) {
+        error = QStringLiteral("Cannot set up the %1 decoder").arg(QLatin1String(kind));
+        return false;
+    }
+    decoder->pkt_timebase = stream->time_base;
+    // Let the decoder use every core; decoding is most of the work for many inputs.
+    decoder->thread_count = 0;
+    if (avcodec_open2(decoder.get(), codec, nullptr) < 0) {
+        error = QStringLiteral("Cannot open %1 decoder").arg(QLatin1String(kind));
+        return false;
+    }
+    return true;
+}
+
+int ItemTranscoder::readLoop(TranscodeState& state, AVPacket* packet) {
+    while (!stopRequested()) {
+        int result = av_read_frame(input.get(), packet);
+        if (result == AVERROR(EAGAIN)) {
+            QThread::msleep(ReadRetryMs);
+            continue;
+        }
+        if (result == AVERROR_EOF) {
+            if (input->pb && input->pb->error < 0 && input->pb->error != AVERROR_EOF) {
+                result = input->pb->error;
+            } else {
+                return 0;
+            }
+        }
+        if (result < 0) {
+            return failWith(state, QStringLiteral("Cannot read the input file (%1)").arg(ffmpegError(result)), result);
+        }
+        int handled = 0;
+        if (videoStream && packet->stream_index == videoStream->index) {
+            handled = decodePacket(state, videoDecoder.get(), packet, true);
+        } else if (audioStream && packet->stream_index == audioStream->index) {
+            handled = decodePacket(state, audioDecoder.get(), packet, false);
+        }
+        av_packet_unref(packet);
+        if (handled < 0) {
+            return handled;
+        }
+    }
+    return cancelItem(state);
+}
+
+int ItemTranscoder::finishInput(TranscodeState& state) {
+    if (videoDecoder) {
+        if (const int result = decodePacket(state, videoDecoder.get(), nullptr, true); result < 0) {
+            return result;
+        }
+    }
+    if (audioDecoder) {
+        if (const int result = decodePacket(state, audioDecoder.get(), nullptr, false); result < 0) {
+            return result;
+        }
+    }
+    if (videoStream && state.framesWritten == 0) {
+        return failWith(state, QStringLiteral("No video frame could be decoded from the input file"), AVERROR_INVALIDDATA);
+    }
+    if (!state.sessionOpen) {
+        return failWith(state, QStringLiteral("No audio could be decoded from the input file"), AVERROR_INVALIDDATA);
+    }
+    if (!state.holdQueue.empty()) {
+        if (const int result = flushHoldQueue(state); result < 0) {
+            return result;
+        }
+    }
+    return state.resampler ? drainResampler(state) : 0;
+}
+
+void ItemTranscoder::logSummary(TranscodeState& state) const {
+    const QString name = item.filePath;
+    if (state.undecodableVideoPackets || state.undecodableAudioPackets) {
+        logLine(state, QStringLiteral("%1 video and %2 audio packets of \"%3\" could not be decoded")
+                           .arg(state.undecodableVideoPackets)
+                           .arg(state.undecodableAudioPackets)
+                           .arg(name));
+    }
+    if (state.framesRepeated || state.framesDropped) {
+        logLine(state, QStringLiteral("repeated %1 and dropped %2 video frames of \"%3\" for a constant frame rate of %4 fps")
+                           .arg(state.framesRepeated)
+                           .arg(state.framesDropped)
+                           .arg(name)
+                           .arg(av_q2d(state.frameRate)));
+    }
+    if (state.corrections || state.silenceAdded || state.trimmed) {
+        const double rate = state.trackSampleRate > 0 ? state.trackSampleRate : 1;
+        logLine(state, QStringLiteral("corrected the audio position of \"%1\" %2 times by its timestamps (%3 s of "
+                                      "silence added, %4 s trimmed)")
+                           .arg(name)
+                           .arg(state.corrections)
+                           .arg(double(state.silenceAdded) / rate)
+                           .arg(double(state.trimmed) / rate));
+    }
+}
+
+ItemResult ItemTranscoder::run(const QString& defaultOutputDirectory, ItemOutputPlan& plan, bool& outputsStarted,
+                               QString& error) {
+    if (!checkScene(error) || !preparePlan(defaultOutputDirectory, plan, error)) {
+        return ItemFailed;
+    }
+    client.setScene(plan.scene);
+    emit processor.itemOutputResolved(row, plan.mainOutput());
+    if (plan.scriptedOutputs > 0) {
+        client.log(QStringLiteral("Orvanta: %1 file outputs of scene \"%2\" use JavaScript templates; their files are not "
+                                  "checked for existing files")
+                       .arg(plan.scriptedOutputs)
+                       .arg(QString::fromStdString(plan.scene->name))
+                       .toStdString());
+    }
+    if (!openInput(error) || !chooseStreams(error) ||
+        (videoStream && !openDecoder(videoStream, videoDecoder, "video", error)) ||
+        (audioStream && !openDecoder(audioStream, audioDecoder, "audio", error))) {
+        return ItemFailed;
+    }
+
+    TranscodeState state;
+    state.client = &client;
+    state.outputPath = plan.outputFile.toStdString();
+    state.input = input.get();
+    state.videoStream = videoStream;
+    state.videoDecoder = videoDecoder.get();
+    state.audioStream = audioStream;
+    state.audioDecoder = audioDecoder.get();
+    state.cancelCheck = stopRequested;
+    state.progress = [this](double percent) { emit processor.itemProgress(row, percent); };
+    outputsStarted = true;
+    SessionGuard guard(state);
+    FFmpeg::Packet packet(av_packet_alloc());
+    state.decoded.reset(av_frame_alloc());
+    if (!packet || !state.decoded) {
+        error = QStringLiteral("Out of memory");
+        return ItemFailed;
+    }
+
+    emit processor.itemProgress(row, 0);
+    state.durationSeconds = input->duration >= 1 ? double(input->duration) / 1e6 : 0;
+    if (readLoop(state, packet.get()) < 0 || finishInput(state) < 0) {
+        error = state.errorText;
+        return ItemFailed;
+    }
+    logSummary(state);
+    guard.disarm();
+    state.sessionOpen = false;
+    const int closed = client.close(true);
+    if (closed < 0) {
+        error = QStringLiteral("Encoding failed during finalization (error %1)").arg(closed);
+        return ItemFailed;
+    }
+    return ItemSucceeded;
+}
+
+} // namespace Orvanta

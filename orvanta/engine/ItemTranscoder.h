@@ -1,0 +1,43 @@
+#pragma once
+
+#include "QuorvexPro/IClient.h"
+#include "engine/BatchProcessor.h"
+#include "engine/ItemOutputPlan.h"
+#include "engine/QueueItem.h"
+#include "engine/TranscodeState.h"
+
+#include <functional>
+
+namespace Orvanta {
+
+// Takes one item through planning, demuxing, decoding and the core session: the driver of the pipeline.
+class ItemTranscoder {
+public:
+    ItemTranscoder(BatchProcessor& processor, const QueueItem& item, int row, QuorvexPro::IClient& client,
+                   std::function<bool()> stopRequested);
+
+    ItemResult run(const QString& defaultOutputDirectory, ItemOutputPlan& plan, bool& outputsStarted, QString& error);
+
+private:
+    bool checkScene(QString& error) const;
+    bool preparePlan(const QString& defaultOutputDirectory, ItemOutputPlan& plan, QString& error) const;
+    bool openInput(QString& error);
+    bool chooseStreams(QString& error);
+    bool openDecoder(AVStream* stream, FFmpeg::CodecContext& decoder, const char* kind, QString& error);
+    int readLoop(TranscodeState& state, AVPacket* packet);
+    int finishInput(TranscodeState& state);
+    void logSummary(TranscodeState& state) const;
+
+    BatchProcessor& processor;
+    const QueueItem& item;
+    int row;
+    QuorvexPro::IClient& client;
+    std::function<bool()> stopRequested;
+    FFmpeg::InputFormat input;
+    AVStream* videoStream = nullptr;
+    AVStream* audioStream = nullptr;
+    FFmpeg::CodecContext videoDecoder;
+    FFmpeg::CodecContext audioDecoder;
+};
+
+} // namespace Orvanta

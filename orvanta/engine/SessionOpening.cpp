@@ -1,0 +1,179 @@
+#include "engine/SessionOpening.h"
+
+#include "QuorvexPro/Keys.h"
+#include "engine/AudioTiming.h"
+#include "engine/VideoConversion.h"
+
+extern "C" {
+#include <libavutil/bprint.h>
+#include <libavutil/pixdesc.h>
+}
+
+namespace Orvanta {
+namespace {
+
+namespace Keys = QuorvexPro::Keys;
+constexpr std::size_t MaxPlanarChannels = 8;
+
+void putName(QuorvexPro::Description& track, const char* key, const char* name, bool specified) {
+    if (specified && name) {
+        track[key] = std::string(name);
+    }
+}
+
+std::string fieldOrder(const AVFrame* frame, const AVCodecContext* decoder) {
+    if (frame) {
+#if LIBAVUTIL_VERSION_INT >= AV_VERSION_INT(58, 7, 100)
+        const bool interlaced = frame->flags & AV_FRAME_FLAG_INTERLACED;
+        const bool topFirst = frame->flags & AV_FRAME_FLAG_TOP_FIELD_FIRST;
+#else
+        const bool interlaced = frame->interlaced_frame;
+        const bool topFirst = frame->top_field_first;
+#endif
+        return interlaced ? (topFirst ? "tff" : "bff") : "progressive";
+    }
+    switch (decoder->field_order) {
+    case AV_FIELD_TT:
+    case AV_FIELD_BT: return "tff";
+    case AV_FIELD_BB:
+    case AV_FIELD_TB: return "bff";
+    default: return "progressive";
+    }
+}
+
+int describeVideo(TranscodeState& state, const AVFrame* frame, QuorvexPro::Description& track) {
+    const AVCodecContext* decoder = state.videoDecoder;
+    int width = frame ? frame->width : decoder->width;
+    int height = frame ? frame->height : decoder->height;
+    const int format = frame ? frame->format : decoder->pix_fmt;
+    const char* formatName = av_get_pix_fmt_name(AVPixelFormat(format));
+    if (width < 1 || height < 1 || !formatName) {
+        return failWith(state, QStringLiteral("Cannot determine the video format of the input file"),
+                        AVERROR_INVALIDDATA);
+    }
+    AVRational rate = av_guess_frame_rate(state.input, state.videoStream, const_cast<AVFrame*>(frame));
+    if (rate.num < 1 || rate.den < 1) {
+        logLine(state, QStringLiteral("Unknown frame rate, using 25 fps"));
+        rate = FallbackFrameRate;
+    }
+    AVRational aspect = av_guess_sample_aspect_ratio(state.input, state.videoStream, const_cast<AVFrame*>(frame));
+    if (aspect.num < 1 || aspect.den < 1) {
+        aspect = AVRational{1, 1};
+    }
+    state.rotationFilter = rotationFilterFor(state.videoStream);
+    if (state.rotationFilter.find("transpose") != std::string::npos) {
+        std::swap(width, height);
+        std::swap(aspect.num, aspect.den);
+    }
+    state.frameRate = rate;
+    state.trackWidth = width;
+    state.trackHeight = height;
+    state.trackPixelFormat = format;
+
+    track[Keys::Type] = std::string(Keys::TypeVideo);
+    track[Keys::Width] = std::int64_t(width);
+    track[Keys::Height] = std::int64_t(height);
+    track[Keys::Format] = std::string(formatName);
+    track[Keys::TimebaseNum] = std::int64_t(rate.den);
+    track[Keys::TimebaseDen] = std::int64_t(rate.num);
+    track[Keys::AspectNum] = std::int64_t(aspect.num);
+    track[Keys::AspectDen] = std::int64_t(aspect.den);
+    track[Keys::FieldOrder] = fieldOrder(frame, decoder);
+    const auto range = frame ? frame->color_range : decoder->color_range;
+    const auto space = frame ? frame->colorspace : decoder->colorspace;
+    const auto primaries = frame ? frame->color_primaries : decoder->color_primaries;
+    const auto transfer = frame ? frame->color_trc : decoder->color_trc;
+    putName(track, Keys::ColorRange, av_color_range_name(range), range != AVCOL_RANGE_UNSPECIFIED);
+    putName(track, Keys::ColorSpace, av_color_space_name(space), space != AVCOL_SPC_UNSPECIFIED);
+    putName(track, Keys::ColorPrimaries, av_color_primaries_name(primaries), primaries != AVCOL_PRI_UNSPECIFIED);
+    putName(track, Keys::ColorTransfer, av_color_transfer_name(transfer), transfer != AVCOL_TRC_UNSPECIFIED);
+    return 0;
+}
+
+QString layoutDescription(const AVChannelLayout& layout) {
+    AVBPrint text;
+    av_bprint_init(&text, 0, AV_BPRINT_SIZE_UNLIMITED);
+    av_channel_layout_describe_bprint(&layout, &text);
+    QString description = av_bprint_is_complete(&text) ? QString::fromUtf8(text.str, int(text.len)) : QString();
+    av_bprint_finalize(&text, nullptr);
+    return description;
+}
+
+int describeAudio(TranscodeState& state, QuorvexPro::Description& track) {
+    const AVFrame* first = state.preOpenQueue.empty() ? nullptr : state.preOpenQueue.front().get();
+    const int rate = first ? first->sample_rate : state.audioDecoder->sample_rate;
+    auto format = AVSampleFormat(first ? first->format : state.audioDecoder->sample_fmt);
+    const AVChannelLayout& layout = first ? first->ch_layout : state.audioDecoder->ch_layout;
+    // The sample writer passes at most 8 plane pointers.
+    if (av_sample_fmt_is_planar(format) && std::size_t(layout.nb_channels) > MaxPlanarChannels) {
+        format = av_get_packed_sample_fmt(format);
+    }
+    const char* formatName = av_get_sample_fmt_name(format);
+    const QString description = layoutDescription(layout);
+    if (rate < 1 || !formatName || layout.nb_channels < 1 || description.isEmpty() ||
+        state.trackLayout.copyFrom(layout) < 0) {
+        return failWith(state, QStringLiteral("Cannot determine the audio format of the input file"),
+                        AVERROR_INVALIDDATA);
+    }
+    state.trackSampleRate = rate;
+    state.trackSampleFormat = format;
+    track[Keys::Type] = std::string(Keys::TypeAudio);
+    track[Keys::SamplingRate] = std::int64_t(rate);
+    track[Keys::Format] = std::string(formatName);
+    track[Keys::ChannelLayout] = description.toStdString();
+    return 0;
+}
+
+std::int64_t firstTimestamp(const TranscodeState& state, const AVFrame* videoFrame) {
+    if (videoFrame) {
+        return videoFrame->best_effort_timestamp == AV_NOPTS_VALUE
+                   ? AV_NOPTS_VALUE
+                   : av_rescale_q(videoFrame->best_effort_timestamp, state.videoStream->time_base, AV_TIME_BASE_Q);
+    }
+    if (state.preOpenQueue.empty() || state.preOpenQueue.front()->best_effort_timestamp == AV_NOPTS_VALUE) {
+        return AV_NOPTS_VALUE;
+    }
+    return av_rescale_q(state.preOpenQueue.front()->best_effort_timestamp, state.audioStream->time_base,
+                        AV_TIME_BASE_Q);
+}
+
+} // namespace
+
+int openSession(TranscodeState& state, const AVFrame* videoFrame) {
+    QuorvexPro::SessionRecord record;
+    record.session[Keys::Filename] = state.outputPath;
+    if (state.videoStream) {
+        QuorvexPro::Description track;
+        if (const int result = describeVideo(state, videoFrame, track); result < 0) {
+            return result;
+        }
+        state.videoTrack = 0;
+        record.tracks.push_back(std::move(track));
+    }
+    if (state.audioStream) {
+        QuorvexPro::Description track;
+        if (const int result = describeAudio(state, track); result < 0) {
+            return result;
+        }
+        state.audioTrack = int(record.tracks.size());
+        record.tracks.push_back(std::move(track));
+    }
+    const int result = state.client->open(record);
+    if (result < 0) {
+        return failWith(state, QStringLiteral("Failed to open encoding session (error %1)").arg(result), result);
+    }
+    state.sessionOpen = true;
+    if (const std::int64_t first = firstTimestamp(state, videoFrame); first != AV_NOPTS_VALUE) {
+        state.origin = first;
+    }
+    while (!state.preOpenQueue.empty()) {
+        FFmpeg::Frame frame = std::move(state.preOpenQueue.front());
+        state.preOpenQueue.pop_front();
+        if (const int placed = placeAudioFrame(state, frame.get()); placed < 0) {
+            return placed;
+        }
+    }
+    return 0;
+}
+
+} // namespace Orvanta

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "engine/TranscodeState.h"
+
+namespace Orvanta {
+
+// Opens the core session from the first video frame (or, without one, the decoders and the first queued
+// audio frame), fixes the track formats and plays the pre-open audio queue. 0 or a negative code.
+int openSession(TranscodeState& state, const AVFrame* videoFrame);
+
+} // namespace Orvanta

@@ -1,0 +1,191 @@
+#include "engine/VideoConversion.h"
+
+extern "C" {
+#include <libavfilter/buffersink.h>
+#include <libavfilter/buffersrc.h>
+#include <libavutil/display.h>
+#include <libavutil/pixdesc.h>
+}
+
+#include <cmath>
+#include <cstdio>
+
+namespace Orvanta {
+namespace {
+
+constexpr std::size_t DisplayMatrixBytes = 9 * sizeof(std::int32_t);
+constexpr int FilterTextBytes = 512;
+
+const std::int32_t* displayMatrix(const AVStream* stream) {
+#if LIBAVCODEC_VERSION_INT >= AV_VERSION_INT(60, 29, 100)
+    const AVPacketSideData* side = av_packet_side_data_get(stream->codecpar->coded_side_data,
+                                                           stream->codecpar->nb_coded_side_data,
+                                                           AV_PKT_DATA_DISPLAYMATRIX);
+    if (!side || side->size < DisplayMatrixBytes) {
+        return nullptr;
+    }
+    return reinterpret_cast<const std::int32_t*>(side->data);
+#else
+    // FFmpeg before 6.1 keeps the display matrix in the stream's side data.
+    std::size_t size = 0;
+    const std::uint8_t* data = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
+    if (!data || size < DisplayMatrixBytes) {
+        return nullptr;
+    }
+    return reinterpret_cast<const std::int32_t*>(data);
+#endif
+}
+
+bool near(double theta, double angle) { return std::fabs(theta - angle) < 1.0; }
+
+QString pixelFormatName(int format) {
+    const char* name = av_get_pix_fmt_name(AVPixelFormat(format));
+    return name ? QString::fromUtf8(name) : QStringLiteral("?");
+}
+
+int buildGraph(TranscodeState& state, const AVFrame* frame) {
+    state.filterGraph.reset();
+    state.filterSource = nullptr;
+    state.filterSink = nullptr;
+    state.graphPixelFormat = -1;
+    state.filterGraph.reset(avfilter_graph_alloc());
+    if (!state.filterGraph) {
+        return AVERROR(ENOMEM);
+    }
+    const bool aspectKnown = frame->sample_aspect_ratio.num >= 1 && frame->sample_aspect_ratio.den >= 1;
+    char arguments[FilterTextBytes] = {};
+    std::snprintf(arguments, sizeof(arguments), "video_size=%dx%d:pix_fmt=%d:time_base=%d/%d:pixel_aspect=%d/%d",
+                  frame->width, frame->height, frame->format, state.videoStream->time_base.num,
+                  state.videoStream->time_base.den, aspectKnown ? frame->sample_aspect_ratio.num : 1,
+                  aspectKnown ? frame->sample_aspect_ratio.den : 1);
+    std::string source = arguments;
+    if (frame->colorspace != AVCOL_SPC_UNSPECIFIED) {
+        source += ":colorspace=" + std::to_string(int(frame->colorspace));
+    }
+    if (frame->color_range != AVCOL_RANGE_UNSPECIFIED) {
+        source += ":range=" + std::to_string(int(frame->color_range));
+    }
+    int result = avfilter_graph_create_filter(&state.filterSource, avfilter_get_by_name("buffer"), "in",
+                                              source.c_str(), nullptr, state.filterGraph.get());
+    if (result < 0) {
+        return result;
+    }
+    result = avfilter_graph_create_filter(&state.filterSink, avfilter_get_by_name("buffersink"), "out", nullptr,
+                                          nullptr, state.filterGraph.get());
+    if (result < 0) {
+        return result;
+    }
+    char chain[FilterTextBytes] = {};
+    std::snprintf(chain, sizeof(chain), "scale=w=%d:h=%d,format=pix_fmts=%s", state.trackWidth, state.trackHeight,
+                  av_get_pix_fmt_name(AVPixelFormat(state.trackPixelFormat)));
+    // The rotation runs first, on the input's own size.
+    const std::string filters = state.rotationFilter.empty() ? std::string(chain) : state.rotationFilter + "," + chain;
+
+    FFmpeg::FilterInOut outputs(avfilter_inout_alloc());
+    FFmpeg::FilterInOut inputs(avfilter_inout_alloc());
+    if (!outputs || !inputs) {
+        return AVERROR(ENOMEM);
+    }
+    outputs->name = av_strdup("in");
+    outputs->filter_ctx = state.filterSource;
+    outputs->pad_idx = 0;
+    inputs->name = av_strdup("out");
+    inputs->filter_ctx = state.filterSink;
+    inputs->pad_idx = 0;
+    if (!outputs->name || !inputs->name) {
+        return AVERROR(ENOMEM);
+    }
+    AVFilterInOut* openInputs = inputs.release();
+    AVFilterInOut* openOutputs = outputs.release();
+    result = avfilter_graph_parse_ptr(state.filterGraph.get(), filters.c_str(), &openInputs, &openOutputs, nullptr);
+    // Parsing hands back what it did not link; both lists are freed here in every case.
+    inputs.reset(openInputs);
+    outputs.reset(openOutputs);
+    if (result < 0) {
+        return result;
+    }
+    result = avfilter_graph_config(state.filterGraph.get(), nullptr);
+    if (result < 0) {
+        return result;
+    }
+    state.graphWidth = frame->width;
+    state.graphHeight = frame->height;
+    state.graphPixelFormat = frame->format;
+    return 0;
+}
+
+} // namespace
+
+std::string rotationFilterFor(const AVStream* stream) {
+    const std::int32_t* matrix = displayMatrix(stream);
+    if (!matrix) {
+        return {};
+    }
+    const double angle = std::round(av_display_rotation_get(matrix));
+    if (std::isnan(angle)) {
+        return {};
+    }
+    double theta = -angle;
+    theta -= 360 * std::floor(theta / 360 + 0.9 / 360);
+    if (near(theta, 90)) {
+        return matrix[3] > 0 ? "transpose=cclock_flip" : "transpose=clock";
+    }
+    if (near(theta, 180)) {
+        if (matrix[0] < 0) {
+            return matrix[4] < 0 ? "hflip,vflip" : "hflip";
+        }
+        return matrix[4] < 0 ? "vflip" : "";
+    }
+    if (near(theta, 270)) {
+        return matrix[3] < 0 ? "transpose=clock_flip" : "transpose=cclock";
+    }
+    if (near(theta, 0)) {
+        return matrix[4] < 0 ? "vflip" : "";
+    }
+    return {};
+}
+
+int convertVideo(TranscodeState& state, const AVFrame* frame, FFmpeg::Frame& output) {
+    if (state.rotationFilter.empty() && frame->width == state.trackWidth && frame->height == state.trackHeight &&
+        frame->format == state.trackPixelFormat) {
+        output.reset(av_frame_clone(frame));
+        return output ? 0 : failWith(state, QStringLiteral("Out of memory"), AVERROR(ENOMEM));
+    }
+    const bool graphFits = state.filterGraph && state.graphPixelFormat != -1 && state.graphWidth == frame->width &&
+                           state.graphHeight == frame->height && state.graphPixelFormat == frame->format;
+    if (!graphFits) {
+        const QString from =
+            QStringLiteral("%1x%2 %3").arg(frame->width).arg(frame->height).arg(pixelFormatName(frame->format));
+        const QString to = QStringLiteral("%1x%2 %3")
+                               .arg(state.trackWidth)
+                               .arg(state.trackHeight)
+                               .arg(pixelFormatName(state.trackPixelFormat));
+        const int result = buildGraph(state, frame);
+        if (result < 0) {
+            // A half-built graph is never used.
+            state.graphPixelFormat = -1;
+            return failWith(state,
+                            QStringLiteral("Cannot convert the video format %1 to %2 (%3)").arg(from, to, ffmpegError(result)),
+                            result);
+        }
+        const QString rotation = state.rotationFilter.empty()
+                                     ? QString()
+                                     : QStringLiteral(" (rotation: %1)").arg(QString::fromStdString(state.rotationFilter));
+        logLine(state, QStringLiteral("Converting video %1 to the track format %2%3").arg(from, to, rotation));
+    }
+    int result = av_buffersrc_add_frame_flags(state.filterSource, const_cast<AVFrame*>(frame), AV_BUFFERSRC_FLAG_KEEP_REF);
+    if (result < 0) {
+        return failWith(state, QStringLiteral("Video conversion failed (%1)").arg(ffmpegError(result)), result);
+    }
+    output.reset(av_frame_alloc());
+    if (!output) {
+        return failWith(state, QStringLiteral("Out of memory"), AVERROR(ENOMEM));
+    }
+    result = av_buffersink_get_frame(state.filterSink, output.get());
+    if (result < 0) {
+        return failWith(state, QStringLiteral("Video conversion failed (%1)").arg(ffmpegError(result)), result);
+    }
+    return 0;
+}
+
+} // namespace Orvanta

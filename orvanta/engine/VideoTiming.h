@@ -1,0 +1,21 @@
+#pragma once
+
+#include "engine/TranscodeState.h"
+
+namespace Orvanta {
+
+// Decodes one packet of the chosen video or audio stream (none to flush) and passes every frame on:
+// video to placement (opening the session first), audio to its timing or, before the session, to the
+// pre-open queue. Undecodable packets are counted, not fatal.
+int decodePacket(TranscodeState& state, AVCodecContext* decoder, const AVPacket* packet, bool isVideo);
+// Places one decoded video frame at its constant-rate index: dropped, written, or written after repeats.
+int placeVideoFrame(TranscodeState& state, const AVFrame* frame);
+// The output index a frame's timestamp asks for, with jumps absorbed into the video shift.
+std::int64_t videoTargetIndex(TranscodeState& state, const AVFrame* frame);
+// The jump test shared by both streams; difference and tolerance in microseconds, lead of the other stream.
+bool isTimestampJump(const TranscodeState& state, std::int64_t difference, std::int64_t tolerance, bool atStart,
+                     std::int64_t otherLead);
+// Frame count to microseconds at the session's frame rate.
+std::int64_t framesToUs(const TranscodeState& state, std::int64_t frames);
+
+} // namespace Orvanta
