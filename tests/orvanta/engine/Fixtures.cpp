@@ -1,0 +1,116 @@
+#include "Fixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QtEndian>
+
+#include "ffmpeg/Handles.h"
+
+#include <vector>
+
+QString Fixtures::make(const QString& name, const QStringList& arguments) const {
+    const QString path = QDir(folder).filePath(name);
+    if (QFile::exists(path)) {
+        return path;
+    }
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), QStringList{"-nostdin", "-v", "error", "-y"} + arguments + QStringList{path});
+    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0) {
+        ffmpeg.kill();
+        ffmpeg.waitForFinished();
+        qWarning("ffmpeg failed for %s: %s", qPrintable(name), ffmpeg.readAllStandardError().constData());
+        QFile::remove(path);
+        return {};
+    }
+    return path;
+}
+
+QString Fixtures::concatenate(const QString& name, const QStringList& parts) const {
+    const QString path = QDir(folder).filePath(name);
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly)) {
+        return {};
+    }
+    for (const QString& part : parts) {
+        QFile in(part);
+        if (part.isEmpty() || !in.open(QIODevice::ReadOnly)) {
+            return {};
+        }
+        out.write(in.readAll());
+    }
+    return path;
+}
+
+bool Fixtures::setDisplayMatrix(const QString& path, const qint32 matrix[9]) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite)) {
+        return false;
+    }
+    QByteArray data = file.readAll();
+    const qsizetype box = data.indexOf("tkhd");
+    if (box < 4) {
+        return false;
+    }
+    // Version 0 header: 4 flags, 4+4 times, 4 track id, 4 reserved, 4 duration, 8 reserved, 2+2+2+2 layer etc.
+    const qsizetype version = data[box + 4];
+    const qsizetype matrixAt = box + 4 + 4 + (version == 1 ? 8 + 8 + 4 + 4 + 8 : 4 + 4 + 4 + 4 + 4) + 8 + 8;
+    for (int i = 0; i < 9; ++i) {
+        qToBigEndian<qint32>(matrix[i], data.data() + matrixAt + 4 * i);
+    }
+    file.seek(0);
+    return file.write(data) == data.size();
+}
+
+QString Fixtures::undecodableVideo(const QString& name) const {
+    const QString path = QDir(folder).filePath(name);
+    AVFormatContext* raw = nullptr;
+    if (avformat_alloc_output_context2(&raw, nullptr, "nut", path.toUtf8().constData()) < 0) {
+        return {};
+    }
+    FFmpeg::OutputFormat output(raw);
+    AVStream* video = avformat_new_stream(raw, nullptr);
+    AVStream* audio = avformat_new_stream(raw, nullptr);
+    if (!video || !audio) {
+        return {};
+    }
+    video->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
+    video->codecpar->codec_id = AV_CODEC_ID_RAWVIDEO;
+    video->codecpar->width = 64;
+    video->codecpar->height = 48;
+    video->codecpar->format = AV_PIX_FMT_YUV420P;
+    video->time_base = AVRational{1, 25};
+    audio->codecpar->codec_type = AVMEDIA_TYPE_AUDIO;
+    audio->codecpar->codec_id = AV_CODEC_ID_PCM_S16LE;
+    audio->codecpar->sample_rate = 8000;
+    audio->codecpar->format = AV_SAMPLE_FMT_S16;
+    av_channel_layout_default(&audio->codecpar->ch_layout, 1);
+    audio->time_base = AVRational{1, 8000};
+    if (avio_open(&raw->pb, path.toUtf8().constData(), AVIO_FLAG_WRITE) < 0 || avformat_write_header(raw, nullptr) < 0) {
+        return {};
+    }
+    FFmpeg::Packet packet(av_packet_alloc());
+    const std::vector<std::uint8_t> tooShort(16, 0x80);
+    const std::vector<std::uint8_t> samples(800 * 2, 0);
+    for (int i = 0; i < 12 * 25; ++i) {
+        // 800 samples of audio, then one "picture", both at 1/25 s steps.
+        for (int stream = 0; stream < 2; ++stream) {
+            const auto& data = stream == 0 ? tooShort : samples;
+            if (av_new_packet(packet.get(), int(data.size())) < 0) {
+                return {};
+            }
+            std::copy(data.begin(), data.end(), packet->data);
+            packet->stream_index = stream == 0 ? video->index : audio->index;
+            packet->pts = packet->dts = stream == 0 ? av_rescale_q(i, {1, 25}, video->time_base)
+                                                    : av_rescale_q(i * 800, {1, 8000}, audio->time_base);
+            packet->flags |= AV_PKT_FLAG_KEY;
+            if (av_interleaved_write_frame(raw, packet.get()) < 0) {
+                return {};
+            }
+        }
+    }
+    if (av_write_trailer(raw) < 0) {
+        return {};
+    }
+    return path;
+}

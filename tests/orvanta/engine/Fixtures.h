@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Media files made at test time with the ffmpeg command line, cached per test run in one folder.
+class Fixtures {
+public:
+    explicit Fixtures(const QString& folder) : folder(folder) {}
+
+    // Runs ffmpeg with the arguments and the output file name last; returns the file's path (empty on failure).
+    QString make(const QString& name, const QStringList& arguments) const;
+    // Concatenates files byte by byte (transport streams join that way).
+    QString concatenate(const QString& name, const QStringList& parts) const;
+    // Writes the 36-byte display matrix into the first "tkhd" box of an MP4 file; false when there is none.
+    static bool setDisplayMatrix(const QString& path, const qint32 matrix[9]);
+
+    // A NUT file whose raw video packets are far too short to be a picture (so no frame ever decodes, while
+    // the format is known), with 12 s of 8 kHz mono PCM audio beside them.
+    QString undecodableVideo(const QString& name) const;
+
+    const QString folder;
+};

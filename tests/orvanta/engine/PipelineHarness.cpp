@@ -1,0 +1,63 @@
+#include "PipelineHarness.h"
+
+#include "scene/SceneNodes.h"
+
+#include <QFileInfo>
+
+#include <cstring>
+
+std::shared_ptr<QuorvexPro::SceneInfo> singleOutputScene(const std::string& extension) {
+    auto scene = std::make_shared<QuorvexPro::SceneInfo>();
+    scene->name = "recording";
+    scene->nodes = {{SceneNodes::Output, {{SceneNodes::Container, "matroska"}, {SceneNodes::Extension, extension}}}};
+    return scene;
+}
+
+PipelineRun runPipeline(const QString& input, const PipelineOptions& options) {
+    PipelineRun run;
+    if (options.prepare) {
+        options.prepare(*run.core);
+    }
+    Orvanta::BatchProcessor processor(run.core);
+    QObject::connect(&processor, &Orvanta::BatchProcessor::itemOutputResolved,
+                     [&](int, const QString& path) { run.resolved = path; });
+    QObject::connect(&processor, &Orvanta::BatchProcessor::itemCompleted,
+                     [&](int, const QString& path) { run.completed = path; });
+    QObject::connect(&processor, &Orvanta::BatchProcessor::itemFailed,
+                     [&](int, const QString& error) { run.error = error; });
+    QObject::connect(&processor, &Orvanta::BatchProcessor::itemProgress, [&](int, double percent) {
+        run.progress.append(percent);
+        if (options.onProgress) {
+            options.onProgress(processor, percent);
+        }
+    });
+    Orvanta::QueueItem item;
+    item.number = 1;
+    item.filePath = input;
+    item.fileName = QFileInfo(input).fileName();
+    item.scene = options.scene ? options.scene : singleOutputScene();
+    item.sceneName = QString::fromStdString(item.scene->name);
+    item.outputDirectory = options.outputDirectory;
+    run.result = processor.runItem(item, QString(), 0, nullptr, std::nullopt);
+    if (qEnvironmentVariableIsSet("PIPELINE_DEBUG")) {
+        for (const auto& line : run.core->logs) {
+            qDebug("log: %s", line.c_str());
+        }
+        QString indices;
+        for (const auto& write : run.core->video) {
+            indices += QString::number(write.index) + ":" + QString::number(write.fingerprint % 1000) + " ";
+        }
+        qDebug("video: %s", qPrintable(indices));
+    }
+    return run;
+}
+
+std::vector<qint16> recordedMono16(const RecordingClient& core) {
+    std::vector<qint16> samples;
+    for (const auto& write : core.audio) {
+        const std::size_t first = samples.size();
+        samples.resize(first + write.bytes / 2);
+        std::memcpy(samples.data() + first, write.firstPlane.data(), write.bytes / 2 * 2);
+    }
+    return samples;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "RecordingClient.h"
+#include "engine/BatchProcessor.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+// Runs one item through BatchProcessor::runItem with a recording core and keeps what it reported.
+struct PipelineRun {
+    int result = -1;
+    QString error;
+    QString resolved;       // the last itemOutputResolved
+    QString completed;      // itemCompleted's path
+    QList<double> progress;
+    std::shared_ptr<RecordingClient> core = std::make_shared<RecordingClient>();
+};
+
+struct PipelineOptions {
+    QString outputDirectory;
+    std::shared_ptr<QuorvexPro::SceneInfo> scene; // default: one output, extension "mkv"
+    std::function<void(RecordingClient&)> prepare;
+    // Called on every progress report with the processor, e.g. to stop it.
+    std::function<void(Orvanta::BatchProcessor&, double)> onProgress;
+};
+
+std::shared_ptr<QuorvexPro::SceneInfo> singleOutputScene(const std::string& extension = "mkv");
+PipelineRun runPipeline(const QString& input, const PipelineOptions& options);
+
+// Samples of the recorded audio of a mono 16-bit track, in order.
+std::vector<qint16> recordedMono16(const RecordingClient& core);

@@ -1,0 +1,467 @@
+// The item pipeline over generated media and a recording core: what reaches the core, exactly.
+#include "Fixtures.h"
+#include "PipelineHarness.h"
+
+#include "QuorvexPro/Keys.h"
+#include "engine/SessionOpening.h"
+#include "engine/TranscodeState.h"
+#include "engine/VideoConversion.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+extern "C" {
+#include <libavutil/display.h>
+}
+
+namespace {
+
+namespace Keys = QuorvexPro::Keys;
+
+// Sources with their length given on the input side, so that shifted timestamps never cut frames off.
+QStringList video25(int seconds) {
+    return {"-f", "lavfi", "-t", QString::number(seconds), "-i", "testsrc2=size=160x120:rate=25"};
+}
+QStringList tone48k(int seconds) {
+    return {"-f", "lavfi", "-t", QString::number(seconds), "-i",
+            "sine=frequency=440:sample_rate=48000:samples_per_frame=960"};
+}
+const QStringList FastVideo = {"-c:v", "libx264", "-preset", "ultrafast", "-bf", "0", "-g", "25"};
+const QStringList Pcm = {"-c:a", "pcm_s16le"};
+
+std::int64_t intValue(const QuorvexPro::Description& map, const char* key) {
+    const auto it = map.find(key);
+    return it == map.end() ? -1 : std::get<std::int64_t>(it->second);
+}
+
+std::string stringValue(const QuorvexPro::Description& map, const char* key) {
+    const auto it = map.find(key);
+    return it == map.end() ? std::string() : std::get<std::string>(it->second);
+}
+
+// Indices 0, 1, 2, ... in order: the constant-rate output never skips or reorders.
+bool contiguous(const RecordingClient& core) {
+    for (std::size_t i = 0; i < core.video.size(); ++i) {
+        if (core.video[i].index != std::int64_t(i)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::int64_t leadingZeroSamples(const std::vector<qint16>& samples) {
+    std::int64_t count = 0;
+    while (count < std::int64_t(samples.size()) && samples[std::size_t(count)] == 0) {
+        ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+class PipelineTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir fixtureDir;
+    QTemporaryDir outputDir;
+    std::unique_ptr<Fixtures> fixtures;
+
+    PipelineRun run(const QString& input, PipelineOptions options = {}) {
+        if (options.outputDirectory.isEmpty()) {
+            options.outputDirectory = outputDir.path();
+        }
+        return runPipeline(input, options);
+    }
+
+    QString audioOnly(const QString& name, const QString& asetpts, int seconds = 3) {
+        return fixtures->make(name, tone48k(seconds) + QStringList{"-af", "asetpts='" + asetpts + "'"} + Pcm);
+    }
+
+    QString rotated(int degrees) {
+        const QString base = fixtures->make("plain.mp4", video25(1) + FastVideo);
+        const QString path = QDir(fixtures->folder).filePath(QStringLiteral("rotated%1.mp4").arg(degrees));
+        QFile::remove(path);
+        QFile::copy(base, path);
+        qint32 matrix[9];
+        // FFmpeg's matrix for a picture that has to be turned by degrees clockwise to be seen upright.
+        av_display_rotation_set(matrix, degrees);
+        return Fixtures::setDisplayMatrix(path, matrix) ? path : QString();
+    }
+
+private slots:
+    void initTestCase() {
+        av_log_set_level(AV_LOG_QUIET);
+        QVERIFY(fixtureDir.isValid());
+        QVERIFY(outputDir.isValid());
+        fixtures = std::make_unique<Fixtures>(fixtureDir.path());
+    }
+
+    void cleanup() {
+        // Every test starts with an empty output folder, so numbering never depends on the order of the tests.
+        QDir(outputDir.path()).removeRecursively();
+        QDir().mkpath(outputDir.path());
+    }
+
+    // The setpts expressions count in the source's time base (one frame, one sample), so they stay exact.
+    void variableFrameRateDropsAndRepeats() {
+        // Frame 20 comes 0.4 frames after frame 19 (dropped); frames from 30 on come 2 frames late (repeats).
+        const QString input = fixtures->make(
+            "vfr.mkv", video25(2) + QStringList{"-vf",
+                                             "setpts='N-eq(N,20)+2*gte(N,30)'",
+                                             "-fps_mode", "passthrough"} + FastVideo);
+        QVERIFY(!input.isEmpty());
+        const PipelineRun r = run(input);
+        QCOMPARE(r.error, QString());
+        QCOMPARE(intValue(r.core->record.tracks.at(0), Keys::TimebaseDen), 25);
+        QCOMPARE(r.core->video.size(), std::size_t(52));
+        QVERIFY(contiguous(*r.core));
+        QCOMPARE(r.core->video[20].fingerprint, r.core->video[19].fingerprint);
+        QCOMPARE(r.core->video[30].fingerprint, r.core->video[29].fingerprint);
+        QCOMPARE(r.core->video[31].fingerprint, r.core->video[29].fingerprint);
+        QCOMPARE(r.core->logsWith("repeated 3 and dropped 1 video frames").size(), std::size_t(1));
+        QVERIFY(r.core->logsWith("Video timestamp jump").empty());
+        QCOMPARE(r.core->closes, std::vector<bool>{true});
+    }
+
+    void twoSecondHoleIsFilledWithRepeats() {
+        const QString input = fixtures->make(
+            "hole.mkv", video25(3) + tone48k(5) +
+                            QStringList{"-filter:v", "setpts='N+gte(N,25)*50'", "-fps_mode", "passthrough"} +
+                            FastVideo + Pcm);
+        QVERIFY(!input.isEmpty());
+        const PipelineRun r = run(input);
+        QCOMPARE(r.error, QString());
+        QCOMPARE(r.core->video.size(), std::size_t(125));
+        QVERIFY(contiguous(*r.core));
+        QCOMPARE(r.core->logsWith("repeated 50 and dropped 0 video frames").size(), std::size_t(1));
+        for (std::size_t i = 25; i < 75; ++i) {
+            QCOMPARE(r.core->video[i].fingerprint, r.core->video[24].fingerprint);
+        }
+        QVERIFY(r.core->logsWith("Video timestamp jump").empty());
+    }
+
+    void forwardJumpOfAnHourContinuesWithoutAGap() {
+        const QString input = fixtures->make(
+            "jump.mkv", video25(2) + tone48k(2) +
+                            QStringList{"-filter:v", "setpts='N+gte(N,25)*90000'", "-fps_mode", "passthrough"} +
+                            FastVideo + Pcm);
+        QVERIFY(!input.isEmpty());
+        const PipelineRun r = run(input);
+        QCOMPARE(r.error, QString());
+        const auto jumps = r.core->logsWith("Video timestamp jump by");
+        QCOMPARE(jumps.size(), std::size_t(1));
+        QVERIFY(QString::fromStdString(jumps[0]).endsWith("at frame 25, continuing without a gap"));
+        QCOMPARE(r.core->video.size(), std::size_t(50));
+        QVERIFY(contiguous(*r.core));
+        QVERIFY(r.core->logsWith("repeated").empty());
+    }
+
+    void backwardJumpInATransportStream() {
+        const QString first = fixtures->make("first.ts", video25(2) + FastVideo +
+                                                             QStringList{"-output_ts_offset", "10"});
+        const QString second = fixtures->make("second.ts", video25(2) + FastVideo +
+                                                               QStringList{"-output_ts_offset", "7"});
+        const QString input = fixtures->concatenate("backjump.ts", {first, second});
+        QVERIFY(!input.isEmpty());
+        const PipelineRun r = run(input);
+        QCOMPARE(r.error, QString());
+        const auto jumps = r.core->logsWith("Video timestamp jump by -125 frames at frame 50");
+        QCOMPARE(jumps.size(), std::size_t(1));
+        QCOMPARE(r.core->video.size(), std::size_t(100));
+        QVERIFY(contiguous(*r.core));
+    }
+
+    void audioStartingLaterIsPrecededBySilence() {
+        const QString input = fixtures->make(
+            "late.mkv", video25(2) + QStringList{"-itsoffset", "0.5"} + tone48k(2) +
+                            QStringList{"-map", "0:v", "-map", "1:a"} + FastVideo + Pcm);
+        QVERIFY(!input.isEmpty());
+        const PipelineRun r = run(input);
+        QCOMPARE(r.error, QString());
+        const auto samples = recordedMono16(*r.core);
+        const std::int64_t silence = leadingZeroSamples(samples);
+        QVERIFY2(silence >= 24000 && silence <= 24002, qPrintable(QString::number(silence)));
+        QVERIFY(r.core->logsWith("Audio gap").empty());
+        QVERIFY(r.core->logsWith("corrected the audio position").empty());
+    }
+
+    void audioCorrections_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("asetpts");
+        QTest::addColumn<QString>("logLine");
+        QTest::addColumn<int>("sampleChange");
+        QTest::newRow("30 ms gap is left alone") << "gap30.mkv" << "N+gte(N,48000)*1440" << QString() << 0;
+        QTest::newRow("50 ms gap is padded") << "gap50.mkv" << "N+gte(N,48000)*2400"
+                                             << "Audio gap of 2400 samples at sample 48000, padding with silence$"
+                                             << 2400;
+        // The muxer keeps timestamps rising, so the overlap shows where the frames catch up.
+        QTest::newRow("60 ms overlap is trimmed") << "overlap60.mkv" << "N-gte(N,48000)*2880"
+                                                  << "Audio overlap of 2880 samples at sample \\d+, trimming$" << -2880;
+    }
+
+    void audioCorrections() {
+        QFETCH(QString, name);
+        QFETCH(QString, asetpts);
+        QFETCH(QString, logLine);
+        QFETCH(int, sampleChange);
+        const QString input = audioOnly(name, asetpts);
+        QVERIFY(!input.isEmpty());
+        const PipelineRun r = run(input);
+        QCOMPARE(r.error, QString());
+        QCOMPARE(r.core->audioBytes(), std::int64_t(3 * 48000 + sampleChange) * 2);
+        const auto corrections = r.core->logsWith("Audio ");
+        if (logLine.isEmpty()) {
+            QVERIFY(corrections.empty());
+        } else {
+            QCOMPARE(corrections.size(), std::size_t(1));
+            QVERIFY2(QString::fromStdString(corrections[0]).contains(QRegularExpression(logLine)), corrections[0].c_str());
+        }
+    }
+
+    void onlyTenCorrectionsAreLogged() {
+        const QString input = audioOnly("corrections.mkv", "N+floor(N/9600)*2400");
+        QVERIFY(!input.isEmpty());
+        const PipelineRun r = run(input);
+        QCOMPARE(r.error, QString());
+        QCOMPARE(r.core->logsWith("Audio gap of 2400 samples").size(), std::size_t(10));
+        QCOMPARE(r.core->logsWith("14 times by its timestamps (0.7 s of silence added, 0 s trimmed)").size(),
+                 std::size_t(1));
+    }
+
+    void sampleRateChangeRebuildsTheResampler() {
+        // Three AAC stretches at 44.1, 48 and 44.1 kHz, one after another in a transport stream.
+        const auto segment = [&](const QString& name, int rate, int offset) {
+            return fixtures->make(name, QStringList{"-f", "lavfi", "-t", "1", "-i",
+                                                    QStringLiteral("sine=frequency=440:sample_rate=%1").arg(rate),
+                                                    "-c:a", "aac", "-output_ts_offset", QString::number(offset)});
+        };
+        const QString input = fixtures->concatenate(
+            "ratechange.ts", {segment("a44.ts", 44100, 0), segment("b48.ts", 48000, 1), segment("c44.ts", 44100, 2)});
+        QVERIFY(!input.isEmpty());
+        const PipelineRun r = run(input);
+        QCOMPARE(r.error, QString());
+        QCOMPARE(intValue(r.core->record.tracks.at(0), Keys::SamplingRate), 44100);
+        QCOMPARE(r.core->logsWith("Converting audio 48000 Hz mono fltp to the track format 44100 Hz mono fltp").size(),
+                 std::size_t(1));
+        QCOMPARE(r.core->logsWith("Converting audio").size(), std::size_t(1));
+        const double seconds = double(r.core->audioBytes()) / 4 / 44100;
+        QVERIFY2(seconds > 2.9 && seconds < 3.2, qPrintable(QString::number(seconds)));
+    }
+
+    void twelvePlanarChannelsArePacked() {
+        const QString input = fixtures->make(
+            "twelve.nut", tone48k(1) + QStringList{"-af",
+                                                "pan=12C|c0=c0|c1=c0|c2=c0|c3=c0|c4=c0|c5=c0|c6=c0|c7=c0|c8=c0|c9=c0|"
+                                                "c10=c0|c11=c0",
+                                                "-c:a", "pcm_s16le_planar", "-f", "nut"});
+        QVERIFY(!input.isEmpty());
+        const PipelineRun r = run(input);
+        QCOMPARE(r.error, QString());
+        QCOMPARE(stringValue(r.core->record.tracks.at(0), Keys::Format), std::string("s16"));
+        QCOMPARE(stringValue(r.core->record.tracks.at(0), Keys::ChannelLayout), std::string("12 channels"));
+        QCOMPARE(r.core->logsWith("Converting audio").size(), std::size_t(1));
+        QCOMPARE(r.core->audioBytes(), std::int64_t(48000) * 12 * 2);
+    }
+
+    void rotation_data() {
+        QTest::addColumn<int>("degrees");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<QString>("filter");
+        QTest::newRow("90") << 90 << 120 << 160 << "transpose=clock";
+        QTest::newRow("180") << 180 << 160 << 120 << "hflip,vflip";
+        QTest::newRow("270") << 270 << 120 << 160 << "transpose=cclock";
+        QTest::newRow("45") << 45 << 160 << 120 << QString();
+    }
+
+    void rotation() {
+        QFETCH(int, degrees);
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(QString, filter);
+        const QString input = rotated(degrees);
+        QVERIFY(!input.isEmpty());
+        const PipelineRun r = run(input);
+        QCOMPARE(r.error, QString());
+        QCOMPARE(intValue(r.core->record.tracks.at(0), Keys::Width), width);
+        QCOMPARE(intValue(r.core->record.tracks.at(0), Keys::Height), height);
+        const auto converting = r.core->logsWith("Converting video");
+        if (filter.isEmpty()) {
+            QVERIFY(converting.empty());
+        } else {
+            QCOMPARE(converting.size(), std::size_t(1));
+            QVERIFY(QString::fromStdString(converting[0]).endsWith(" (rotation: " + filter + ")"));
+        }
+        QCOMPARE(r.core->video.size(), std::size_t(25));
+    }
+
+    void sizeChangeRebuildsTheGraphOnce() {
+        const QString first = fixtures->make("big.ts", video25(2) + FastVideo);
+        const QString second = fixtures->make("small.ts", QStringList{"-f", "lavfi", "-i", "testsrc2=size=96x72:rate=25",
+                                                                      "-t", "2"} +
+                                                              FastVideo + QStringList{"-output_ts_offset", "2"});
+        const QString input = fixtures->concatenate("sizes.ts", {first, second});
+        QVERIFY(!input.isEmpty());
+        const PipelineRun r = run(input);
+        QCOMPARE(r.error, QString());
+        const auto converting = r.core->logsWith("Converting video");
+        QCOMPARE(converting.size(), std::size_t(1));
+        QVERIFY(QString::fromStdString(converting[0]).endsWith("96x72 yuv420p to the track format 160x120 yuv420p"));
+        QCOMPARE(r.core->video.size(), std::size_t(100));
+    }
+
+    void coverPictureWithAudioIsAudioOnly() {
+        const QString input = fixtures->make(
+            "cover.mp3", tone48k(1) + QStringList{"-f", "lavfi", "-t", "1", "-i", "color=c=blue:size=32x32", "-map", "0:a",
+                                               "-map", "1:v", "-frames:v", "1", "-c:a", "libmp3lame", "-c:v", "png",
+                                               "-disposition:v", "attached_pic"});
+        QVERIFY(!input.isEmpty());
+        const PipelineRun r = run(input);
+        QCOMPARE(r.error, QString());
+        QCOMPARE(r.core->record.tracks.size(), std::size_t(1));
+        QCOMPARE(stringValue(r.core->record.tracks[0], Keys::Type), std::string("audio"));
+        QVERIFY(r.core->video.empty());
+    }
+
+    void unknownFrameRateOpensAt25() {
+        // MJPEG carries no rate of its own, unlike H.264, whose stream timing would answer instead.
+        const QString input = fixtures->make("rate.mkv", video25(1) + QStringList{"-c:v", "mjpeg"});
+        AVFormatContext* raw = nullptr;
+        QCOMPARE(avformat_open_input(&raw, input.toUtf8().constData(), nullptr, nullptr), 0);
+        FFmpeg::InputFormat format(raw);
+        QVERIFY(avformat_find_stream_info(format.get(), nullptr) >= 0);
+        AVStream* stream = format->streams[0];
+        // No rate that a demuxer could state or guess.
+        stream->r_frame_rate = AVRational{0, 1};
+        stream->avg_frame_rate = AVRational{0, 1};
+        FFmpeg::CodecContext decoder(avcodec_alloc_context3(avcodec_find_decoder(stream->codecpar->codec_id)));
+        QVERIFY(avcodec_parameters_to_context(decoder.get(), stream->codecpar) >= 0);
+        decoder->framerate = AVRational{0, 1};
+        QVERIFY(avcodec_open2(decoder.get(), nullptr, nullptr) >= 0);
+
+        RecordingClient core;
+        Orvanta::TranscodeState state;
+        state.client = &core;
+        state.input = format.get();
+        state.videoStream = stream;
+        state.videoDecoder = decoder.get();
+        state.outputPath = "/tmp/never.mkv";
+        FFmpeg::Frame frame(av_frame_alloc());
+        frame->width = 160;
+        frame->height = 120;
+        frame->format = AV_PIX_FMT_YUV420P;
+        QCOMPARE(Orvanta::openSession(state, frame.get()), 0);
+        QCOMPARE(core.logsWith("Orvanta: Unknown frame rate, using 25 fps").size(), std::size_t(1));
+        QCOMPARE(intValue(core.record.tracks.at(0), Keys::TimebaseNum), 1);
+        QCOMPARE(intValue(core.record.tracks.at(0), Keys::TimebaseDen), 25);
+    }
+
+    void videoThatNeverDecodes() {
+        const QString input = fixtures->undecodableVideo("undecodable.nut");
+        QVERIFY(!input.isEmpty());
+        const PipelineRun r = run(input);
+        QCOMPARE(r.result, 1);
+        QCOMPARE(r.error, QString("No video frame could be decoded from the input file"));
+        QCOMPARE(r.core->opens, 1);
+        QCOMPARE(r.core->closes, std::vector<bool>{false});
+        QVERIFY(QDir(outputDir.path()).isEmpty());
+    }
+
+    void stopDuringTheReadLoop() {
+        const QString input = fixtures->make("long.mkv", video25(8) + FastVideo);
+        PipelineOptions options;
+        options.onProgress = [](Orvanta::BatchProcessor& processor, double percent) {
+            if (percent >= 10) {
+                processor.stop();
+            }
+        };
+        const PipelineRun r = run(input, options);
+        QCOMPARE(r.result, 1);
+        QCOMPARE(r.error, QString("Cancelled by user"));
+        QCOMPARE(r.core->closes, std::vector<bool>{false});
+        QVERIFY(r.core->video.size() < 100);
+        QVERIFY(QDir(outputDir.path()).isEmpty());
+    }
+
+    void progressRunsFromZeroToHundred() {
+        const QString input = fixtures->make("plain.mkv", video25(2) + FastVideo);
+        const PipelineRun r = run(input);
+        QCOMPARE(r.error, QString());
+        QVERIFY(r.progress.size() > 10);
+        QCOMPARE(r.progress.first(), 0.0);
+        QCOMPARE(r.progress.last(), 100.0);
+        QVERIFY(std::is_sorted(r.progress.begin(), r.progress.end()));
+        QCOMPARE(r.completed, QDir(outputDir.path()).filePath("plain.mkv"));
+    }
+
+    void failures_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("not media") << "notmedia" << "Cannot open input file (Invalid data found when processing input)";
+        QTest::newRow("truncated") << "truncated" << "";
+        QTest::newRow("open refused") << "open" << "Failed to open encoding session (error -7)";
+        QTest::newRow("write refused") << "write" << "Encoding failed at video frame 3 (error -42)";
+        QTest::newRow("close refused") << "close" << "Encoding failed during finalization (error -9)";
+        QTest::newRow("no scene") << "noscene" << "Scene \"gone\" does not exist anymore";
+        QTest::newRow("no scene name") << "noname" << "Invalid scene configuration";
+        QTest::newRow("no nodes") << "nonodes" << "Invalid scene configuration";
+    }
+
+    void failures() {
+        QFETCH(QString, kind);
+        QFETCH(QString, error);
+        QString input = fixtures->make("plain.mkv", video25(2) + FastVideo);
+        PipelineOptions options;
+        if (kind == "notmedia") {
+            input = QDir(fixtures->folder).filePath("notes.txt");
+            QFile file(input);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("just some text, no media\n");
+        } else if (kind == "truncated") {
+            input = QDir(fixtures->folder).filePath("truncated.mkv");
+            QFile::remove(input);
+            QVERIFY(QFile::copy(fixtures->make("plain.mkv", {}), input));
+            QFile file(input);
+            QVERIFY(file.resize(700));
+        } else if (kind == "open") {
+            options.prepare = [](RecordingClient& core) { core.openResult = -7; };
+        } else if (kind == "write") {
+            options.prepare = [](RecordingClient& core) { core.failVideoAt = 3; };
+        } else if (kind == "close") {
+            options.prepare = [](RecordingClient& core) { core.closeResult = -9; };
+        } else if (kind == "noscene" || kind == "noname" || kind == "nonodes") {
+            auto scene = std::make_shared<QuorvexPro::SceneInfo>();
+            scene->name = kind == "noname" ? "" : "gone";
+            options.scene = kind == "nonodes" ? scene : nullptr;
+        }
+        PipelineRun r;
+        if (kind == "noscene" || kind == "noname") {
+            r.core = std::make_shared<RecordingClient>();
+            Orvanta::BatchProcessor processor(r.core);
+            QObject::connect(&processor, &Orvanta::BatchProcessor::itemFailed,
+                             [&](int, const QString& text) { r.error = text; });
+            Orvanta::QueueItem item;
+            item.filePath = input;
+            item.sceneName = kind == "noscene" ? "gone" : "";
+            item.outputDirectory = outputDir.path();
+            r.result = processor.runItem(item, QString(), 0, nullptr, std::nullopt);
+        } else {
+            r = run(input, options);
+        }
+        QCOMPARE(r.result, 1);
+        if (error.isEmpty()) {
+            QVERIFY(!r.error.isEmpty());
+        } else {
+            QCOMPARE(r.error, error);
+        }
+        // Nothing is left behind: neither the placeholder nor an output.
+        QVERIFY2(QDir(outputDir.path()).isEmpty(), qPrintable(QDir(outputDir.path()).entryList().join(",")));
+    }
+};
+
+QTEST_GUILESS_MAIN(PipelineTest)
+#include "PipelineTest.moc"

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "QuorvexPro/IClient.h"
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// A core that encodes nothing and records what a front-end hands it, for exact timing assertions.
+class RecordingClient final : public QuorvexPro::IClient {
+public:
+    struct VideoWrite {
+        int track;
+        std::int64_t index;
+        std::uint64_t fingerprint; // of the first plane
+    };
+    struct AudioWrite {
+        int track;
+        std::size_t bytes;
+        std::vector<std::uint8_t> firstPlane;
+    };
+
+    int init(QuorvexPro::LogCallback) override { return 0; }
+    int setScene(std::shared_ptr<QuorvexPro::SceneInfo> s) override {
+        scene = std::move(s);
+        return 0;
+    }
+    int open(const QuorvexPro::SessionRecord& r) override {
+        ++opens;
+        record = r;
+        return openResult;
+    }
+    int close(bool finalize) override {
+        closes.push_back(finalize);
+        return closeResult;
+    }
+    int writeAudio(int track, const QuorvexPro::Planes& planes, std::size_t bytes) override;
+    int writeVideo(int track, std::int64_t index, const QuorvexPro::Planes& planes,
+                   const QuorvexPro::LineSizes& lineSizes) override;
+    void log(const std::string& line) override {
+        const std::lock_guard lock(mutex);
+        logs.push_back(line);
+    }
+    int event(const std::string&, const QuorvexPro::EventParameters&) override { return 0; }
+    std::shared_ptr<QuorvexPro::ISceneStore> sceneStore() override { return nullptr; }
+    void logError(const std::string& line) override { log("ERROR " + line); }
+
+    // Lines that contain text.
+    std::vector<std::string> logsWith(const std::string& text) const;
+    std::int64_t audioBytes() const;
+
+    // Set by tests.
+    int openResult = 0;
+    int closeResult = 0;
+    std::int64_t failVideoAt = -1;
+
+    // Recorded.
+    std::shared_ptr<QuorvexPro::SceneInfo> scene;
+    int opens = 0;
+    QuorvexPro::SessionRecord record;
+    std::vector<VideoWrite> video;
+    std::vector<AudioWrite> audio;
+    std::vector<std::string> logs;
+    std::vector<bool> closes;
+
+private:
+    mutable std::mutex mutex;
+};
