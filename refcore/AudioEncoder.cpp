@@ -120,7 +120,14 @@ void AudioEncoder::chooseFormat(const QuorvexPro::NodeInfo& node) {
     if (sampleRate < 1) {
         throw CoreError(AVERROR(EINVAL), "the audio encoder's \"sampleRate\" must be positive");
     }
-    const AVChannelLayout* chosen = chooseLayout(codec->ch_layouts, **track.layout);
+    // Encoders want named channels: a track with only a channel count gets the usual layout for that count.
+    FFmpeg::ChannelLayout wanted;
+    if (track.layout->get()->order == AV_CHANNEL_ORDER_UNSPEC) {
+        av_channel_layout_default(wanted.get(), track.channels());
+    } else if (int result = wanted.copyFrom(**track.layout); result < 0) {
+        throw CoreError(result, "out of memory");
+    }
+    const AVChannelLayout* chosen = chooseLayout(codec->ch_layouts, *wanted);
     if (!chosen) {
         throw CoreError(AVERROR(EINVAL), std::string("the encoder ") + codec->name + " cannot encode " +
                                              std::to_string(track.channels()) + " channels");

@@ -246,6 +246,18 @@ TEST_F(RefCore, AudioOnlySession) {
     EXPECT_NEAR(probed.audio.durationSeconds, 2.2, 0.03);
 }
 
+TEST_F(RefCore, ATrackWithOnlyAChannelCountIsEncoded) {
+    auto client = startClient();
+    client->setScene(scene(*client, "h264"));
+    auto track = audioTrack("s16");
+    track[Keys::ChannelLayout] = std::string("1 channels");
+    ASSERT_EQ(client->open(record(data / "mono.mp4", {track})), 0);
+    std::vector<std::int16_t> samples(4800, 1000);
+    EXPECT_EQ(client->writeAudio(0, {reinterpret_cast<const std::uint8_t*>(samples.data())}, samples.size() * 2), 0);
+    ASSERT_EQ(client->close(true), 0);
+    EXPECT_EQ(probeMedia(data / "mono.mp4").audio.layout, "mono");
+}
+
 TEST_F(RefCore, TwoOutputsWriteBothFiles) {
     auto client = startClient();
     client->setScene(scene(*client, "master and proxy"));

@@ -1,0 +1,162 @@
+// orvanta-cli end to end with the reference core: real files in, real files out.
+#include "engine/Fixtures.h"
+
+#include "ffmpeg/Handles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QTest>
+
+#ifndef ORVANTA_CLI
+#error "ORVANTA_CLI must name the built orvanta-cli"
+#endif
+#ifndef REFCORE_HOME
+#error "REFCORE_HOME must name the folder of the built reference core"
+#endif
+
+namespace {
+
+const char* const Scenes = R"json({ "version": 1, "scenes": [
+  { "name": "fast", "nodes": [
+    { "type": "videoEncoder", "id": "v", "codec": "libx264", "options": { "preset": "ultrafast" } },
+    { "type": "audioEncoder", "id": "a", "codec": "aac" },
+    { "type": "output", "container": "mp4", "extension": "mp4", "video": "v", "audio": "a" } ] } ] })json";
+
+struct Probe {
+    long videoPackets = 0;
+    double videoSeconds = 0;
+    double audioSeconds = 0;
+};
+
+Probe probe(const QString& path) {
+    Probe result;
+    AVFormatContext* raw = nullptr;
+    if (avformat_open_input(&raw, path.toUtf8().constData(), nullptr, nullptr) < 0) {
+        return result;
+    }
+    FFmpeg::InputFormat input(raw);
+    if (avformat_find_stream_info(raw, nullptr) < 0) {
+        return result;
+    }
+    FFmpeg::Packet packet(av_packet_alloc());
+    std::vector<std::int64_t> ends(raw->nb_streams, 0);
+    while (av_read_frame(raw, packet.get()) >= 0) {
+        const AVStream* stream = raw->streams[packet->stream_index];
+        if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
+            ++result.videoPackets;
+        }
+        ends[std::size_t(packet->stream_index)] =
+            std::max(ends[std::size_t(packet->stream_index)], packet->pts + packet->duration);
+        av_packet_unref(packet.get());
+    }
+    for (unsigned i = 0; i < raw->nb_streams; ++i) {
+        const AVStream* stream = raw->streams[i];
+        const double seconds = double(ends[i] - std::max<std::int64_t>(0, stream->start_time)) * av_q2d(stream->time_base);
+        (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO ? result.videoSeconds : result.audioSeconds) = seconds;
+    }
+    return result;
+}
+
+} // namespace
+
+class CliTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir work;
+    std::unique_ptr<Fixtures> fixtures;
+
+    int runCli(const QStringList& arguments, QString* out = nullptr, QString* err = nullptr,
+               const QString& home = REFCORE_HOME) {
+        QProcess cli;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QUORVEXPRO_HOME", home);
+        environment.insert("LOCALAPPDATA", QDir(work.path()).filePath("data"));
+        cli.setProcessEnvironment(environment);
+        cli.start(ORVANTA_CLI, arguments);
+        if (!cli.waitForFinished(240000)) {
+            cli.kill();
+            cli.waitForFinished();
+            return -100;
+        }
+        if (out) {
+            *out = QString::fromLocal8Bit(cli.readAllStandardOutput());
+        }
+        if (err) {
+            *err = QString::fromLocal8Bit(cli.readAllStandardError());
+        }
+        return cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -101;
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(work.isValid());
+        QDir().mkpath(QDir(work.path()).filePath("data/QuorvexPro"));
+        QFile scenes(QDir(work.path()).filePath("data/QuorvexPro/scenes.json"));
+        QVERIFY(scenes.open(QIODevice::WriteOnly));
+        scenes.write(Scenes);
+        QDir().mkpath(QDir(work.path()).filePath("fixtures"));
+        fixtures = std::make_unique<Fixtures>(QDir(work.path()).filePath("fixtures"));
+    }
+
+    void variableRateInputBecomesConstantRate() {
+        // 75 frames whose timestamps leave out every fourth slot (the last frame lands on slot 98), and 4 s of audio.
+        const QString input = fixtures->make(
+            "holes.mkv", {"-f", "lavfi", "-t", "3", "-i", "testsrc2=size=320x240:rate=25", "-f", "lavfi", "-t", "4", "-i",
+                          "sine=frequency=440:sample_rate=48000", "-filter:v", "setpts='N+floor(N/3)'", "-fps_mode",
+                          "passthrough", "-c:v", "libx264", "-preset", "ultrafast", "-c:a", "pcm_s16le"});
+        QVERIFY(!input.isEmpty());
+        const QString outputs = QDir(work.path()).filePath("out");
+        QString out;
+        QString err;
+        const int exitCode = runCli({"--scene", "fast", "--output-dir", outputs, input}, &out, &err);
+        QVERIFY2(exitCode == 0, qPrintable(out + err));
+        const QString written = QDir(outputs).filePath("holes.mp4");
+        QVERIFY2(out.contains(written), qPrintable(out + err));
+        const Probe probed = probe(written);
+        QCOMPARE(probed.videoPackets, 99L);
+        QVERIFY2(std::abs(probed.audioSeconds - probed.videoSeconds) <= 0.04 + 1e-6, // one frame
+                 qPrintable(QString("audio %1 s, video %2 s").arg(probed.audioSeconds).arg(probed.videoSeconds)));
+    }
+
+    void exitCodes_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("home");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no arguments") << QStringList{} << QString(REFCORE_HOME) << 2 << "--scene";
+        QTest::newRow("unknown option") << QStringList{"--frobnicate"} << QString(REFCORE_HOME) << 2 << "frobnicate";
+        QTest::newRow("unknown scene") << QStringList{"--scene", "nope", "x.mkv"} << QString(REFCORE_HOME) << 2
+                                       << "There is no scene \"nope\"";
+        QTest::newRow("no core") << QStringList{"--list-scenes"} << QDir(work.path()).filePath("nowhere") << 2
+                                 << "Unable to load the Quorvex Pro library.";
+        QTest::newRow("not media") << QStringList{"--scene", "fast", "--output-dir", QDir(work.path()).filePath("bad"),
+                                                  QDir(work.path()).filePath("data/QuorvexPro/scenes.json")}
+                                   << QString(REFCORE_HOME) << 1 << "Cannot open input file";
+    }
+
+    void exitCodes() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, home);
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
+        QString out;
+        QString err;
+        QCOMPARE(runCli(arguments, &out, &err, home), exitCode);
+        QVERIFY2(err.contains(message), qPrintable(err));
+        if (exitCode == 1) {
+            QVERIFY(QDir(QDir(work.path()).filePath("bad")).isEmpty());
+        }
+    }
+
+    void listsTheScenes() {
+        QString out;
+        QCOMPARE(runCli({"--list-scenes"}, &out), 0);
+        QCOMPARE(out, QString("fast\n"));
+    }
+};
+
+QTEST_GUILESS_MAIN(CliTest)
+#include "CliTest.moc"
