@@ -1,14 +1,20 @@
 // orvanta-cli: Orvanta's engine without the window, for scripts and render farms.
+#include "BatchReporter.h"
+
 #include "access/SystemEnvironmentStore.h"
 #include "engine/BatchProcessor.h"
 #include "engine/CoreStart.h"
+#include "engine/Settings.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
+#include <atomic>
+#include <csignal>
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -19,6 +25,17 @@ constexpr int ExitUsage = 2;
 void printLine(FILE* stream, const QString& text) {
     std::fprintf(stream, "%s\n", text.toLocal8Bit().constData());
     std::fflush(stream);
+}
+
+// Ctrl+C stops the batch the way Orvanta's Stop does; the batch then ends by itself.
+std::atomic<Orvanta::BatchProcessor*> interruptTarget{nullptr};
+std::atomic<bool> interrupted{false};
+
+void onInterrupt(int) {
+    interrupted.store(true);
+    if (Orvanta::BatchProcessor* processor = interruptTarget.load()) {
+        processor->stop();
+    }
 }
 
 } // namespace
@@ -38,9 +55,19 @@ int main(int argc, char** argv) {
                                           QStringLiteral("Where the outputs go (default: the current folder)."),
                                           QStringLiteral("DIR"));
     const QCommandLineOption listOption(QStringLiteral("list-scenes"), QStringLiteral("Lists the core's scenes."));
+    const QCommandLineOption parallelOption(
+        QStringLiteral("parallel"),
+        QStringLiteral("Runs N items at once, each with its own core client (1 to 16; default: Orvanta's settings)."),
+        QStringLiteral("N"));
+    const QCommandLineOption jsonOption(
+        QStringLiteral("json"),
+        QStringLiteral("Prints one JSON object per line for every event: started, outputResolved, progress, completed, "
+                       "failed, batchFinished."));
     parser.addOption(sceneOption);
     parser.addOption(outputOption);
     parser.addOption(listOption);
+    parser.addOption(parallelOption);
+    parser.addOption(jsonOption);
     parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("The media files to transcode."),
                                  QStringLiteral("FILE..."));
     if (!parser.parse(QCoreApplication::arguments())) {
@@ -56,6 +83,17 @@ int main(int argc, char** argv) {
     if (!listing && (!parser.isSet(sceneOption) || files.isEmpty())) {
         printLine(stderr, QStringLiteral("Give --scene NAME and at least one file, or --list-scenes.\n") + parser.helpText());
         return ExitUsage;
+    }
+    Orvanta::BatchOptions options{Orvanta::Settings::processingMode() != Orvanta::Settings::Sequential,
+                                  Orvanta::Settings::parallelThreadCount()};
+    if (parser.isSet(parallelOption)) {
+        bool ok = false;
+        const int count = parser.value(parallelOption).toInt(&ok);
+        if (!ok || count < Orvanta::Settings::MinParallelThreadCount || count > Orvanta::Settings::MaxParallelThreadCount) {
+            printLine(stderr, QStringLiteral("--parallel takes a number from 1 to 16."));
+            return ExitUsage;
+        }
+        options = {count > 1, count};
     }
 
     Orvanta::StartedCore core = Orvanta::startCore(CoreAccess::systemEnvironmentStore());
@@ -94,27 +132,39 @@ int main(int argc, char** argv) {
         return ExitUsage;
     }
 
+    QList<Orvanta::QueueItem> items;
+    QStringList inputs;
+    for (int row = 0; row < files.size(); ++row) {
+        Orvanta::QueueItem item;
+        item.number = row + 1;
+        item.filePath = QFileInfo(files[row]).absoluteFilePath();
+        item.fileName = QFileInfo(files[row]).fileName();
+        item.scene = scene;
+        item.sceneName = sceneName;
+        item.outputDirectory = outputDirectory;
+        items.append(item);
+        inputs.append(files[row]);
+    }
+
     int failures = 0;
     {
         Orvanta::BatchProcessor processor(core.client);
-        QObject::connect(&processor, &Orvanta::BatchProcessor::itemCompleted, [&](int row, const QString& output) {
-            printLine(stdout, QStringLiteral("%1 -> %2").arg(files[row], output));
+        const auto style = parser.isSet(jsonOption) ? BatchReporter::Style::Json
+                           : isatty(STDOUT_FILENO)  ? BatchReporter::Style::Live
+                                                    : BatchReporter::Style::Plain;
+        BatchReporter reporter(processor, inputs, style);
+        QObject::connect(&processor, &Orvanta::BatchProcessor::batchFinished, &app, [&](int, int failedCount) {
+            failures = failedCount;
+            QCoreApplication::quit();
         });
-        QObject::connect(&processor, &Orvanta::BatchProcessor::itemFailed, [&](int row, const QString& error) {
-            printLine(stderr, QStringLiteral("%1: %2").arg(files[row], error));
-        });
-        for (int row = 0; row < files.size(); ++row) {
-            Orvanta::QueueItem item;
-            item.number = row + 1;
-            item.filePath = QFileInfo(files[row]).absoluteFilePath();
-            item.fileName = QFileInfo(files[row]).fileName();
-            item.scene = scene;
-            item.sceneName = sceneName;
-            item.outputDirectory = outputDirectory;
-            failures += processor.runItem(item, outputDirectory, row, nullptr, std::nullopt);
-        }
+        interruptTarget.store(&processor);
+        std::signal(SIGINT, onInterrupt);
+        std::signal(SIGTERM, onInterrupt);
+        processor.start(items, outputDirectory, options);
+        QCoreApplication::exec();
+        interruptTarget.store(nullptr);
     }
     core.client.reset();
     core.factory = nullptr;
-    return failures == 0 ? ExitSuccess : ExitItemsFailed;
+    return failures == 0 && !interrupted.load() ? ExitSuccess : ExitItemsFailed;
 }

@@ -1,17 +1,154 @@
 #include "engine/BatchProcessor.h"
 
+#include "access/CoreHome.h"
+#include "engine/CoreStart.h"
 #include "engine/ItemTranscoder.h"
+#include "engine/Settings.h"
 
 #include <QFile>
+#include <QSemaphore>
 #include <QThread>
+#include <QThreadPool>
 
 #include <exception>
 
 namespace Orvanta {
 
-BatchProcessor::BatchProcessor(std::shared_ptr<QuorvexPro::IClient> coreClient, QObject* parent)
+FactoryBuilder coreFactoryBuilder() {
+    return [] { return CoreAccess::createCoreFactory(CoreAccess::coreHomeDirectory()); };
+}
+
+BatchProcessor::BatchProcessor(std::shared_ptr<QuorvexPro::IClient> coreClient, QObject* parent,
+                               FactoryBuilder factoryBuilder)
     : QObject(parent)
-    , client(std::move(coreClient)) {}
+    , client(std::move(coreClient))
+    , buildFactory(std::move(factoryBuilder)) {}
+
+void BatchProcessor::start(const QList<QueueItem>& items, const QString& defaultOutputDirectory) {
+    start(items, defaultOutputDirectory,
+          BatchOptions{Settings::processingMode() != Settings::Sequential, Settings::parallelThreadCount()});
+}
+
+void BatchProcessor::start(const QList<QueueItem>& items, const QString& defaultOutputDirectory,
+                           const BatchOptions& options) {
+    if (running.load()) {
+        return;
+    }
+    stopRequested.store(false);
+    running.store(true);
+    if (batchThread) {
+        batchThread->quit();
+        batchThread->wait();
+        delete batchThread;
+    }
+    batchThread = new QThread;
+    auto* worker = new QObject;
+    worker->moveToThread(batchThread);
+    connect(batchThread, &QThread::started, worker, [this, worker, items, defaultOutputDirectory, options] {
+        const Counts counts = options.parallel ? runParallel(items, defaultOutputDirectory, options.threadCount)
+                                               : runSequential(items, defaultOutputDirectory);
+        running.store(false);
+        emit batchFinished(counts.succeeded, counts.failed);
+        worker->deleteLater();
+        QThread::currentThread()->quit();
+    });
+    batchThread->start(QThread::InheritPriority);
+}
+
+BatchProcessor::Counts BatchProcessor::runSequential(const QList<QueueItem>& items,
+                                                     const QString& defaultOutputDirectory) {
+    Counts counts;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (stopRequested.load()) {
+            counts.failed += int(items.size() - i);
+            break;
+        }
+        const QueueItem& item = items[i];
+        emit itemStarted(item.number - 1);
+        const int result = runItem(item, defaultOutputDirectory, item.number - 1, nullptr, std::nullopt);
+        (result == ItemSucceeded ? counts.succeeded : counts.failed) += 1;
+    }
+    return counts;
+}
+
+BatchProcessor::Counts BatchProcessor::runParallel(const QList<QueueItem>& items,
+                                                   const QString& defaultOutputDirectory, int threadCount) {
+    QThreadPool pool;
+    pool.setMaxThreadCount(threadCount);
+    QSemaphore finished(0);
+    std::atomic<int> succeeded{0};
+    std::atomic<int> failed{0};
+    for (const QueueItem& item : items) {
+        emit itemStarted(item.number - 1);
+    }
+
+    // Plans first, all against one set of reserved paths, so that no two items of the batch share a file.
+    QSet<QString> reserved;
+    std::vector<std::optional<ItemOutputPlan>> plans(std::size_t(items.size()));
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const QueueItem& item = items[i];
+        if (!item.scene || item.scene->nodes.empty()) {
+            continue;
+        }
+        const QString directory = item.outputDirectory.isEmpty() ? defaultOutputDirectory : item.outputDirectory;
+        plans[std::size_t(i)] = ItemOutputPlan::make(item.filePath, item.scene, directory, reserved);
+        if (plans[std::size_t(i)]->errorText.isEmpty()) {
+            emit itemOutputResolved(item.number - 1, plans[std::size_t(i)]->mainOutput());
+        }
+    }
+
+    CoreAccess::ClientFactory factory;
+    try {
+        factory = buildFactory ? buildFactory() : CoreAccess::ClientFactory();
+    } catch (...) {
+        factory = nullptr;
+    }
+
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (stopRequested.load()) {
+            // Items never started leave nothing behind.
+            for (qsizetype j = i; j < items.size(); ++j) {
+                if (plans[std::size_t(j)]) {
+                    plans[std::size_t(j)]->removePlaceholder();
+                }
+            }
+            failed += int(items.size() - i);
+            finished.release(int(items.size() - i));
+            break;
+        }
+        const QueueItem item = items[i];
+        const std::optional<ItemOutputPlan> plan = plans[std::size_t(i)];
+        pool.start([this, item, plan, defaultOutputDirectory, &factory, &succeeded, &failed, &finished] {
+            const int row = item.number - 1;
+            if (stopRequested.load()) {
+                if (plan) {
+                    plan->removePlaceholder();
+                }
+                ++failed;
+                finished.release(1);
+                return;
+            }
+            std::shared_ptr<QuorvexPro::IClient> itemClient = startItemClient(factory);
+            if (itemClient) {
+                const int result = runItem(item, defaultOutputDirectory, row, itemClient, plan);
+                ++(result == ItemSucceeded ? succeeded : failed);
+            } else {
+                if (plan) {
+                    plan->removePlaceholder();
+                }
+                emit itemOutputResolved(row, QString());
+                emit itemFailed(row, QStringLiteral("Failed to create encoding client"));
+                ++failed;
+            }
+            finished.release(1);
+            itemClient.reset();
+        });
+    }
+    finished.acquire(int(items.size()));
+    pool.waitForDone();
+    factory = nullptr;
+    return {succeeded.load(), failed.load()};
+}
 
 BatchProcessor::~BatchProcessor() {
     stopRequested.store(true);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QuorvexPro/IClient.h"
+#include "access/CoreLoader.h"
 #include "engine/ItemOutputPlan.h"
 #include "engine/QueueItem.h"
 
@@ -9,6 +10,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -18,13 +20,29 @@ namespace Orvanta {
 
 enum ItemResult : int { ItemSucceeded = 0, ItemFailed = 1 };
 
+// How one batch runs its items; start() takes it from the settings unless it is given.
+struct BatchOptions {
+    bool parallel = false;
+    int threadCount = 2;
+};
+
+// Builds the factory that gives parallel items their own clients; may throw.
+using FactoryBuilder = std::function<CoreAccess::ClientFactory()>;
+FactoryBuilder coreFactoryBuilder();
+
 // Runs queue items through the core off the GUI thread and reports each item's road by signals.
 class BatchProcessor : public QObject {
     Q_OBJECT
 
 public:
-    BatchProcessor(std::shared_ptr<QuorvexPro::IClient> client, QObject* parent = nullptr);
+    BatchProcessor(std::shared_ptr<QuorvexPro::IClient> client, QObject* parent = nullptr,
+                   FactoryBuilder factoryBuilder = coreFactoryBuilder());
     ~BatchProcessor() override;
+
+    // Runs the items on a thread of the batch's own; does nothing while a batch runs. An item's own output
+    // directory wins over the default.
+    void start(const QList<QueueItem>& items, const QString& defaultOutputDirectory);
+    void start(const QList<QueueItem>& items, const QString& defaultOutputDirectory, const BatchOptions& options);
 
     void stop() { stopRequested.store(true); }
     bool isRunning() const { return running.load(); }
@@ -48,10 +66,18 @@ signals:
     void batchFinished(int successCount, int failCount);
 
 private:
+    struct Counts {
+        int succeeded = 0;
+        int failed = 0;
+    };
+    Counts runSequential(const QList<QueueItem>& items, const QString& defaultOutputDirectory);
+    Counts runParallel(const QList<QueueItem>& items, const QString& defaultOutputDirectory, int threadCount);
+
     std::shared_ptr<QuorvexPro::IClient> client;
     std::atomic<bool> stopRequested{false};
     std::atomic<bool> running{false};
     QThread* batchThread = nullptr;
+    FactoryBuilder buildFactory;
 };
 
 } // namespace Orvanta

@@ -5,10 +5,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
+#include <sys/types.h>
 
 #ifndef ORVANTA_CLI
 #error "ORVANTA_CLI must name the built orvanta-cli"
@@ -128,6 +133,8 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("no arguments") << QStringList{} << QString(REFCORE_HOME) << 2 << "--scene";
         QTest::newRow("unknown option") << QStringList{"--frobnicate"} << QString(REFCORE_HOME) << 2 << "frobnicate";
+        QTest::newRow("parallel out of range") << QStringList{"--scene", "fast", "--parallel", "0", "x.mkv"}
+                                               << QString(REFCORE_HOME) << 2 << "--parallel takes a number from 1 to 16";
         QTest::newRow("unknown scene") << QStringList{"--scene", "nope", "x.mkv"} << QString(REFCORE_HOME) << 2
                                        << "There is no scene \"nope\"";
         QTest::newRow("no core") << QStringList{"--list-scenes"} << QDir(work.path()).filePath("nowhere") << 2
@@ -149,6 +156,61 @@ private slots:
         if (exitCode == 1) {
             QVERIFY(QDir(QDir(work.path()).filePath("bad")).isEmpty());
         }
+    }
+
+    void jsonEventStream() {
+        const QString input = fixtures->make("short.mkv", {"-f", "lavfi", "-t", "1", "-i", "testsrc2=size=160x120:rate=25",
+                                                           "-c:v", "libx264", "-preset", "ultrafast"});
+        const QString outputs = QDir(work.path()).filePath("json");
+        QString out;
+        QCOMPARE(runCli({"--scene", "fast", "--output-dir", outputs, "--parallel", "2", "--json", input, input}, &out), 0);
+        QMap<QString, int> counts;
+        QJsonObject last;
+        for (const QString& line : out.split('\n', Qt::SkipEmptyParts)) {
+            QJsonParseError error;
+            const QJsonDocument document = QJsonDocument::fromJson(line.toUtf8(), &error);
+            QVERIFY2(error.error == QJsonParseError::NoError && document.isObject(), qPrintable(line));
+            last = document.object();
+            ++counts[last["event"].toString()];
+            if (last["event"] == "progress") {
+                QVERIFY(last["percent"].isDouble());
+            }
+            if (last["event"] == "completed") {
+                QVERIFY(QFile::exists(last["output"].toString()));
+            }
+        }
+        QCOMPARE(counts["started"], 2);
+        QCOMPARE(counts["completed"], 2);
+        QVERIFY(counts["progress"] >= 2);
+        QVERIFY(counts["outputResolved"] >= 2);
+        QCOMPARE(last["event"].toString(), QString("batchFinished"));
+        QCOMPARE(last["succeeded"].toInt(), 2);
+        QCOMPARE(last["failed"].toInt(), 0);
+    }
+
+    void interruptStopsAndLeavesNothing() {
+        const QString input = fixtures->make("long.mkv", {"-f", "lavfi", "-t", "30", "-i", "testsrc2=size=640x480:rate=25",
+                                                          "-c:v", "libx264", "-preset", "ultrafast"});
+        const QString outputs = QDir(work.path()).filePath("interrupted");
+        QProcess cli;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QUORVEXPRO_HOME", REFCORE_HOME);
+        environment.insert("LOCALAPPDATA", QDir(work.path()).filePath("data"));
+        cli.setProcessEnvironment(environment);
+        cli.start(ORVANTA_CLI, {"--scene", "fast", "--output-dir", outputs, "--json", input, input});
+        QVERIFY(cli.waitForStarted());
+        QByteArray seen;
+        while (!seen.contains("\"progress\"") && cli.waitForReadyRead(60000)) {
+            seen += cli.readAllStandardOutput();
+        }
+        QVERIFY(seen.contains("\"progress\""));
+        ::kill(pid_t(cli.processId()), SIGINT);
+        QVERIFY(cli.waitForFinished(60000));
+        seen += cli.readAllStandardOutput();
+        QCOMPARE(cli.exitCode(), 1);
+        QVERIFY2(seen.contains("Cancelled by user"), seen.constData());
+        QVERIFY(seen.trimmed().endsWith("{\"event\":\"batchFinished\",\"failed\":2,\"succeeded\":0}"));
+        QVERIFY2(QDir(outputs).isEmpty(), qPrintable(QDir(outputs).entryList(QDir::Files).join(",")));
     }
 
     void listsTheScenes() {

@@ -1,0 +1,270 @@
+// Batches over the recording core and the reference core: signals, counts, stop, factories, settings.
+#include "Fixtures.h"
+#include "RecordingClient.h"
+
+#include "access/CoreLoader.h"
+#include "engine/BatchProcessor.h"
+#include "engine/Settings.h"
+#include "scene/SceneNodes.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QRegularExpression>
+
+#include <mutex>
+
+namespace {
+
+std::shared_ptr<QuorvexPro::SceneInfo> recordingScene() {
+    auto scene = std::make_shared<QuorvexPro::SceneInfo>();
+    scene->name = "recording";
+    scene->nodes = {{SceneNodes::Output, {{SceneNodes::Container, "matroska"}, {SceneNodes::Extension, "mkv"}}}};
+    return scene;
+}
+
+// Keeps every signal of a processor as a line, in the order the GUI thread receives them.
+class Recorder : public QObject {
+public:
+    explicit Recorder(Orvanta::BatchProcessor& processor) {
+        using P = Orvanta::BatchProcessor;
+        connect(&processor, &P::itemStarted, this, [this](int row) { add(QString("started %1").arg(row)); });
+        connect(&processor, &P::itemEncodingStarted, this, [this](int row) { add(QString("encoding %1").arg(row)); });
+        connect(&processor, &P::itemOutputResolved, this,
+                [this](int row, const QString& path) { add(QString("resolved %1 %2").arg(row).arg(QFileInfo(path).fileName())); });
+        connect(&processor, &P::itemProgress, this, [this](int row, double percent) { progress[row].append(percent); });
+        connect(&processor, &P::itemCompleted, this,
+                [this](int row, const QString& path) { add(QString("completed %1 %2").arg(row).arg(QFileInfo(path).fileName())); });
+        connect(&processor, &P::itemFailed, this, [this](int row, const QString& e) { add(QString("failed %1 %2").arg(row).arg(e)); });
+        connect(&processor, &P::batchFinished, this, [this](int s, int f) {
+            add(QString("finished %1 %2").arg(s).arg(f));
+            ++batches;
+        });
+    }
+
+    QStringList events;
+    QMap<int, QList<double>> progress;
+    int batches = 0;
+
+    QStringList matching(const QString& prefix) const {
+        QStringList found;
+        for (const QString& e : events) {
+            if (e.startsWith(prefix)) {
+                found.append(e);
+            }
+        }
+        return found;
+    }
+
+private:
+    void add(const QString& event) { events.append(event); }
+};
+
+} // namespace
+
+class BatchTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir work;
+    QString outputs;
+    std::unique_ptr<Fixtures> fixtures;
+    QString clip;
+    QString longClip;
+
+    QList<Orvanta::QueueItem> items(const QStringList& files) const {
+        QList<Orvanta::QueueItem> list;
+        for (int i = 0; i < files.size(); ++i) {
+            Orvanta::QueueItem item;
+            item.number = i + 1;
+            item.filePath = files[i];
+            item.fileName = QFileInfo(files[i]).fileName();
+            item.scene = recordingScene();
+            item.sceneName = "recording";
+            item.outputDirectory = outputs;
+            list.append(item);
+        }
+        return list;
+    }
+
+    static Orvanta::FactoryBuilder recordingFactory(std::vector<std::shared_ptr<RecordingClient>>* made = nullptr) {
+        return [made] {
+            return CoreAccess::ClientFactory([made]() -> std::shared_ptr<QuorvexPro::IClient> {
+                auto client = std::make_shared<RecordingClient>();
+                static std::mutex mutex;
+                const std::lock_guard lock(mutex);
+                if (made) {
+                    made->push_back(client);
+                }
+                return client;
+            });
+        };
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(work.isValid());
+        // The settings store of this test lives in the temporary folder.
+        qputenv("XDG_CONFIG_HOME", QDir(work.path()).filePath("config").toUtf8());
+        QStandardPaths::setTestModeEnabled(false);
+        QDir().mkpath(QDir(work.path()).filePath("fixtures"));
+        fixtures = std::make_unique<Fixtures>(QDir(work.path()).filePath("fixtures"));
+        clip = fixtures->make("clip.mkv", {"-f", "lavfi", "-t", "1", "-i", "testsrc2=size=160x120:rate=25", "-c:v",
+                                           "libx264", "-preset", "ultrafast"});
+        longClip = fixtures->make("long.mkv", {"-f", "lavfi", "-t", "20", "-i", "testsrc2=size=320x240:rate=25", "-c:v",
+                                               "libx264", "-preset", "ultrafast"});
+        QVERIFY(!clip.isEmpty() && !longClip.isEmpty());
+        outputs = QDir(work.path()).filePath("out");
+    }
+
+    void init() {
+        QDir(outputs).removeRecursively();
+        QDir().mkpath(outputs);
+    }
+
+    void sequentialSignalsInOrder() {
+        auto core = std::make_shared<RecordingClient>();
+        Orvanta::BatchProcessor processor(core, nullptr, recordingFactory());
+        Recorder recorder(processor);
+        processor.start(items({clip, clip}), QString(), {false, 1});
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.batches == 1, 120000);
+        QCOMPARE(recorder.events, (QStringList{"started 0", "encoding 0", "resolved 0 clip.mkv", "completed 0 clip.mkv",
+                                               "started 1", "encoding 1", "resolved 1 clip (1).mkv",
+                                               "completed 1 clip (1).mkv", "finished 2 0"}));
+        QCOMPARE(recorder.progress[0].first(), 0.0);
+        QCOMPARE(recorder.progress[0].last(), 100.0);
+        QVERIFY(!processor.isRunning());
+        // The shared client ran both sessions.
+        QCOMPARE(core->closes, (std::vector<bool>{true, true}));
+    }
+
+    void parallelGivesEveryItemItsOwnClientAndFile() {
+        std::vector<std::shared_ptr<RecordingClient>> made;
+        Orvanta::BatchProcessor processor(std::make_shared<RecordingClient>(), nullptr, recordingFactory(&made));
+        Recorder recorder(processor);
+        processor.start(items({clip, clip, clip, clip}), QString(), {true, 3});
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.batches == 1, 120000);
+        QCOMPARE(recorder.events.mid(0, 4), (QStringList{"started 0", "started 1", "started 2", "started 3"}));
+        QCOMPARE(recorder.events.last(), QString("finished 4 0"));
+        QCOMPARE(recorder.matching("completed").size(), 4);
+        QCOMPARE(made.size(), std::size_t(4));
+        QStringList completed;
+        for (const QString& event : recorder.matching("completed")) {
+            completed.append(event.section(' ', 2));
+        }
+        completed.sort();
+        QCOMPARE(completed, (QStringList{"clip (1).mkv", "clip (2).mkv", "clip (3).mkv", "clip.mkv"}));
+    }
+
+    void stopBeforeAnyItemStarted() {
+        Orvanta::BatchProcessor* target = nullptr;
+        // The stop arrives while the batch builds its factory, after the placeholders were made.
+        Orvanta::FactoryBuilder stopping = [&target] {
+            target->stop();
+            return CoreAccess::ClientFactory([] { return std::make_shared<RecordingClient>(); });
+        };
+        Orvanta::BatchProcessor processor(std::make_shared<RecordingClient>(), nullptr, stopping);
+        target = &processor;
+        Recorder recorder(processor);
+        processor.start(items({clip, clip, clip}), QString(), {true, 2});
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.batches == 1, 120000);
+        QCOMPARE(recorder.events.last(), QString("finished 0 3"));
+        QVERIFY(recorder.matching("encoding").isEmpty());
+        QVERIFY2(QDir(outputs).isEmpty(), qPrintable(QDir(outputs).entryList(QDir::Files).join(",")));
+    }
+
+    void stopInTheMiddleOfParallelRuns() {
+        Orvanta::BatchProcessor processor(std::make_shared<RecordingClient>(), nullptr, recordingFactory());
+        Recorder recorder(processor);
+        connect(&processor, &Orvanta::BatchProcessor::itemProgress, this, [&](int, double percent) {
+            if (percent >= 5) {
+                processor.stop();
+            }
+        });
+        processor.start(items({longClip, longClip, longClip, longClip}), QString(), {true, 2});
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.batches == 1, 120000);
+        QCOMPARE(recorder.events.last(), QString("finished 0 4"));
+        QVERIFY(recorder.matching("failed").filter("Cancelled by user").size() >= 1);
+        QVERIFY2(QDir(outputs).isEmpty(), qPrintable(QDir(outputs).entryList(QDir::Files).join(",")));
+    }
+
+    void failingFactoryFailsEveryItem() {
+        Orvanta::FactoryBuilder broken = []() -> CoreAccess::ClientFactory { throw std::runtime_error("no core"); };
+        Orvanta::BatchProcessor processor(std::make_shared<RecordingClient>(), nullptr, broken);
+        Recorder recorder(processor);
+        processor.start(items({clip, clip}), QString(), {true, 2});
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.batches == 1, 120000);
+        QCOMPARE(recorder.matching("failed").size(), 2);
+        QCOMPARE(recorder.matching("failed 0"), QStringList{"failed 0 Failed to create encoding client"});
+        QCOMPARE(recorder.events.last(), QString("finished 0 2"));
+        QVERIFY(QDir(outputs).isEmpty());
+    }
+
+    void startWhileRunningChangesNothing() {
+        auto core = std::make_shared<RecordingClient>();
+        Orvanta::BatchProcessor processor(core, nullptr, recordingFactory());
+        Recorder recorder(processor);
+        processor.start(items({longClip}), QString(), {false, 1});
+        processor.start(items({clip, clip}), QString(), {false, 1});
+        QVERIFY(processor.isRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.batches == 1, 120000);
+        QCOMPARE(recorder.events.last(), QString("finished 1 0"));
+        QCOMPARE(recorder.matching("started"), QStringList{"started 0"});
+        QCOMPARE(core->opens, 1);
+    }
+
+    void referenceCoreInParallel() {
+        const QString data = QDir(work.path()).filePath("data");
+        QDir().mkpath(data + "/QuorvexPro");
+        qputenv("LOCALAPPDATA", data.toUtf8());
+        qputenv("QUORVEXPRO_HOME", REFCORE_HOME);
+        auto scene = std::make_shared<QuorvexPro::SceneInfo>();
+        scene->name = "lossless";
+        scene->nodes = {{SceneNodes::VideoEncoder, {{SceneNodes::Id, "v"}, {SceneNodes::Codec, "ffv1"}}},
+                        {SceneNodes::Output,
+                         {{SceneNodes::Container, "matroska"}, {SceneNodes::Extension, "mkv"}, {SceneNodes::Video, "v"}}}};
+        auto list = items({clip, clip, clip});
+        for (auto& item : list) {
+            item.scene = scene;
+        }
+        auto factory = CoreAccess::createCoreFactory(REFCORE_HOME);
+        auto client = factory();
+        QVERIFY(client->init({}) >= 0);
+        Orvanta::BatchProcessor processor(client);
+        Recorder recorder(processor);
+        processor.start(list, QString(), {true, 3});
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.batches == 1, 120000);
+        QCOMPARE(recorder.events.last(), QString("finished 3 0"));
+        QCOMPARE(QDir(outputs).entryList(QDir::Files).size(), 3);
+        for (const QFileInfo& file : QDir(outputs).entryInfoList(QDir::Files)) {
+            QVERIFY(file.size() > 1000);
+        }
+    }
+
+    void settingsDefaultsAndRanges() {
+        Orvanta::Settings::store().clear();
+        QCOMPARE(Orvanta::Settings::outputDirectory(), QStandardPaths::writableLocation(QStandardPaths::MoviesLocation));
+        QCOMPARE(Orvanta::Settings::processingMode(), 0);
+        QCOMPARE(Orvanta::Settings::parallelThreadCount(), 2);
+        Orvanta::Settings::setParallelThreadCount(40);
+        QCOMPARE(Orvanta::Settings::parallelThreadCount(), 16);
+        Orvanta::Settings::setParallelThreadCount(0);
+        QCOMPARE(Orvanta::Settings::parallelThreadCount(), 1);
+        Orvanta::Settings::store().setValue("parallelThreadCount", 99);
+        QCOMPARE(Orvanta::Settings::parallelThreadCount(), 16);
+        Orvanta::Settings::store().setValue("processingMode", "nonsense");
+        QCOMPARE(Orvanta::Settings::processingMode(), 0);
+        Orvanta::Settings::setProcessingMode(1);
+        Orvanta::Settings::setOutputDirectory(QString());
+        QCOMPARE(Orvanta::Settings::processingMode(), 1);
+        QCOMPARE(Orvanta::Settings::outputDirectory(), QString());
+        QCOMPARE(Orvanta::Settings::store().organizationName(), QString("QuorvexPro"));
+        QCOMPARE(Orvanta::Settings::store().applicationName(), QString("Orvanta"));
+        QVERIFY(Orvanta::Settings::store().fileName().startsWith(work.path()));
+    }
+};
+
+QTEST_GUILESS_MAIN(BatchTest)
+#include "BatchTest.moc"
