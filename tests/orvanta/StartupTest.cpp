@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -29,7 +30,8 @@ public:
         timer.start(10);
     }
 
-    std::optional<SeenBox> box;
+    std::optional<SeenBox> box;        // the first box
+    QStringList laterBoxes;            // titles of the boxes after it
     QString windowTitle;
     QSize windowSize;
     bool windowHadClient = false;
@@ -41,11 +43,20 @@ private:
                 continue;
             }
             if (auto* message = qobject_cast<QMessageBox*>(widget)) {
-                box = SeenBox{message->windowTitle(), message->text(), message->icon(), int(message->buttons().size())};
+                if (box) {
+                    laterBoxes.append(message->windowTitle());
+                } else {
+                    box = SeenBox{message->windowTitle(), message->text(), message->icon(),
+                                  int(message->buttons().size())};
+                }
                 message->button(QMessageBox::Ok)->click();
                 return;
             }
             if (auto* window = qobject_cast<Orvanta::MainWindow*>(widget)) {
+                // Give the window a few rounds to show its start-up notice before closing it.
+                if (++windowPolls < 5) {
+                    continue;
+                }
                 windowTitle = window->windowTitle();
                 windowSize = window->size();
                 windowHadClient = window->client() != nullptr;
@@ -55,6 +66,7 @@ private:
         }
     }
     QTimer timer;
+    int windowPolls = 0;
 };
 
 } // namespace
@@ -62,7 +74,14 @@ private:
 class StartupTest : public QObject {
     Q_OBJECT
 
+    QTemporaryDir localData;
+
 private slots:
+    void initTestCase() {
+        // No scene file: the window greets with its "No Scenes Available" notice.
+        qputenv("LOCALAPPDATA", localData.path().toUtf8());
+    }
+
     void failures_data() {
         QTest::addColumn<QString>("core");
         QTest::addColumn<QString>("stored");
@@ -111,7 +130,6 @@ private slots:
         const FakeEnvironmentStore store(testCoreHome("good"));
         StartupWatcher watcher;
         QCOMPARE(Orvanta::Startup::run(*qApp, store), 0);
-        QVERIFY(!watcher.box.has_value());
         QCOMPARE(watcher.windowTitle, QString("Orvanta"));
     }
 
@@ -119,7 +137,10 @@ private slots:
         ScopedCoreHome environment(testCoreHome("eventfails"));
         StartupWatcher watcher;
         QCOMPARE(Orvanta::Startup::run(*qApp, FakeEnvironmentStore()), 0);
-        QVERIFY(!watcher.box.has_value());
+        QVERIFY(watcher.box.has_value());
+        QCOMPARE(watcher.box->title, QString("No Scenes Available"));
+        QCOMPARE(watcher.box->text, QString("No scenes available. Please create a scene using the \"+\" button in "
+                                            "each queue item's Scene column."));
         QCOMPARE(watcher.windowTitle, QString("Orvanta"));
         QCOMPARE(watcher.windowSize, QSize(1000, 600));
         QVERIFY(watcher.windowHadClient);

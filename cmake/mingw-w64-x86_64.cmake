@@ -1,0 +1,20 @@
+# Cross build for Windows x64 with Debian's mingw-w64 (posix threads, for std::thread and std::mutex).
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
+set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
+set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# Boost.DLL is header-only: the host's Boost headers serve the cross build, seen through a folder of their own so
+# that no other host header comes along.
+set(ORVANTA_CROSS_BOOST ${CMAKE_BINARY_DIR}/cross-boost)
+if(NOT EXISTS ${ORVANTA_CROSS_BOOST}/boost)
+    file(MAKE_DIRECTORY ${ORVANTA_CROSS_BOOST})
+    file(CREATE_LINK /usr/include/boost ${ORVANTA_CROSS_BOOST}/boost SYMBOLIC)
+endif()
+set(Boost_INCLUDE_DIR ${ORVANTA_CROSS_BOOST})
+set(Boost_NO_SYSTEM_PATHS ON)

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QStringList>
+#include <QTableView>
+
+namespace Orvanta {
+
+// The queue's table: takes files dropped from outside and reorders rows by internal drag and drop.
+class QueueView : public QTableView {
+    Q_OBJECT
+
+public:
+    explicit QueueView(QWidget* parent = nullptr);
+
+signals:
+    void filesDropped(const QStringList& filePaths);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    bool isOutsideDrag(const QDropEvent* event) const;
+};
+
+} // namespace Orvanta

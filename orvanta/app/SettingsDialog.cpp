@@ -1,0 +1,75 @@
+#include "app/SettingsDialog.h"
+
+#include "engine/Settings.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace Orvanta {
+
+SettingsDialog::SettingsDialog(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("Settings"));
+    setMinimumWidth(450);
+    auto* layout = new QVBoxLayout(this);
+
+    auto* output = new QGroupBox(QStringLiteral("Output"), this);
+    auto* outputForm = new QFormLayout(output);
+    auto* row = new QHBoxLayout;
+    directory = new QLineEdit(output);
+    directory->setReadOnly(true);
+    auto* browseButton = new QPushButton(QStringLiteral("..."), output);
+    browseButton->setFixedWidth(30);
+    row->addWidget(directory);
+    row->addWidget(browseButton);
+    outputForm->addRow(QStringLiteral("Default Output Directory:"), row);
+    layout->addWidget(output);
+
+    auto* processing = new QGroupBox(QStringLiteral("Processing"), this);
+    auto* processingForm = new QFormLayout(processing);
+    mode = new QComboBox(processing);
+    mode->addItem(QStringLiteral("Sequential (one at a time)"));
+    mode->addItem(QStringLiteral("Parallel (multiple at once)"));
+    threads = new QSpinBox(processing);
+    threads->setRange(Settings::MinParallelThreadCount, Settings::MaxParallelThreadCount);
+    threads->setToolTip(QStringLiteral("Number of items to process simultaneously in parallel mode"));
+    processingForm->addRow(QStringLiteral("Task Execution:"), mode);
+    processingForm->addRow(QStringLiteral("Parallel Tasks:"), threads);
+    layout->addWidget(processing);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    layout->addWidget(buttons);
+
+    directory->setText(Settings::outputDirectory());
+    mode->setCurrentIndex(Settings::processingMode());
+    threads->setValue(Settings::parallelThreadCount());
+    threads->setEnabled(mode->currentIndex() == 1);
+    connect(mode, &QComboBox::currentIndexChanged, this, [this](int index) { threads->setEnabled(index == 1); });
+    connect(browseButton, &QPushButton::clicked, this, &SettingsDialog::browse);
+    connect(buttons, &QDialogButtonBox::accepted, this, &SettingsDialog::save);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+void SettingsDialog::browse() {
+    const QString chosen = QFileDialog::getExistingDirectory(this, QStringLiteral("Select Output Directory"),
+                                                             directory->text(), QFileDialog::ShowDirsOnly);
+    if (!chosen.isEmpty()) {
+        directory->setText(chosen);
+    }
+}
+
+void SettingsDialog::save() {
+    Settings::setOutputDirectory(directory->text());
+    Settings::setProcessingMode(mode->currentIndex());
+    Settings::setParallelThreadCount(threads->value());
+    accept();
+}
+
+} // namespace Orvanta

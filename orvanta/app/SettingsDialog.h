@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QDialog>
+
+class QComboBox;
+class QLineEdit;
+class QSpinBox;
+
+namespace Orvanta {
+
+// Edits the default output directory and how batches run; OK writes the settings, Cancel does not.
+class SettingsDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit SettingsDialog(QWidget* parent = nullptr);
+
+    QLineEdit* directoryEdit() const { return directory; }
+    QComboBox* modeBox() const { return mode; }
+    QSpinBox* threadsBox() const { return threads; }
+
+private:
+    void browse();
+    void save();
+
+    QLineEdit* directory;
+    QComboBox* mode;
+    QSpinBox* threads;
+};
+
+} // namespace Orvanta
