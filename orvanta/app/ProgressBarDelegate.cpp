@@ -30,6 +30,28 @@ QString ProgressBarDelegate::timeText(qint64 ms) {
         .arg(seconds, 2, 10, QLatin1Char('0'));
 }
 
+QString ProgressBarDelegate::chooseText(const QFontMetrics& metrics, int barWidth, double percent,
+                                        const QString& status, const QVariant& time) {
+    const QString percentText = QStringLiteral("%1%").arg(int(std::clamp(percent, 0.0, 100.0)));
+    QStringList candidates;
+    if (time.isValid()) {
+        const QString clock = timeText(time.toLongLong());
+        if (status == QLatin1String("Completed")) {
+            candidates << QStringLiteral("Encoding Time: ") + clock;
+        } else {
+            candidates << percentText + QStringLiteral(" \u00b7 Time Elapsed: ") + clock
+                       << percentText + QStringLiteral(" \u00b7 ") + clock;
+        }
+    }
+    candidates << percentText;
+    for (const QString& candidate : candidates) {
+        if (metrics.horizontalAdvance(candidate) <= barWidth - TextPadding) {
+            return candidate;
+        }
+    }
+    return percentText;
+}
+
 QSize ProgressBarDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
     return QSize(100, option.rect.height());
 }
@@ -60,27 +82,8 @@ void ProgressBarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
                                  CornerRadius, CornerRadius);
     }
 
-    const QString percentText = QStringLiteral("%1%").arg(int(clamped));
-    QStringList candidates;
-    const QVariant time = index.data(QueueModel::TimeRole);
-    if (time.isValid()) {
-        const QString clock = timeText(time.toLongLong());
-        if (status == QLatin1String("Completed")) {
-            candidates << QStringLiteral("Encoding Time: ") + clock;
-        } else {
-            candidates << percentText + QStringLiteral(" \u00b7 Time Elapsed: ") + clock
-                       << percentText + QStringLiteral(" \u00b7 ") + clock;
-        }
-    }
-    candidates << percentText;
-    const QFontMetrics metrics(option.font);
-    QString chosen = percentText;
-    for (const QString& candidate : candidates) {
-        if (metrics.horizontalAdvance(candidate) <= bar.width() - TextPadding) {
-            chosen = candidate;
-            break;
-        }
-    }
+    const QString chosen =
+        chooseText(QFontMetrics(option.font), bar.width(), clamped, status, index.data(QueueModel::TimeRole));
     painter->setFont(option.font);
     painter->setPen(Qt::black);
     painter->drawText(bar, Qt::AlignCenter, chosen);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFontMetrics>
 #include <QStyledItemDelegate>
 
 namespace Orvanta {
@@ -14,6 +15,9 @@ public:
 
     // "%1:%2:%3" from milliseconds, hours with as many digits as they need; "--:--:--" when negative.
     static QString timeText(qint64 ms);
+    // The text drawn on a bar: the first candidate that fits, the percent alone when none does.
+    static QString chooseText(const QFontMetrics& metrics, int barWidth, double percent, const QString& status,
+                              const QVariant& time);
 };
 
 } // namespace Orvanta

@@ -9,7 +9,30 @@ std::uint64_t fnv1a(const std::uint8_t* data, std::size_t size, std::uint64_t ha
     return hash;
 }
 
+class ListStore final : public QuorvexPro::ISceneStore {
+public:
+    ListStore(QuorvexPro::SceneList scenes, int result) : scenes(std::move(scenes)), result(result) {}
+    int loadScenes(QuorvexPro::SceneList& out) override {
+        if (result == 0) {
+            out = scenes;
+        }
+        return result;
+    }
+
+private:
+    QuorvexPro::SceneList scenes;
+    int result;
+};
+
 } // namespace
+
+std::shared_ptr<QuorvexPro::ISceneStore> RecordingClient::sceneStore() {
+    const std::lock_guard lock(mutex);
+    if (!hasSceneStore) {
+        return nullptr;
+    }
+    return std::make_shared<ListStore>(storeScenes, loadResult);
+}
 
 int RecordingClient::writeAudio(int track, const QuorvexPro::Planes& planes, std::size_t bytes) {
     const std::lock_guard lock(mutex);

@@ -43,7 +43,7 @@ public:
         logs.push_back(line);
     }
     int event(const std::string&, const QuorvexPro::EventParameters&) override { return 0; }
-    std::shared_ptr<QuorvexPro::ISceneStore> sceneStore() override { return nullptr; }
+    std::shared_ptr<QuorvexPro::ISceneStore> sceneStore() override;
     void logError(const std::string& line) override { log("ERROR " + line); }
 
     // Lines that contain text.
@@ -53,6 +53,9 @@ public:
     // Set by tests.
     int openResult = 0;
     int closeResult = 0;
+    bool hasSceneStore = false; // without one, sceneStore() gives null
+    int loadResult = 0;
+    QuorvexPro::SceneList storeScenes;
     std::int64_t failVideoAt = -1;
 
     // Recorded.

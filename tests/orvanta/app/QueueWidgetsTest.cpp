@@ -1,0 +1,295 @@
+// The queue model's roles and rules, the progress bar as painted, and the view's drops.
+#include "app/ProgressBarDelegate.h"
+#include "app/QueueModel.h"
+#include "app/QueueView.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QMimeData>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QStyleOptionViewItem>
+#include <QTest>
+#include <QThread>
+#include <QUrl>
+
+using Orvanta::QueueItem;
+using Orvanta::QueueModel;
+
+namespace {
+
+QueueItem item(const QString& name, Orvanta::ItemStatus status = Orvanta::Pending) {
+    QueueItem i;
+    i.filePath = "/in/" + name;
+    i.fileName = name;
+    i.sceneName = "Scene";
+    i.scene = std::make_shared<QuorvexPro::SceneInfo>(QuorvexPro::SceneInfo{"Scene", {}});
+    i.outputDirectory = "/out";
+    i.status = status;
+    return i;
+}
+
+QList<QueueItem> items(int count) {
+    QList<QueueItem> list;
+    for (int i = 0; i < count; ++i) {
+        list.append(item(QString("f%1.mkv").arg(i)));
+    }
+    return list;
+}
+
+QStringList names(QueueModel& model) {
+    QStringList list;
+    for (const auto& i : model.items()) {
+        list.append(QString("%1:%2").arg(i.number).arg(i.fileName));
+    }
+    return list;
+}
+
+} // namespace
+
+class QueueWidgetsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void sizeTexts_data() {
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("1023") << qint64(1023) << "1023 bytes";
+        QTest::newRow("1536") << qint64(1536) << "1.5 KB";
+        QTest::newRow("2048") << qint64(2048) << "2 KB";
+        QTest::newRow("1048576") << qint64(1048576) << "1 MB";
+        QTest::newRow("1572864") << qint64(1572864) << "1.5 MB";
+        QTest::newRow("3 GB") << qint64(3) * 1073741824 << "3 GB";
+        QTest::newRow("negative") << qint64(-5) << "0 bytes";
+    }
+    void sizeTexts() {
+        QFETCH(qint64, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(QueueModel::sizeText(bytes), text);
+    }
+
+    void rolesByColumnAndStatus_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("statusText");
+        QTest::addColumn<bool>("grey");
+        QTest::addColumn<bool>("editable");
+        QTest::newRow("pending") << int(Orvanta::Pending) << "Ready" << false << true;
+        QTest::newRow("processing") << int(Orvanta::Processing) << "Processing ..." << true << false;
+        QTest::newRow("completed") << int(Orvanta::Completed) << "Completed" << true << false;
+        QTest::newRow("failed") << int(Orvanta::Failed) << "Failed" << false << true;
+        QTest::newRow("disabled") << int(Orvanta::Disabled) << "Disabled" << true << false;
+        QTest::newRow("unknown") << 9 << "" << false << false;
+    }
+    void rolesByColumnAndStatus() {
+        QFETCH(int, status);
+        QFETCH(QString, statusText);
+        QFETCH(bool, grey);
+        QFETCH(bool, editable);
+        QueueModel model;
+        model.addItems({item("clip.mkv", Orvanta::ItemStatus(status))});
+        model.items()[0].progress = 99.9;
+        QCOMPARE(model.data(model.index(0, 0)).toInt(), 1);
+        QCOMPARE(model.data(model.index(0, 1)).toString(), QString("clip.mkv"));
+        QCOMPARE(model.data(model.index(0, 4)).toString(), statusText);
+        QCOMPARE(model.data(model.index(0, 5)).toString(), QString("99%"));
+        QCOMPARE(model.data(model.index(0, 5), QueueModel::StatusTextRole).toString(), statusText);
+        QVERIFY(!model.data(model.index(0, 4), QueueModel::StatusTextRole).isValid());
+        const QVariant foreground = model.data(model.index(0, 2), Qt::ForegroundRole);
+        QCOMPARE(foreground.isValid(), grey);
+        if (grey) {
+            QCOMPARE(foreground.value<QColor>(), QColor(160, 160, 160, 255));
+        }
+        for (int column = 0; column < 6; ++column) {
+            const bool cellEditable = model.flags(model.index(0, column)) & Qt::ItemIsEditable;
+            QCOMPARE(cellEditable, editable && (column == 2 || column == 3));
+            QVERIFY(model.flags(model.index(0, column)) & Qt::ItemIsDragEnabled);
+        }
+        QVERIFY(model.flags(QModelIndex()) & Qt::ItemIsDropEnabled);
+    }
+
+    void sceneAndOutputCells() {
+        QueueModel model;
+        model.addItems({item("a.mkv"), item("b.mkv")});
+        model.items()[0].scene.reset();
+        QCOMPARE(model.data(model.index(0, 2)).toString(), QString("Scene (missing)"));
+        QCOMPARE(model.data(model.index(0, 2), Qt::EditRole).toString(), QString("Scene"));
+        model.items()[1].scene.reset();
+        model.items()[1].sceneName.clear();
+        QCOMPARE(model.data(model.index(1, 2)).toString(), QString());
+        QCOMPARE(model.data(model.index(0, 3)).toString(), QString("/out"));
+        model.setItemOutputPath(0, "/out/a.mp4");
+        QCOMPARE(model.data(model.index(0, 3)).toString(), QString("/out/a.mp4"));
+        model.setItemOutputPath(0, QString());
+        QCOMPARE(model.data(model.index(0, 3)).toString(), QString("/out"));
+        QVERIFY(model.setData(model.index(0, 3), "/elsewhere"));
+        QCOMPARE(model.items()[0].outputDirectory, QString("/elsewhere"));
+        QVERIFY(!model.setData(model.index(0, 1), "x"));
+        QVERIFY(!model.setData(model.index(0, 3), "x", Qt::DisplayRole));
+        QCOMPARE(model.headerData(5, Qt::Horizontal).toString(), QString("Progress"));
+        QVERIFY(!model.headerData(0, Qt::Vertical).isValid());
+    }
+
+    void encodingTimeRules() {
+        QueueModel model;
+        model.addItems({item("a.mkv"), item("b.mkv")});
+        QVERIFY(!model.data(model.index(0, 5), QueueModel::TimeRole).isValid());
+        model.setItemStatus(0, Orvanta::Processing, QString());
+        QVERIFY(!model.data(model.index(0, 5), QueueModel::TimeRole).isValid()); // waiting, timer not started
+        model.markEncodingStarted(0);
+        QThread::msleep(20);
+        QVERIFY(model.data(model.index(0, 5), QueueModel::TimeRole).toLongLong() >= 20);
+        model.setItemStatus(0, Orvanta::Completed, QString());
+        const qint64 kept = model.data(model.index(0, 5), QueueModel::TimeRole).toLongLong();
+        QVERIFY(kept >= 20);
+        QThread::msleep(10);
+        QCOMPARE(model.data(model.index(0, 5), QueueModel::TimeRole).toLongLong(), kept);
+        model.setItemStatus(0, Orvanta::Pending, QString());
+        QCOMPARE(model.items()[0].encodingTimeMs, qint64(-1));
+        // Completed without ever starting: no time.
+        model.setItemStatus(1, Orvanta::Completed, QString());
+        QVERIFY(!model.data(model.index(1, 5), QueueModel::TimeRole).isValid());
+    }
+
+    void removeRowsOutsideAreIgnored() {
+        QueueModel model;
+        model.addItems(items(6));
+        model.removeRows({2, 5, 9});
+        QCOMPARE(names(model), (QStringList{"1:f0.mkv", "2:f1.mkv", "3:f3.mkv", "4:f4.mkv"}));
+    }
+
+    void moveRows_data() {
+        QTest::addColumn<int>("source");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("destination");
+        QTest::addColumn<bool>("moved");
+        QTest::addColumn<QString>("order");
+        QTest::newRow("onto itself") << 2 << 2 << 2 << false << "012345";
+        QTest::newRow("just inside") << 2 << 2 << 3 << false << "012345";
+        QTest::newRow("just behind") << 2 << 2 << 4 << false << "012345";
+        QTest::newRow("to the top") << 2 << 2 << 0 << true << "230145";
+        QTest::newRow("to the end") << 1 << 2 << 6 << true << "034512";
+        QTest::newRow("count 0") << 1 << 0 << 4 << false << "012345";
+        QTest::newRow("past the end") << 5 << 2 << 0 << false << "012345";
+        QTest::newRow("destination past end") << 0 << 1 << 7 << false << "012345";
+    }
+    void moveRows() {
+        QFETCH(int, source);
+        QFETCH(int, count);
+        QFETCH(int, destination);
+        QFETCH(bool, moved);
+        QFETCH(QString, order);
+        QueueModel model;
+        model.addItems(items(6));
+        QCOMPARE(model.moveRows(QModelIndex(), source, count, QModelIndex(), destination), moved);
+        QString actual;
+        for (int i = 0; i < model.rowCount(); ++i) {
+            actual += model.items()[i].fileName.mid(1, 1);
+            QCOMPARE(model.items()[i].number, i + 1);
+        }
+        QCOMPARE(actual, order);
+    }
+
+    void progressBarPaint_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<double>("progress");
+        QTest::addColumn<QColor>("left");
+        QTest::addColumn<QColor>("right");
+        const QColor track(200, 200, 200), red(211, 47, 47), green(76, 175, 80);
+        QTest::newRow("disabled shows the track only") << int(Orvanta::Disabled) << 60.0 << track << track;
+        QTest::newRow("failed is a full red bar") << int(Orvanta::Failed) << 10.0 << red << red;
+        QTest::newRow("completed is full green") << int(Orvanta::Completed) << 50.0 << green << green;
+        QTest::newRow("running fills in proportion") << int(Orvanta::Processing) << 50.0 << green << track;
+        QTest::newRow("zero draws no fill") << int(Orvanta::Pending) << 0.0 << track << track;
+    }
+    void progressBarPaint() {
+        QFETCH(int, status);
+        QFETCH(double, progress);
+        QFETCH(QColor, left);
+        QFETCH(QColor, right);
+        QueueModel model;
+        model.addItems({item("a.mkv", Orvanta::ItemStatus(status))});
+        model.items()[0].progress = progress;
+        QImage image(200, 24, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        QStyleOptionViewItem option;
+        option.rect = image.rect();
+        option.palette.setColor(QPalette::Base, Qt::white);
+        Orvanta::ProgressBarDelegate delegate;
+        delegate.paint(&painter, option, model.index(0, 5));
+        painter.end();
+        // Sample in the bar, away from the centred text and the rounded corners.
+        QCOMPARE(image.pixelColor(12, 6), left);
+        QCOMPARE(image.pixelColor(188, 6), right);
+        QCOMPARE(image.pixelColor(0, 0), QColor(Qt::white));
+    }
+
+    void progressTexts_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QVariant>("time");
+        QTest::addColumn<QString>("text");
+        const QVariant hours(qint64(3723004));
+        QTest::newRow("completed") << 400 << "Completed" << hours << "Encoding Time: 01:02:03";
+        QTest::newRow("100 hours") << 400 << "Completed" << QVariant(qint64(360000000)) << "Encoding Time: 100:00:00";
+        QTest::newRow("running, wide") << 400 << "Processing ..." << hours
+                                       << QString("37% \u00b7 Time Elapsed: 01:02:03");
+        QTest::newRow("running, narrow") << 110 << "Processing ..." << hours << QString("37% \u00b7 01:02:03");
+        QTest::newRow("too narrow for a time") << 50 << "Processing ..." << hours << "37%";
+        QTest::newRow("waiting, no timer") << 400 << "Processing ..." << QVariant() << "37%";
+        QTest::newRow("negative time") << 400 << "Completed" << QVariant(qint64(-1)) << "Encoding Time: --:--:--";
+    }
+    void progressTexts() {
+        QFETCH(int, width);
+        QFETCH(QString, status);
+        QFETCH(QVariant, time);
+        QFETCH(QString, text);
+        const QFontMetrics metrics(QApplication::font());
+        // The width of the narrow case is chosen from the font so that only the short form fits.
+        const int bar = width == 110 ? metrics.horizontalAdvance(QString("37% \u00b7 01:02:03")) + 8 : width;
+        QCOMPARE(Orvanta::ProgressBarDelegate::chooseText(metrics, bar, 37.9, status, time), text);
+    }
+
+    void outsideDropsEmitLocalFiles() {
+        Orvanta::QueueView view;
+        QueueModel model;
+        view.setModel(&model);
+        view.resize(300, 200);
+        QSignalSpy dropped(&view, &Orvanta::QueueView::filesDropped);
+        const auto drop = [&](const QList<QUrl>& urls) {
+            QMimeData data;
+            data.setUrls(urls);
+            QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(view.viewport(), &enter);
+            QDropEvent event(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(view.viewport(), &event);
+            return event.isAccepted();
+        };
+        QVERIFY(drop({QUrl::fromLocalFile("/media/a.mkv"), QUrl("https://example.org/c.mp4"),
+                      QUrl::fromLocalFile("/media/b.mov")}));
+        QCOMPARE(dropped.size(), 1);
+        QCOMPARE(dropped[0][0].toStringList(), (QStringList{"/media/a.mkv", "/media/b.mov"}));
+        QVERIFY(drop({QUrl("https://example.org/only.mp4")}));
+        QCOMPARE(dropped.size(), 1);
+    }
+
+    void internalMovesNeverEmitFilesDropped() {
+        Orvanta::QueueView view;
+        QueueModel model;
+        model.addItems(items(3));
+        view.setModel(&model);
+        view.resize(400, 300);
+        view.show();
+        QSignalSpy dropped(&view, &Orvanta::QueueView::filesDropped);
+        QMimeData* data = model.mimeData({model.index(0, 0)});
+        QVERIFY(data);
+        QDropEvent event(QPointF(view.visualRect(model.index(2, 0)).center()), Qt::MoveAction, data, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(view.viewport(), &event);
+        delete data;
+        QCOMPARE(dropped.size(), 0);
+    }
+};
+
+QTEST_MAIN(QueueWidgetsTest)
+#include "QueueWidgetsTest.moc"
