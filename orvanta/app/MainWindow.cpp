@@ -89,6 +89,9 @@ MainWindow::MainWindow(std::shared_ptr<QuorvexPro::IClient> client) : coreClient
     view->horizontalHeader()->setStretchLastSection(false);
     view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     view->setContextMenuPolicy(Qt::CustomContextMenu);
+    // Long paths read best on one line with their middle left out.
+    view->setWordWrap(false);
+    view->setTextElideMode(Qt::ElideMiddle);
     QTimer::singleShot(0, this, &MainWindow::applyColumnWidths);
     scenes = new SceneDelegate(coreClient, model, this);
     outputDelegate = new OutputDirDelegate(this);
