@@ -114,3 +114,37 @@ QString Fixtures::undecodableVideo(const QString& name) const {
     }
     return path;
 }
+
+QString Fixtures::unknownCodec(const QString& name) const {
+    const QString path = QDir(folder).filePath(name);
+    AVFormatContext* raw = nullptr;
+    if (avformat_alloc_output_context2(&raw, nullptr, "nut", path.toUtf8().constData()) < 0) {
+        return {};
+    }
+    FFmpeg::OutputFormat output(raw);
+    AVStream* stream = avformat_new_stream(raw, nullptr);
+    if (!stream) {
+        return {};
+    }
+    stream->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
+    stream->codecpar->codec_id = AV_CODEC_ID_NONE;
+    stream->codecpar->codec_tag = MKTAG('Q', 'R', 'V', 'X');
+    stream->codecpar->width = 32;
+    stream->codecpar->height = 32;
+    stream->time_base = AVRational{1, 25};
+    if (avio_open(&raw->pb, path.toUtf8().constData(), AVIO_FLAG_WRITE) < 0 || avformat_write_header(raw, nullptr) < 0) {
+        return {};
+    }
+    FFmpeg::Packet packet(av_packet_alloc());
+    for (int i = 0; i < 3; ++i) {
+        if (av_new_packet(packet.get(), 8) < 0) {
+            return {};
+        }
+        packet->pts = packet->dts = i;
+        packet->flags |= AV_PKT_FLAG_KEY;
+        if (av_interleaved_write_frame(raw, packet.get()) < 0) {
+            return {};
+        }
+    }
+    return av_write_trailer(raw) < 0 ? QString() : path;
+}

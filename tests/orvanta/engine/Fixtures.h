@@ -19,5 +19,8 @@ public:
     // the format is known), with 12 s of 8 kHz mono PCM audio beside them.
     QString undecodableVideo(const QString& name) const;
 
+    // A NUT file with one video stream of a codec FFmpeg does not know.
+    QString unknownCodec(const QString& name) const;
+
     const QString folder;
 };

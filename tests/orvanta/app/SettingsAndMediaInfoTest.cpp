@@ -1,0 +1,154 @@
+// The settings dialog against the real store, and the media info report over generated files.
+#include "engine/Fixtures.h"
+
+#include "app/MediaInfo.h"
+#include "app/SettingsDialog.h"
+#include "engine/Settings.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+class SettingsAndMediaInfoTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir work;
+    std::unique_ptr<Fixtures> fixtures;
+
+    static void press(QDialog& dialog, QDialogButtonBox::StandardButton which) {
+        dialog.findChild<QDialogButtonBox*>()->button(which)->click();
+    }
+
+private slots:
+    void initTestCase() {
+        qputenv("XDG_CONFIG_HOME", QDir(work.path()).filePath("config").toUtf8());
+        QDir().mkpath(QDir(work.path()).filePath("fixtures"));
+        fixtures = std::make_unique<Fixtures>(QDir(work.path()).filePath("fixtures"));
+    }
+
+    void init() { Orvanta::Settings::store().clear(); }
+
+    void defaults() {
+        Orvanta::SettingsDialog dialog;
+        QCOMPARE(dialog.windowTitle(), QString("Settings"));
+        QCOMPARE(dialog.directoryEdit()->text(), QStandardPaths::writableLocation(QStandardPaths::MoviesLocation));
+        QVERIFY(dialog.directoryEdit()->isReadOnly());
+        QCOMPARE(dialog.modeBox()->currentText(), QString("Sequential (one at a time)"));
+        QCOMPARE(dialog.threadsBox()->value(), 2);
+        QVERIFY(!dialog.threadsBox()->isEnabled());
+        QCOMPARE(dialog.threadsBox()->toolTip(), QString("Number of items to process simultaneously in parallel mode"));
+    }
+
+    void spinBoxFollowsTheModeAndOkWrites() {
+        Orvanta::SettingsDialog dialog;
+        dialog.modeBox()->setCurrentIndex(1);
+        QVERIFY(dialog.threadsBox()->isEnabled());
+        dialog.threadsBox()->setValue(40); // clamped by the range
+        QCOMPARE(dialog.threadsBox()->value(), 16);
+        dialog.modeBox()->setCurrentIndex(0);
+        QVERIFY(!dialog.threadsBox()->isEnabled());
+        dialog.directoryEdit()->setText(QString());
+        press(dialog, QDialogButtonBox::Ok);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(Orvanta::Settings::processingMode(), 0);
+        QCOMPARE(Orvanta::Settings::parallelThreadCount(), 16);
+        QCOMPARE(Orvanta::Settings::outputDirectory(), QString());
+        // Read back from the file, as the next start would.
+        QSettings reread("QuorvexPro", "Orvanta");
+        QCOMPARE(reread.value("parallelThreadCount").toInt(), 16);
+    }
+
+    void cancelWritesNothing() {
+        Orvanta::SettingsDialog dialog;
+        dialog.modeBox()->setCurrentIndex(1);
+        dialog.threadsBox()->setValue(7);
+        press(dialog, QDialogButtonBox::Cancel);
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QVERIFY(!Orvanta::Settings::store().contains("processingMode"));
+        QCOMPARE(Orvanta::Settings::parallelThreadCount(), 2);
+    }
+
+    void reports_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("present");
+        QTest::addColumn<QStringList>("absent");
+        QTest::newRow("90 minutes stated by the container")
+            << "ninety.mkv"
+            << QStringList{"-f", "lavfi", "-i", "color=red:size=64x64:r=25", "-frames:v", "2", "-vf", "setpts='N*135000'",
+                           "-fps_mode", "passthrough", "-c:v", "mjpeg"}
+            << QStringList{"General\n", "  Format: Matroska / WebM\n", "  Duration: 01:30:00\n", "  Streams: 1\n",
+                           "Video Stream #0\n", "  Codec: Motion JPEG\n", "  Resolution: 64x64\n"}
+            << QStringList{"Audio Stream"};
+        QTest::newRow("29.97 fps")
+            << "ntsc.mp4"
+            << QStringList{"-f", "lavfi", "-t", "1", "-i", "testsrc2=size=64x48:rate=30000/1001", "-c:v", "libx264",
+                           "-preset", "ultrafast"}
+            << QStringList{"  Frame Rate: 29.97 fps\n", "  Pixel Format: yuv420p\n", "  Bitrate: "} << QStringList{};
+        QTest::newRow("audio only")
+            << "tone.wav" << QStringList{"-f", "lavfi", "-t", "1", "-i", "sine=sample_rate=44100"}
+            << QStringList{"Audio Stream #0\n", "  Sample Rate: 44100 Hz\n", "  Channels: 1 channels\n", "  Sample Format: s16\n",
+                           "  Codec: PCM signed 16-bit little-endian\n"}
+            << QStringList{"Video Stream"};
+        QTest::newRow("no duration, no bit rate")
+            << "frames.mjpeg"
+            << QStringList{"-f", "lavfi", "-i", "color=red:size=64x64", "-frames:v", "3", "-c:v", "mjpeg", "-f", "mjpeg"}
+            << QStringList{"  Streams: 1\n"} << QStringList{"  Duration:", "General\n  Format: raw MJPEG video\n  Bitrate"};
+    }
+
+    void reports() {
+        QFETCH(QString, name);
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, present);
+        QFETCH(QStringList, absent);
+        const QString file = fixtures->make(name, arguments);
+        QVERIFY(!file.isEmpty());
+        const Orvanta::MediaReport report = Orvanta::probeMediaReport(file);
+        QVERIFY(report.opened && report.streamInfo);
+        for (const QString& text : present) {
+            QVERIFY2(report.text.contains(text), qPrintable(report.text));
+        }
+        for (const QString& text : absent) {
+            QVERIFY2(!report.text.contains(text), qPrintable(report.text));
+        }
+        QVERIFY(report.text.endsWith("\n\n"));
+    }
+
+    void codecWithoutDescriptorIsUnknown() {
+        const QString file = fixtures->unknownCodec("unknown.nut");
+        QVERIFY(!file.isEmpty());
+        const Orvanta::MediaReport report = Orvanta::probeMediaReport(file);
+        QVERIFY(report.streamInfo);
+        QVERIFY2(report.text.contains("  Codec: Unknown\n"), qPrintable(report.text));
+    }
+
+    void aFileThatCannotBeOpenedShowsItsBox() {
+        QString title;
+        QString text;
+        QTimer::singleShot(50, [&] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
+                    title = box->windowTitle();
+                    text = box->text();
+                    box->button(QMessageBox::Ok)->click();
+                }
+            }
+        });
+        Orvanta::showMediaInfo(nullptr, QDir(work.path()).filePath("missing.mkv"));
+        QCOMPARE(title, QString("Media Info"));
+        QCOMPARE(text, QString("Cannot open file."));
+    }
+};
+
+QTEST_MAIN(SettingsAndMediaInfoTest)
+#include "SettingsAndMediaInfoTest.moc"
