@@ -1,0 +1,18 @@
+# One source, two host versions: add_vegas_plugin(<target name> <host SDK version>).
+set(VEGAS_PLUGIN_SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}/VEGASPro22Plugin)
+set(VEGAS_PLUGIN_COMMON_DIR ${CMAKE_CURRENT_LIST_DIR}/Common)
+function(add_vegas_plugin name sdk)
+    add_library(${name} SHARED
+        ${VEGAS_PLUGIN_SOURCE_DIR}/ComObjects.cpp
+        ${VEGAS_PLUGIN_SOURCE_DIR}/Exports.cpp
+        ${VEGAS_PLUGIN_SOURCE_DIR}/PluginCore.cpp)
+    target_include_directories(${name} PRIVATE ${VEGAS_PLUGIN_SOURCE_DIR} ${VEGAS_PLUGIN_COMMON_DIR})
+    target_compile_definitions(${name} PRIVATE VEGAS_HOST_SDK=${sdk})
+    target_link_libraries(${name} PRIVATE quorvexpro_access)
+    set_target_properties(${name} PROPERTIES PREFIX "" CXX_VISIBILITY_PRESET hidden)
+    if(WIN32)
+        target_link_libraries(${name} PRIVATE ole32 uuid)
+        target_link_options(${name} PRIVATE -static -static-libgcc -static-libstdc++)
+    endif()
+    orvanta_warnings(${name})
+endfunction()
