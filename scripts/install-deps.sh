@@ -10,9 +10,12 @@ packages=(
   libboost-dev libboost-filesystem-dev
   nlohmann-json3-dev
 )
-if [[ "${1:-}" == "--with-gui-tools" ]]; then
-  packages+=(xvfb xauth)
-fi
+for option in "$@"; do
+  case "$option" in
+    --with-gui-tools) packages+=(xvfb xauth) ;;
+    --with-windows-tools) packages+=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine64) ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

@@ -102,9 +102,7 @@ std::vector<std::wstring> absolutePathDirectories(const std::wstring& pathValue)
 }
 
 #ifdef _WIN32
-namespace {
-
-std::vector<std::string> importsOfLibrary(const std::wstring& library) {
+std::vector<std::string> importedLibraryNamesOfFile(const std::wstring& library) {
     HMODULE data = LoadLibraryExW(library.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     if (!data) {
         return {};
@@ -122,6 +120,8 @@ std::vector<std::string> importsOfLibrary(const std::wstring& library) {
     FreeLibrary(data);
     return names;
 }
+
+namespace {
 
 std::wstring pathVariable() {
     const DWORD size = GetEnvironmentVariableW(L"PATH", nullptr, 0);
@@ -158,7 +158,7 @@ void preloadCoreDependencies(const Platform::NativeString& home) {
         return;
     }
     const auto directories = absolutePathDirectories(pathVariable());
-    for (const auto& name : importsOfLibrary(core)) {
+    for (const auto& name : importedLibraryNamesOfFile(core)) {
         preloadFromPath(name, directories);
     }
     // A failure here is reported by the regular load that follows.
