@@ -1,5 +1,7 @@
 #include "app/OutputDirDelegate.h"
 
+#include "app/CellEditor.h"
+
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -11,15 +13,11 @@ const QString EditName = QStringLiteral("outputDirEdit");
 }
 
 QWidget* OutputDirDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const {
-    auto* editor = new QWidget(parent);
-    auto* layout = new QHBoxLayout(editor);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
+    QHBoxLayout* layout = nullptr;
+    QWidget* editor = cellEditorRow(parent, layout);
     auto* edit = new QLineEdit(editor);
     edit->setObjectName(EditName);
-    auto* browse = new QPushButton(QStringLiteral("..."), editor);
-    browse->setFixedWidth(24);
-    browse->setToolTip(QStringLiteral("Browse"));
+    QPushButton* browse = cellEditorButton(QStringLiteral("..."), QStringLiteral("Browse"), editor);
     layout->addWidget(edit, 1);
     layout->addWidget(browse);
     QObject::connect(browse, &QPushButton::clicked, editor, [editor, edit] {

@@ -1,5 +1,6 @@
 #include "app/SceneDelegate.h"
 
+#include "app/CellEditor.h"
 #include "app/FileReveal.h"
 #include "app/QueueModel.h"
 #include "platform/LocalAppData.h"
@@ -144,21 +145,15 @@ void SceneDelegate::tryRefreshScenes() {
 }
 
 QWidget* SceneDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const {
-    auto* editor = new QWidget(parent);
-    auto* layout = new QHBoxLayout(editor);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
+    QHBoxLayout* layout = nullptr;
+    QWidget* editor = cellEditorRow(parent, layout);
     auto* combo = new QComboBox(editor);
     combo->setObjectName(ComboName);
     for (const auto& scene : sceneList) {
         combo->addItem(QString::fromStdString(scene->name));
     }
-    auto* edit = new QPushButton(QStringLiteral("\u270e"), editor);
-    edit->setFixedWidth(24);
-    edit->setToolTip(QStringLiteral("Edit Scene"));
-    auto* create = new QPushButton(QStringLiteral("+"), editor);
-    create->setFixedWidth(24);
-    create->setToolTip(QStringLiteral("New Scene"));
+    QPushButton* edit = cellEditorButton(QStringLiteral("\u270e"), QStringLiteral("Edit Scene"), editor);
+    QPushButton* create = cellEditorButton(QStringLiteral("+"), QStringLiteral("New Scene"), editor);
     layout->addWidget(combo, 1);
     layout->addWidget(edit);
     layout->addWidget(create);

@@ -22,14 +22,9 @@ std::int64_t usToSamples(const TranscodeState& state, std::int64_t us) {
 }
 
 int holdFrame(TranscodeState& state, const AVFrame* frame) {
-    FFmpeg::Frame held(av_frame_clone(frame));
-    if (!held) {
-        return failWith(state, QStringLiteral("Out of memory"), AVERROR(ENOMEM));
+    if (const int result = queueAudioFrame(state, state.holdQueue, state.heldDuration, frame); result < 0) {
+        return result;
     }
-    if (frame->sample_rate > 0) {
-        state.heldDuration += av_rescale(frame->nb_samples, 1000000, frame->sample_rate);
-    }
-    state.holdQueue.push_back(std::move(held));
     return state.heldDuration <= HoldLimit ? 0 : flushHoldQueue(state);
 }
 

@@ -21,6 +21,19 @@ QString ffmpegError(int code) {
     return QString::fromUtf8(buffer);
 }
 
+int queueAudioFrame(TranscodeState& state, std::deque<FFmpeg::Frame>& queue, std::int64_t& duration,
+                    const AVFrame* frame) {
+    FFmpeg::Frame copy(av_frame_clone(frame));
+    if (!copy) {
+        return failWith(state, QStringLiteral("Out of memory"), AVERROR(ENOMEM));
+    }
+    if (frame->sample_rate > 0) {
+        duration += av_rescale(frame->nb_samples, 1000000, frame->sample_rate);
+    }
+    queue.push_back(std::move(copy));
+    return 0;
+}
+
 std::int64_t audioPosition(const TranscodeState& state) {
     std::int64_t position = state.samplesWritten - state.pendingTrim;
     if (state.resampler) {

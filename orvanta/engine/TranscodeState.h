@@ -97,6 +97,10 @@ int failWith(TranscodeState& state, const QString& text, int code);
 // FFmpeg's text for an error code.
 QString ffmpegError(int code);
 
+// Appends a new reference of an audio frame to a queue and adds its duration; "Out of memory" when it fails.
+int queueAudioFrame(TranscodeState& state, std::deque<FFmpeg::Frame>& queue, std::int64_t& duration,
+                    const AVFrame* frame);
+
 // The audio position in samples: written, less the trim still pending, plus what the resampler holds.
 std::int64_t audioPosition(const TranscodeState& state);
 

@@ -32,14 +32,9 @@ int writeFrame(TranscodeState& state, const AVFrame* frame) {
 }
 
 int queueBeforeSession(TranscodeState& state, const AVFrame* frame) {
-    FFmpeg::Frame queued(av_frame_clone(frame));
-    if (!queued) {
-        return failWith(state, QStringLiteral("Out of memory"), AVERROR(ENOMEM));
+    if (const int result = queueAudioFrame(state, state.preOpenQueue, state.preOpenDuration, frame); result < 0) {
+        return result;
     }
-    if (frame->sample_rate > 0) {
-        state.preOpenDuration += av_rescale(frame->nb_samples, 1000000, frame->sample_rate);
-    }
-    state.preOpenQueue.push_back(std::move(queued));
     if (state.videoStream && state.preOpenDuration <= PreOpenAudioLimit) {
         return 0;
     }

@@ -3,13 +3,8 @@
 # the ffmpeg command line one file after another; then the peak memory of one item for a 1-minute and a
 # 10-minute input (it must not grow with the duration). Targets: parallel 4 at least 2.5x sequential on 4+ cores.
 set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-build="${ORVANTA_BENCH_BUILD:-$root/build-bench}"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANTA_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --target quorvexpro orvanta-cli >/dev/null
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+build_targets quorvexpro orvanta-cli
 
 mkdir -p "$work/data/QuorvexPro"
 cat > "$work/data/QuorvexPro/scenes.json" <<JSON
@@ -29,8 +24,6 @@ make_input clip.mp4 30
 inputs=()
 for i in 1 2 3 4 5 6 7 8; do cp "$work/clip.mp4" "$work/in$i.mp4"; inputs+=("$work/in$i.mp4"); done
 
-now() { date +%s.%N; }
-since() { awk -v a="$(now)" -v b="$1" 'BEGIN { printf "%.2f", a - b }'; }
 
 run_cli() { # parallel
   rm -rf "$work/out"; mkdir -p "$work/out"

@@ -3,44 +3,32 @@
 # same encoders and options and the closest timing options, and prints the wall-time ratio (target: <= 1.05).
 # Usage: scripts/bench/pipeline-vs-ffmpeg.sh [seconds]
 set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 seconds="${1:-20}"
 rate=25
-build="${ORVANTA_BENCH_BUILD:-$root/build-bench}"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANTA_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --target quorvexpro orvanta-cli >/dev/null
-
-mkdir -p "$work/data/QuorvexPro" "$work/out"
-cat > "$work/data/QuorvexPro/scenes.json" <<JSON
-{ "version": 1, "scenes": [ { "name": "bench", "nodes": [
-  { "type": "videoEncoder", "id": "v", "codec": "libx264", "options": { "preset": "veryfast", "crf": "23" } },
-  { "type": "audioEncoder", "id": "a", "codec": "aac", "options": { "b": "192k" } },
-  { "type": "output", "container": "mp4", "video": "v", "audio": "a" } ] } ] }
-JSON
+build_targets quorvexpro orvanta-cli
+write_bench_scene
+mkdir -p "$work/out"
 
 echo "Generating a ${seconds}s 1080p input..."
 ffmpeg -v error -f lavfi -i "testsrc2=size=1920x1080:rate=${rate}:duration=${seconds}" \
        -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=${seconds}" \
        -c:v libx264 -preset ultrafast -c:a aac "$work/input.mp4"
 
-best() { awk -v a="$1" -v b="${2:-1e9}" 'BEGIN { print (a < b ? a : b) }'; }
-elapsed() { awk -v a="$(date +%s.%N)" -v b="$1" 'BEGIN { printf "%.3f", a - b }'; }
 
 best_orvanta=""
 best_ffmpeg=""
 for run in 1 2 3; do
   rm -f "$work/out/"*
-  start=$(date +%s.%N)
+  start=$(now)
   LOCALAPPDATA="$work/data" QUORVEXPRO_HOME="$build/core-home" \
     "$build/orvanta/orvanta-cli" --scene bench --output-dir "$work/out" "$work/input.mp4" >/dev/null
-  orvanta=$(elapsed "$start")
-  start=$(date +%s.%N)
+  orvanta=$(since "$start")
+  start=$(now)
   ffmpeg -v error -y -i "$work/input.mp4" -fps_mode cfr -r "$rate" -af aresample=async=1:first_pts=0 \
          -c:v libx264 -preset veryfast -crf 23 -c:a aac -b:a 192k "$work/ffmpeg.mp4"
-  ffmpeg_time=$(elapsed "$start")
+  ffmpeg_time=$(since "$start")
   echo "run $run: orvanta-cli ${orvanta}s, ffmpeg ${ffmpeg_time}s"
   best_orvanta=$(best "$orvanta" "$best_orvanta")
   best_ffmpeg=$(best "$ffmpeg_time" "$best_ffmpeg")

@@ -1,7 +1,7 @@
 // orvanta-cli end to end with the reference core: real files in, real files out.
 #include "engine/Fixtures.h"
 
-#include "ffmpeg/Handles.h"
+#include "MediaProbe.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,41 +29,6 @@ const char* const Scenes = R"json({ "version": 1, "scenes": [
     { "type": "videoEncoder", "id": "v", "codec": "libx264", "options": { "preset": "ultrafast" } },
     { "type": "audioEncoder", "id": "a", "codec": "aac" },
     { "type": "output", "container": "mp4", "extension": "mp4", "video": "v", "audio": "a" } ] } ] })json";
-
-struct Probe {
-    long videoPackets = 0;
-    double videoSeconds = 0;
-    double audioSeconds = 0;
-};
-
-Probe probe(const QString& path) {
-    Probe result;
-    AVFormatContext* raw = nullptr;
-    if (avformat_open_input(&raw, path.toUtf8().constData(), nullptr, nullptr) < 0) {
-        return result;
-    }
-    FFmpeg::InputFormat input(raw);
-    if (avformat_find_stream_info(raw, nullptr) < 0) {
-        return result;
-    }
-    FFmpeg::Packet packet(av_packet_alloc());
-    std::vector<std::int64_t> ends(raw->nb_streams, 0);
-    while (av_read_frame(raw, packet.get()) >= 0) {
-        const AVStream* stream = raw->streams[packet->stream_index];
-        if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
-            ++result.videoPackets;
-        }
-        ends[std::size_t(packet->stream_index)] =
-            std::max(ends[std::size_t(packet->stream_index)], packet->pts + packet->duration);
-        av_packet_unref(packet.get());
-    }
-    for (unsigned i = 0; i < raw->nb_streams; ++i) {
-        const AVStream* stream = raw->streams[i];
-        const double seconds = double(ends[i] - std::max<std::int64_t>(0, stream->start_time)) * av_q2d(stream->time_base);
-        (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO ? result.videoSeconds : result.audioSeconds) = seconds;
-    }
-    return result;
-}
 
 } // namespace
 
@@ -120,10 +85,12 @@ private slots:
         QVERIFY2(exitCode == 0, qPrintable(out + err));
         const QString written = QDir(outputs).filePath("holes.mp4");
         QVERIFY2(out.contains(written), qPrintable(out + err));
-        const Probe probed = probe(written);
-        QCOMPARE(probed.videoPackets, 99L);
-        QVERIFY2(std::abs(probed.audioSeconds - probed.videoSeconds) <= 0.04 + 1e-6, // one frame
-                 qPrintable(QString("audio %1 s, video %2 s").arg(probed.audioSeconds).arg(probed.videoSeconds)));
+        const ProbedFile probed = probeMedia(written.toStdString());
+        QCOMPARE(probed.video.packets, 99L);
+        QVERIFY2(std::abs(probed.audio.durationSeconds - probed.video.durationSeconds) <= 0.04 + 1e-6, // one frame
+                 qPrintable(QString("audio %1 s, video %2 s")
+                                .arg(probed.audio.durationSeconds)
+                                .arg(probed.video.durationSeconds)));
     }
 
     void exitCodes_data() {
