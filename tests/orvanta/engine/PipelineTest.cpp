@@ -160,6 +160,40 @@ private slots:
         QVERIFY(r.core->logsWith("repeated").empty());
     }
 
+    void jointRecordingJumpIsAbsorbedNotFilled_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("audioJumpSample");
+        QTest::addColumn<QString>("audioOutcome");
+        QTest::newRow("video first") << "joined.mkv" << 96000 << "shifted as the video (off by 0 samples)";
+        // The audio jumps 0.1 s before the video: it waits in the hold queue until the video has jumped too.
+        QTest::newRow("audio first") << "joined-early.mkv" << 91200 << "shifted as the video";
+    }
+
+    void jointRecordingJumpIsAbsorbedNotFilled() {
+        QFETCH(QString, name);
+        QFETCH(int, audioJumpSample);
+        QFETCH(QString, audioOutcome);
+        // Both streams jump 30 s forward after about 2 s, as in two recordings joined into one file.
+        const QString input = fixtures->make(
+            name, video25(4) + tone48k(4) +
+                      QStringList{"-filter:v", "setpts='N+gte(N,50)*750'", "-filter:a",
+                                  QStringLiteral("asetpts='N+gte(N,%1)*1440000'").arg(audioJumpSample), "-fps_mode",
+                                  "passthrough"} +
+                      FastVideo + Pcm);
+        QVERIFY(!input.isEmpty());
+        const PipelineRun r = run(input);
+        QCOMPARE(r.error, QString());
+        QCOMPARE(r.core->logsWith("Video timestamp jump by").size(), std::size_t(1));
+        const auto audioJumps = r.core->logsWith("Audio timestamp jump by");
+        QCOMPARE(audioJumps.size(), std::size_t(1));
+        QVERIFY2(QString::fromStdString(audioJumps[0]).contains(audioOutcome), audioJumps[0].c_str());
+        // Neither 30 s of repeated frames nor 30 s of silence: the timeline moved instead.
+        QVERIFY2(r.core->video.size() <= 105, qPrintable(QString::number(r.core->video.size())));
+        const double audioSeconds = double(r.core->audioBytes()) / 2 / 48000;
+        QVERIFY2(audioSeconds > 3.9 && audioSeconds < 4.3, qPrintable(QString::number(audioSeconds)));
+        QVERIFY(contiguous(*r.core));
+    }
+
     void backwardJumpInATransportStream() {
         const QString first = fixtures->make("first.ts", video25(2) + FastVideo +
                                                              QStringList{"-output_ts_offset", "10"});
