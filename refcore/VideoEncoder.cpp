@@ -147,7 +147,7 @@ void VideoEncoder::prepareConversion() {
     }
 }
 
-const AVFrame* VideoEncoder::frameFor(const QuorvexPro::Planes& planes, const QuorvexPro::LineSizes& lineSizes) {
+AVFrame* VideoEncoder::frameFor(const QuorvexPro::Planes& planes, const QuorvexPro::LineSizes& lineSizes) {
     if (!scaler) {
         // Not reference counted: the encoder copies what it keeps, so the caller's buffers stay the caller's.
         av_frame_unref(wrapped.get());
@@ -181,7 +181,7 @@ void VideoEncoder::write(std::int64_t frameIndex, const QuorvexPro::Planes& plan
     if (!planes[0]) {
         throw CoreError(AVERROR(EINVAL), "video frame " + std::to_string(frameIndex) + " has no picture");
     }
-    auto* frame = const_cast<AVFrame*>(frameFor(planes, lineSizes));
+    AVFrame* frame = frameFor(planes, lineSizes);
     frame->pts = frameIndex;
     frame->sample_aspect_ratio = encoder->sample_aspect_ratio;
     markFields(frame, track.fieldOrder);

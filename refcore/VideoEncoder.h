@@ -17,7 +17,7 @@ public:
 private:
     void chooseFormat(const QuorvexPro::NodeInfo& node);
     void prepareConversion();
-    const AVFrame* frameFor(const QuorvexPro::Planes& planes, const QuorvexPro::LineSizes& lineSizes);
+    AVFrame* frameFor(const QuorvexPro::Planes& planes, const QuorvexPro::LineSizes& lineSizes);
 
     VideoTrack track;
     AVFormatContext* muxer;

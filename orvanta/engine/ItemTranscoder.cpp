@@ -68,7 +68,6 @@ bool ItemTranscoder::checkScene(QString& error) const {
 bool ItemTranscoder::preparePlan(const QString& defaultOutputDirectory, ItemOutputPlan& plan, QString& error) const {
     if (plan.made) {
         // A plan made ahead of the batch: files may have appeared since.
-        const QFileInfo placeholder(plan.singleOutputPath);
         const QString placeholderKey =
             plan.placeholderCreated ? ItemOutputPlan::reservationKey(plan.singleOutputPath) : QString();
         for (const QString& file : plan.files) {
