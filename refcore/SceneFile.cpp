@@ -7,7 +7,6 @@
 
 #include <fstream>
 #include <set>
-#include <sstream>
 
 namespace {
 
@@ -91,11 +90,46 @@ json nodeJson(const QuorvexPro::NodeInfo& node) {
     return out;
 }
 
+// The deepest nesting of arrays and objects in a JSON text, counted before parsing: the parser and the
+// document's own recursion must never see a text nested deeper than the limit.
+bool nestingWithin(const std::string& text, int limit) {
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped) {
+                escaped = false;
+            } else if (c == '\\') {
+                escaped = true;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit) {
+                return false;
+            }
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 SceneFile::Parsed SceneFile::parse(const std::string& text) {
     Parsed parsed;
     try {
+        if (text.size() > MaxFileBytes) {
+            throw std::runtime_error("the document is larger than " + std::to_string(MaxFileBytes / (1024 * 1024)) +
+                                     " MiB");
+        }
+        if (!nestingWithin(text, MaxNesting)) {
+            throw std::runtime_error("the document is nested deeper than " + std::to_string(MaxNesting) + " levels");
+        }
         const json document = json::parse(text);
         if (!document.is_object() || !document.contains("version") || !document["version"].is_number_integer()) {
             throw std::runtime_error("the document needs a numeric \"version\"");
@@ -122,17 +156,46 @@ SceneFile::Parsed SceneFile::parse(const std::string& text) {
     return parsed;
 }
 
-SceneFile::Parsed SceneFile::read(const std::filesystem::path& path) {
+bool SceneFile::readText(const std::filesystem::path& path, std::string& text, std::string& error) {
+    std::error_code code;
+    const auto status = std::filesystem::status(path, code);
+    if (code) {
+        error = "cannot open " + path.string() + ": " + code.message();
+        return false;
+    }
+    if (!std::filesystem::is_regular_file(status)) {
+        error = path.string() + " is not a regular file";
+        return false;
+    }
     std::ifstream file(path, std::ios::binary);
     if (!file) {
-        return {{}, "cannot open " + path.string()};
+        error = "cannot open " + path.string();
+        return false;
     }
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (!file.good() && !file.eof()) {
-        return {{}, "cannot read " + path.string()};
+    // Reads stop one chunk past the limit, so a file that grows while it is read is caught too.
+    text.clear();
+    char chunk[64 * 1024];
+    while (text.size() <= MaxFileBytes && file.read(chunk, sizeof chunk).gcount() > 0) {
+        text.append(chunk, std::size_t(file.gcount()));
     }
-    auto parsed = parse(text.str());
+    if (file.bad()) {
+        error = "cannot read " + path.string();
+        return false;
+    }
+    if (text.size() > MaxFileBytes) {
+        error = path.string() + " is larger than " + std::to_string(MaxFileBytes / (1024 * 1024)) + " MiB";
+        return false;
+    }
+    return true;
+}
+
+SceneFile::Parsed SceneFile::read(const std::filesystem::path& path) {
+    std::string text;
+    std::string error;
+    if (!readText(path, text, error)) {
+        return {{}, error};
+    }
+    auto parsed = parse(text);
     if (!parsed.error.empty()) {
         parsed.error = path.string() + ": " + parsed.error;
     }

@@ -2,6 +2,7 @@
 
 #include "QuorvexPro/SceneInfo.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -9,6 +10,10 @@
 class SceneFile {
 public:
     static constexpr int Version = 1;
+    // What a scene file may be: far above any real file, low enough that a broken or hostile one cannot exhaust
+    // memory or the stack of whoever reads it.
+    static constexpr std::uintmax_t MaxFileBytes = 16 * 1024 * 1024;
+    static constexpr int MaxNesting = 64;
 
     struct Parsed {
         QuorvexPro::SceneList scenes;
@@ -16,7 +21,10 @@ public:
     };
 
     static Parsed parse(const std::string& text);
+    // Refuses what is not a regular file (a FIFO or a device would block or never end) and files above the size.
     static Parsed read(const std::filesystem::path& path);
+    // The file's text, or an error naming the file; the same checks as read.
+    static bool readText(const std::filesystem::path& path, std::string& text, std::string& error);
     static std::string serialize(const QuorvexPro::SceneList& scenes);
     // Checks what a scene must hold to be encoded; empty when it is fine.
     static std::string validate(const QuorvexPro::SceneInfo& scene);

@@ -32,7 +32,9 @@ ClientFactory AmioCoreStarter::obtainFactory(std::string& errorText) {
         std::string loadError;
         try {
             const auto home = coreHomeDirectory(store);
-            preloadCoreDependencies(home);
+            if (coreHomeProblem(home).empty()) {
+                preloadCoreDependencies(home);
+            }
             factory = createCoreFactory(home);
         } catch (const std::exception& e) {
             loadError = e.what();

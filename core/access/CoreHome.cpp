@@ -2,7 +2,11 @@
 
 #include <cstdlib>
 
+#include <filesystem>
+
 #ifdef _WIN32
+#include "platform/TextConversion.h"
+
 #include <windows.h>
 #endif
 
@@ -47,6 +51,19 @@ Platform::NativeString coreHomeDirectory(const SystemEnvironmentStore& store) {
         return *stored;
     }
     return defaultCoreHome();
+}
+
+std::string coreHomeProblem(const Platform::NativeString& home) {
+    if (home.empty() || std::filesystem::path(home).is_absolute()) {
+        return {};
+    }
+#ifdef _WIN32
+    const std::string text = Platform::wideToUtf8(home);
+#else
+    const std::string& text = home;
+#endif
+    return "the core's home \"" + text + "\" (" + HomeVariable +
+           ") is a relative path; it must name a folder from its root";
 }
 
 } // namespace CoreAccess

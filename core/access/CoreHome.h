@@ -3,6 +3,8 @@
 #include "access/SystemEnvironmentStore.h"
 #include "platform/NativeString.h"
 
+#include <string>
+
 namespace CoreAccess {
 
 // The environment variable and system store value that name the core's home directory.
@@ -14,5 +16,9 @@ Platform::NativeString defaultCoreHome();
 // The environment first, then the system store, then the default. An empty result is possible (an empty
 // stored value) and means that no home is configured.
 Platform::NativeString coreHomeDirectory(const SystemEnvironmentStore& store = systemEnvironmentStore());
+
+// Empty when the home may be loaded from, else why not: a relative home would load a library from whatever the
+// current folder is. An empty home is allowed (the library is then looked up on the system's search path).
+std::string coreHomeProblem(const Platform::NativeString& home);
 
 } // namespace CoreAccess

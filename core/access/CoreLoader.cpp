@@ -1,8 +1,11 @@
 #include "access/CoreLoader.h"
 
-#include <boost/dll/import.hpp>
+#include "access/CoreHome.h"
+#include "access/LibraryBoundClient.h"
+
 #include <boost/dll/shared_library.hpp>
-#include <boost/version.hpp>
+
+#include <stdexcept>
 
 namespace CoreAccess {
 
@@ -12,16 +15,15 @@ std::filesystem::path coreLibraryPath(const Platform::NativeString& home) {
 }
 
 ClientFactory createCoreFactory(const Platform::NativeString& home) {
-    const auto mode = boost::dll::load_mode::append_decorations | boost::dll::load_mode::search_system_folders;
-#if BOOST_VERSION >= 107600
-    auto function = boost::dll::import_symbol<QuorvexPro::CreateInstanceFunction>(coreLibraryPath(home),
-                                                                                  "createInstance", mode);
-#else
-    auto function =
-        boost::dll::import<QuorvexPro::CreateInstanceFunction>(coreLibraryPath(home), "createInstance", mode);
-#endif
-    // The imported function object holds the library; copying it into the factory keeps it loaded.
-    return ClientFactory(std::move(function));
+    if (const auto problem = coreHomeProblem(home); !problem.empty()) {
+        throw std::runtime_error("boost::dll::shared_library::load() failed: " + problem);
+    }
+    const auto mode =
+        boost::dll::load_mode::append_decorations | boost::dll::load_mode::search_system_folders;
+    auto library = std::make_shared<boost::dll::shared_library>(coreLibraryPath(home), mode);
+    auto* create = &library->get<QuorvexPro::CreateInstanceFunction>("createInstance");
+    // The factory holds the library, and so does every client it makes, with the client's stores and scenes.
+    return [library = LibraryKeeper(library), create] { return bindToLibrary(create(), library); };
 }
 
 } // namespace CoreAccess

@@ -47,7 +47,11 @@ void startDesigner(const QStringList& arguments) {
 #else
     const QString program = QStringLiteral("Designer");
 #endif
-    const QString home = QString::fromStdString(std::filesystem::path(CoreAccess::coreHomeDirectory()).string());
+    const auto coreHome = CoreAccess::coreHomeDirectory();
+    if (!CoreAccess::coreHomeProblem(coreHome).empty()) {
+        return; // a relative home would start whatever "Designer" the current folder holds
+    }
+    const QString home = QString::fromStdString(std::filesystem::path(coreHome).string());
     QProcess::startDetached(QDir(home).filePath(program), arguments);
 }
 

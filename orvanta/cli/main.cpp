@@ -107,6 +107,9 @@ int main(int argc, char** argv) {
         printLine(stderr, QStringLiteral("The core cannot list its scenes; its log says why."));
         return ExitUsage;
     }
+    if (std::erase(scenes, nullptr) > 0) {
+        printLine(stderr, QStringLiteral("The core listed an empty scene entry; it is left out."));
+    }
     if (listing) {
         for (const auto& scene : scenes) {
             printLine(stdout, QString::fromStdString(scene->name));
@@ -164,7 +167,5 @@ int main(int argc, char** argv) {
         QCoreApplication::exec();
         interruptTarget.store(nullptr);
     }
-    core.client.reset();
-    core.factory = nullptr;
     return failures == 0 && !interrupted.load() ? ExitSuccess : ExitItemsFailed;
 }

@@ -11,13 +11,32 @@ constexpr int StartupFailed = -1;
 
 void disableLogWindow(QuorvexPro::IClient& client) { client.event("errorLogWindow", {{"enabled", "false"}}); }
 
-StartedCore failed(StartedCore& core, const char* text, int exitCode) {
-    // The client goes before the factory, which may unload the library.
+StartedCore failed(StartedCore& core, const QString& text, int exitCode) {
     core.client.reset();
     core.factory = nullptr;
-    core.errorText = QString::fromUtf8(text);
+    core.errorText = text;
     core.exitCode = exitCode;
     return std::move(core);
+}
+
+StartedCore failed(StartedCore& core, const char* text, int exitCode) {
+    return failed(core, QString::fromUtf8(text), exitCode);
+}
+
+// The core's start calls may throw; that is a failed start, not the end of the process.
+int initAndDisableLogWindow(QuorvexPro::IClient& client, QString& reason) {
+    try {
+        const int result = client.init([](std::string) {});
+        if (result >= 0) {
+            disableLogWindow(client);
+        }
+        return result;
+    } catch (const std::exception& e) {
+        reason = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        reason = QStringLiteral("an exception of unknown type");
+    }
+    return StartupFailed;
 }
 
 } // namespace
@@ -34,24 +53,31 @@ StartedCore startCore(const CoreAccess::SystemEnvironmentStore& store) {
     try {
         core.factory = CoreAccess::createCoreFactory(home);
     } catch (const std::exception&) {
-        return failed(core,
-                      "Unable to load the Quorvex Pro library.\n\nPlease verify that the Core library and its "
-                      "dependencies are installed correctly.",
-                      StartupFailed);
+        QString text = QStringLiteral("Unable to load the Quorvex Pro library.\n\nPlease verify that the Core library "
+                                      "and its dependencies are installed correctly.");
+        if (const auto problem = CoreAccess::coreHomeProblem(home); !problem.empty()) {
+            text += QStringLiteral("\n\nReason: %1.").arg(QString::fromStdString(problem));
+        }
+        return failed(core, text, StartupFailed);
     }
     try {
         core.client = core.factory();
-    } catch (const std::exception&) {
+    } catch (...) {
         core.client = nullptr;
     }
     if (!core.client) {
         return failed(core, "Unable to create a Quorvex Pro instance.", StartupFailed);
     }
-    const int initResult = core.client->init([](std::string) {});
+    QString reason;
+    const int initResult = initAndDisableLogWindow(*core.client, reason);
+    if (!reason.isEmpty()) {
+        return failed(core, QStringLiteral("Quorvex Pro initialization failed.\n\nThe core raised an exception: %1")
+                                .arg(reason),
+                      initResult);
+    }
     if (initResult < 0) {
         return failed(core, "Quorvex Pro initialization failed.", initResult);
     }
-    disableLogWindow(*core.client);
     return core;
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <stdexcept>
 #include <string>
 
@@ -56,6 +58,46 @@ TEST(CoreLoader, FactoryResultsAreWhatTheCoreReturns) {
     EXPECT_EQ(CoreAccess::createCoreFactory(testCoreHome("nullfactory"))(), nullptr);
     auto throwing = CoreAccess::createCoreFactory(testCoreHome("throwingfactory"));
     EXPECT_THROW(throwing(), std::runtime_error);
+}
+
+// True while the library at path is mapped into the process.
+bool isLoaded(const std::string& path) {
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (handle) {
+        dlclose(handle);
+    }
+    return handle != nullptr;
+}
+
+TEST(CoreLoader, ClientsScenesAndStoresKeepTheLibraryLoadedAfterTheFactoryIsGone) {
+    const std::string library = testCoreHome("unloading") + "/libquorvexpro.so";
+    ASSERT_FALSE(isLoaded(library));
+    auto factory = CoreAccess::createCoreFactory(testCoreHome("unloading"));
+    auto client = factory();
+    ASSERT_NE(client, nullptr);
+    auto store = client->sceneStore();
+    ASSERT_NE(store, nullptr);
+    QuorvexPro::SceneList scenes;
+    ASSERT_EQ(store->loadScenes(scenes), 0);
+    ASSERT_EQ(scenes.size(), 1u);
+    factory = nullptr;
+    client.reset();
+    store.reset();
+    // The scene was made by the core; destroying it runs the core's code.
+    EXPECT_TRUE(isLoaded(library));
+    EXPECT_EQ(scenes[0]->name, "Test");
+    scenes.clear();
+    EXPECT_FALSE(isLoaded(library)) << "the test core should unload once nothing of it is left";
+}
+
+TEST(CoreLoader, RelativeHomeIsRefusedWithItsName) {
+    const std::string error = loadError("tests/testcores/good");
+    EXPECT_NE(error.find("boost::dll::shared_library::load() failed"), std::string::npos) << error;
+    EXPECT_NE(error.find("\"tests/testcores/good\""), std::string::npos) << error;
+    EXPECT_NE(error.find("relative"), std::string::npos) << error;
+    EXPECT_NE(loadError("."), "");
+    // An empty home is looked up on the system search path, as before.
+    EXPECT_EQ(loadError("").find("relative"), std::string::npos);
 }
 
 } // namespace

@@ -101,6 +101,16 @@ private slots:
         QTest::newRow("throwing factory") << "throwingfactory" << QString()
                                           << "Unable to create a Quorvex Pro instance." << -1;
         QTest::newRow("init -5") << "initfails" << QString() << "Quorvex Pro initialization failed." << -5;
+        QTest::newRow("relative stored home")
+            << QString() << QString("testcores/good")
+            << loadText + "\n\nReason: the core's home \"testcores/good\" (QUORVEXPRO_HOME) is a relative path; it "
+                          "must name a folder from its root."
+            << -1;
+        QTest::newRow("event throws at start")
+            << "throwingevent" << QString()
+            << "Quorvex Pro initialization failed.\n\nThe core raised an exception: test core refuses the event "
+               "\"errorLogWindow\""
+            << -1;
     }
 
     void failures() {

@@ -9,10 +9,13 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <ostream>
 #include <thread>
 #include <vector>
+
+#include <sys/stat.h>
 
 #ifndef REFCORE_HOME
 #error "REFCORE_HOME must name the folder of the built reference core"
@@ -446,6 +449,66 @@ INSTANTIATE_TEST_SUITE_P(
                     SceneFileCase{"duplicateName", R"({"version": 1, "scenes": [{"name": "a"}, {"name": "a"}]})"},
                     SceneFileCase{"unknownNode", R"({"version": 1, "scenes": [{"name": "a", "nodes": [{"type": "x"}]}]})"}),
     [](const testing::TestParamInfo<SceneFileCase>& info) { return std::string(info.param.name); });
+
+// Scene files that must fail at once, without hanging or exhausting the stack or memory.
+struct HostileSceneFileCase {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> make;
+    const char* error;
+};
+
+void PrintTo(const HostileSceneFileCase& c, std::ostream* os) { *os << c.name; }
+
+class RefCoreHostileSceneFile : public RefCore, public testing::WithParamInterface<HostileSceneFileCase> {};
+
+TEST_P(RefCoreHostileSceneFile, FailsAtOnceAndKeepsTheList) {
+    const auto path = data / "QuorvexPro/scenes.json";
+    std::filesystem::remove(path);
+    GetParam().make(path);
+    auto client = startClient();
+    QuorvexPro::SceneList scenes{std::make_shared<QuorvexPro::SceneInfo>()};
+    EXPECT_NE(client->sceneStore()->loadScenes(scenes), 0);
+    EXPECT_EQ(scenes.size(), 1u);
+    EXPECT_TRUE(logged(GetParam().error)) << GetParam().error;
+    std::filesystem::remove_all(path);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RefCoreHostileSceneFile,
+    testing::Values(
+        HostileSceneFileCase{"nested",
+                             [](const auto& path) {
+                                 writeFile(path, R"({"version": 1, "scenes": )" + std::string(60000, '[') +
+                                                     std::string(60000, ']') + "}");
+                             },
+                             "nested deeper than 64 levels"},
+        HostileSceneFileCase{"huge",
+                             [](const auto& path) {
+                                 writeFile(path, R"({"version": 1, "scenes": [], "padding": ")" +
+                                                     std::string(17 * 1024 * 1024, 'x') + "\"}");
+                             },
+                             "is larger than 16 MiB"},
+        HostileSceneFileCase{"fifo",
+                             [](const auto& path) {
+                                 std::filesystem::create_directories(path.parent_path());
+                                 ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+                             },
+                             "is not a regular file"},
+        HostileSceneFileCase{"endlessDevice",
+                             [](const auto& path) {
+                                 std::filesystem::create_directories(path.parent_path());
+                                 std::filesystem::create_symlink("/dev/zero", path);
+                             },
+                             "is not a regular file"},
+        HostileSceneFileCase{"directory", [](const auto& path) { std::filesystem::create_directories(path); },
+                             "is not a regular file"},
+        HostileSceneFileCase{"danglingLink",
+                             [](const auto& path) {
+                                 std::filesystem::create_directories(path.parent_path());
+                                 std::filesystem::create_symlink(path.parent_path() / "gone.json", path);
+                             },
+                             "cannot open"}),
+    [](const testing::TestParamInfo<HostileSceneFileCase>& info) { return std::string(info.param.name); });
 
 TEST_F(RefCore, ScenesKeepTheirOrderNodesAndOptions) {
     auto client = startClient();

@@ -2,10 +2,15 @@
 #include "QuorvexPro/IClient.h"
 
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <variant>
 
 #ifndef TESTCORE_VERSION
 #define TESTCORE_VERSION 4
@@ -28,10 +33,25 @@ namespace {
 std::mutex countsMutex;
 std::map<std::string, int> eventCounts;
 
-class EmptySceneStore final : public QuorvexPro::ISceneStore {
+// Cores that run sessions list one scene, "Test", with one output; the null-scene core puts an empty entry
+// first.
+class TestSceneStore final : public QuorvexPro::ISceneStore {
 public:
     int loadScenes(QuorvexPro::SceneList& scenes) override {
         scenes.clear();
+#if defined(TESTCORE_NULL_SCENE)
+        scenes.push_back(nullptr);
+#endif
+#if defined(TESTCORE_SESSIONS)
+        auto scene = std::make_shared<QuorvexPro::SceneInfo>();
+        scene->name = "Test";
+        scene->nodes.push_back({"output",
+                                { {"container", "mp4"},
+                                  {"extension", "txt"},
+                                  { "video",
+                                    "video" } }});
+        scenes.push_back(scene);
+#endif
         return 0;
     }
 };
@@ -40,10 +60,51 @@ class TestClient final : public QuorvexPro::IClient {
 public:
     int init(QuorvexPro::LogCallback) override { return TESTCORE_INIT_RESULT; }
     int setScene(std::shared_ptr<QuorvexPro::SceneInfo>) override { return 0; }
-    int open(const QuorvexPro::SessionRecord&) override { return -1; }
-    int close(bool) override { return 0; }
-    int writeAudio(int, const QuorvexPro::Planes&, std::size_t) override { return -1; }
-    int writeVideo(int, std::int64_t, const QuorvexPro::Planes&, const QuorvexPro::LineSizes&) override { return -1; }
+#if defined(TESTCORE_SESSIONS)
+    // Sessions write one text file under the session's file name when they are finished.
+    int open(const QuorvexPro::SessionRecord& record) override {
+        const auto it = record.session.find("filename");
+        if (it == record.session.end() || !std::holds_alternative<std::string>(it->second)) {
+            return -1;
+        }
+        fileName = std::get<std::string>(it->second);
+        std::ofstream(fileName, std::ios::binary) << "";
+        return 0;
+    }
+    int close(bool finalize) override {
+        if (finalize) {
+            std::ofstream(fileName, std::ios::binary) << "frames " << frames << "\n";
+        }
+        return 0;
+    }
+    int writeAudio(int, const QuorvexPro::Planes&, std::size_t) override {
+        return 0;
+    }
+    int writeVideo(int, std::int64_t, const QuorvexPro::Planes&, const QuorvexPro::LineSizes&) override {
+#if defined(TESTCORE_CRASH_IN_WRITE)
+        std::abort();
+#elif defined(TESTCORE_HANG_IN_WRITE)
+        for (;;) {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+        }
+#endif
+        ++frames;
+        return 0;
+    }
+#else
+    int open(const QuorvexPro::SessionRecord&) override {
+        return -1;
+    }
+    int close(bool) override {
+        return 0;
+    }
+    int writeAudio(int, const QuorvexPro::Planes&, std::size_t) override {
+        return -1;
+    }
+    int writeVideo(int, std::int64_t, const QuorvexPro::Planes&, const QuorvexPro::LineSizes&) override {
+        return -1;
+    }
+#endif
     void log(const std::string&) override {}
     int event(const std::string& name, const QuorvexPro::EventParameters& parameters) override {
         // "testcore.count" answers how often the event named by "name" arrived in this process.
@@ -62,10 +123,19 @@ public:
         if (name == "version") {
             return TESTCORE_VERSION;
         }
+#if defined(TESTCORE_THROWING_EVENT)
+        throw std::runtime_error("test core refuses the event \"" + name + "\"");
+#endif
         return name == "errorLogWindow" ? TESTCORE_EVENT_RESULT : 0;
     }
-    std::shared_ptr<QuorvexPro::ISceneStore> sceneStore() override { return std::make_shared<EmptySceneStore>(); }
+    std::shared_ptr<QuorvexPro::ISceneStore> sceneStore() override {
+        return std::make_shared<TestSceneStore>();
+    }
     void logError(const std::string&) override {}
+
+private:
+    std::string fileName;
+    std::int64_t frames = 0;
 };
 
 } // namespace
@@ -83,4 +153,6 @@ TESTCORE_EXPORT std::shared_ptr<QuorvexPro::IClient> createInstance() {
 #endif
 
 // Keeps the library non-empty when it has no factory.
-TESTCORE_EXPORT int testCoreMarker() { return TESTCORE_VERSION; }
+TESTCORE_EXPORT int testCoreMarker() {
+    return TESTCORE_VERSION;
+}
