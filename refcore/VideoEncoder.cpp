@@ -37,6 +37,21 @@ bool supports(const AVPixelFormat* list, AVPixelFormat format) {
     return false;
 }
 
+bool isFullRangeFormat(AVPixelFormat format) {
+    // The deprecated "J" formats are full-range YUV by definition.
+    return format == AV_PIX_FMT_YUVJ420P || format == AV_PIX_FMT_YUVJ422P || format == AV_PIX_FMT_YUVJ444P ||
+           format == AV_PIX_FMT_YUVJ440P || format == AV_PIX_FMT_YUVJ411P;
+}
+
+bool isRgb(AVPixelFormat format) {
+    const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(format);
+    return descriptor && (descriptor->flags & AV_PIX_FMT_FLAG_RGB);
+}
+
+int alignUp(int value, int multiple) {
+    return (value + multiple - 1) / multiple * multiple;
+}
+
 void markFields(AVFrame* frame, AVFieldOrder order) {
     const bool interlaced = order == AV_FIELD_TT || order == AV_FIELD_BB;
 #if LIBAVUTIL_VERSION_INT >= AV_VERSION_INT(58, 7, 100)
@@ -66,16 +81,21 @@ VideoEncoder::VideoEncoder(const VideoTrack& videoTrack, const QuorvexPro::NodeI
         throw CoreError(AVERROR(ENOMEM), "out of memory");
     }
     chooseFormat(node);
-    encoder->width = width;
-    encoder->height = height;
+    fitToEncoder();
+    encoder->width = codedWidth;
+    encoder->height = codedHeight;
     encoder->pix_fmt = pixelFormat;
     encoder->time_base = track.timeBase;
     encoder->framerate = av_inv_q(track.timeBase);
     // Scaling keeps the picture's display shape.
     encoder->sample_aspect_ratio =
         av_mul_q(track.sampleAspect, AVRational{track.width * height, track.height * width});
-    encoder->field_order = track.fieldOrder;
-    encoder->color_range = track.colorRange;
+    encoder->field_order = fieldOrder;
+    if (fieldOrder != AV_FIELD_PROGRESSIVE) {
+        // Encoders code fields only when told; the field order alone is just a tag.
+        encoder->flags |= AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME;
+    }
+    encoder->color_range = outputRange();
     encoder->colorspace = track.colorSpace;
     encoder->color_primaries = track.colorPrimaries;
     encoder->color_trc = track.colorTransfer;
@@ -123,12 +143,49 @@ void VideoEncoder::chooseFormat(const QuorvexPro::NodeInfo& node) {
     }
 }
 
+// Encoders of subsampled formats take only whole chroma samples (x264: even sizes for 4:2:0, and a height
+// divisible by 4 when coding fields). The picture is padded by the missing edge lines, which repeat the last
+// line: nothing of the picture is cut or scaled away, and the change is at most a few lines.
+void VideoEncoder::fitToEncoder() {
+    const bool keepsFields = height == track.height;
+    // Scaling the height mixes the two fields of a line pair, so a scaled picture is coded as progressive.
+    fieldOrder = keepsFields ? track.fieldOrder : AV_FIELD_PROGRESSIVE;
+    const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(pixelFormat);
+    int across = 1;
+    int down = 1;
+    if (descriptor && !(descriptor->flags & AV_PIX_FMT_FLAG_HWACCEL)) {
+        across = 1 << descriptor->log2_chroma_w;
+        down = (1 << descriptor->log2_chroma_h) * (fieldOrder != AV_FIELD_PROGRESSIVE ? 2 : 1);
+    }
+    codedWidth = alignUp(width, across);
+    codedHeight = alignUp(height, down);
+}
+
+// The range of what reaches the encoder: the track's own when nothing is converted; a conversion to a
+// "J" or RGB format gives full range, and to any other YUV format keeps a tagged range but turns "J" input
+// into the limited range that format stands for.
+AVColorRange VideoEncoder::outputRange() const {
+    const bool converts = width != track.width || height != track.height || codedWidth != width ||
+                          codedHeight != height || pixelFormat != track.pixelFormat;
+    if (!converts) {
+        return track.colorRange;
+    }
+    if (isFullRangeFormat(pixelFormat) || isRgb(pixelFormat)) {
+        return AVCOL_RANGE_JPEG;
+    }
+    if (isFullRangeFormat(track.pixelFormat)) {
+        return AVCOL_RANGE_MPEG;
+    }
+    return isRgb(track.pixelFormat) ? AVCOL_RANGE_MPEG : track.colorRange;
+}
+
 void VideoEncoder::prepareConversion() {
     wrapped.reset(av_frame_alloc());
     if (!wrapped) {
         throw CoreError(AVERROR(ENOMEM), "out of memory");
     }
-    if (width == track.width && height == track.height && pixelFormat == track.pixelFormat) {
+    if (width == track.width && height == track.height && pixelFormat == track.pixelFormat &&
+        codedWidth == width && codedHeight == height) {
         return;
     }
     scaler.reset(sws_getContext(track.width, track.height, track.pixelFormat, width, height, pixelFormat,
@@ -138,9 +195,24 @@ void VideoEncoder::prepareConversion() {
         throw CoreError(AVERROR(EINVAL), std::string("cannot convert ") + av_get_pix_fmt_name(track.pixelFormat) +
                                              " to " + av_get_pix_fmt_name(pixelFormat));
     }
+    // Tell the scaler both ranges, so that the values match the range the stream is tagged with.
+    int* inverse = nullptr;
+    int* table = nullptr;
+    int sourceFull = 0;
+    int targetFull = 0;
+    int brightness = 0;
+    int contrast = 0;
+    int saturation = 0;
+    if (sws_getColorspaceDetails(scaler.get(), &inverse, &sourceFull, &table, &targetFull, &brightness,
+                                 &contrast, &saturation) >= 0) {
+        sourceFull = track.colorRange == AVCOL_RANGE_JPEG || isFullRangeFormat(track.pixelFormat) ? 1 : 0;
+        targetFull = outputRange() == AVCOL_RANGE_JPEG ? 1 : 0;
+        sws_setColorspaceDetails(scaler.get(), inverse, sourceFull, table, targetFull, brightness, contrast,
+                                 saturation);
+    }
     converted->format = pixelFormat;
-    converted->width = width;
-    converted->height = height;
+    converted->width = codedWidth;
+    converted->height = codedHeight;
     const int result = av_frame_get_buffer(converted.get(), 0);
     if (result < 0) {
         throw CoreError(result, "out of memory");
@@ -169,7 +241,48 @@ AVFrame* VideoEncoder::frameFor(const QuorvexPro::Planes& planes, const QuorvexP
     if (result < 0) {
         throw CoreError(result, "cannot convert a video frame: " + FFmpeg::errorText(result));
     }
+    padEdges(converted.get());
     return converted.get();
+}
+
+// Repeats the last column and the last row of the picture into the lines added for the encoder.
+void VideoEncoder::padEdges(AVFrame* frame) const {
+    if (codedWidth == width && codedHeight == height) {
+        return;
+    }
+    const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(pixelFormat);
+    for (int plane = 0; plane < 4 && frame->data[plane]; ++plane) {
+        int step = 0;
+        bool chroma = false;
+        for (int c = 0; c < descriptor->nb_components; ++c) {
+            if (descriptor->comp[c].plane == plane) {
+                step = std::max(step, descriptor->comp[c].step);
+                chroma = chroma || ((c == 1 || c == 2) && !(descriptor->flags & AV_PIX_FMT_FLAG_RGB));
+            }
+        }
+        if (step == 0) {
+            continue;
+        }
+        const int shiftW = chroma ? descriptor->log2_chroma_w : 0;
+        const int shiftH = chroma ? descriptor->log2_chroma_h : 0;
+        const int used = AV_CEIL_RSHIFT(width, shiftW);
+        const int all = AV_CEIL_RSHIFT(codedWidth, shiftW);
+        const int rows = AV_CEIL_RSHIFT(height, shiftH);
+        const int allRows = AV_CEIL_RSHIFT(codedHeight, shiftH);
+        std::uint8_t* data = frame->data[plane];
+        const int stride = frame->linesize[plane];
+        for (int y = 0; y < rows; ++y) {
+            std::uint8_t* line = data + std::ptrdiff_t(y) * stride;
+            for (int x = used; x < all; ++x) {
+                std::memcpy(line + std::ptrdiff_t(x) * step, line + std::ptrdiff_t(used - 1) * step,
+                            std::size_t(step));
+            }
+        }
+        for (int y = rows; y < allRows; ++y) {
+            std::memcpy(data + std::ptrdiff_t(y) * stride, data + std::ptrdiff_t(rows - 1) * stride,
+                        std::size_t(all) * std::size_t(step));
+        }
+    }
 }
 
 void VideoEncoder::write(std::int64_t frameIndex, const QuorvexPro::Planes& planes,
@@ -184,7 +297,7 @@ void VideoEncoder::write(std::int64_t frameIndex, const QuorvexPro::Planes& plan
     AVFrame* frame = frameFor(planes, lineSizes);
     frame->pts = frameIndex;
     frame->sample_aspect_ratio = encoder->sample_aspect_ratio;
-    markFields(frame, track.fieldOrder);
+    markFields(frame, fieldOrder);
     encodeAndWrite(encoder.get(), frame, muxer, stream, packet.get(), "video");
     lastIndex = frameIndex;
 }

@@ -16,7 +16,10 @@ public:
 
 private:
     void chooseFormat(const QuorvexPro::NodeInfo& node);
+    void fitToEncoder();
+    AVColorRange outputRange() const;
     void prepareConversion();
+    void padEdges(AVFrame* frame) const;
     AVFrame* frameFor(const QuorvexPro::Planes& planes, const QuorvexPro::LineSizes& lineSizes);
 
     VideoTrack track;
@@ -24,9 +27,14 @@ private:
     const AVCodec* codec = nullptr;
     FFmpeg::CodecContext encoder;
     AVStream* stream = nullptr;
+    // The picture's size after scaling, and the size the encoder codes: a few edge lines more where its
+    // chroma subsampling needs it.
     int width = 0;
     int height = 0;
+    int codedWidth = 0;
+    int codedHeight = 0;
     AVPixelFormat pixelFormat = AV_PIX_FMT_NONE;
+    AVFieldOrder fieldOrder = AV_FIELD_PROGRESSIVE;
     FFmpeg::Scaler scaler;
     FFmpeg::Frame converted;
     FFmpeg::Frame wrapped;

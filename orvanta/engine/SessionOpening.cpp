@@ -3,6 +3,9 @@
 #include "QuorvexPro/Keys.h"
 #include "engine/AudioTiming.h"
 #include "engine/VideoConversion.h"
+#include "platform/LocalAppData.h"
+
+#include <QDir>
 
 extern "C" {
 #include <libavutil/bprint.h>
@@ -139,6 +142,15 @@ std::int64_t firstTimestamp(const TranscodeState& state, const AVFrame* videoFra
 
 } // namespace
 
+QString sessionOpenFailure(int result) {
+    // The interface gives only a number; the core writes its reason into its log.
+    const QString logs = QDir::toNativeSeparators(
+        QDir(QString::fromStdString(Platform::coreLogsDirectory().string())).absolutePath());
+    return QStringLiteral("Failed to open encoding session (error %1); the core's log in \"%2\" says why")
+        .arg(result)
+        .arg(logs);
+}
+
 int openSession(TranscodeState& state, const AVFrame* videoFrame) {
     QuorvexPro::SessionRecord record;
     record.session[Keys::Filename] = state.outputPath;
@@ -160,7 +172,7 @@ int openSession(TranscodeState& state, const AVFrame* videoFrame) {
     }
     const int result = state.client->open(record);
     if (result < 0) {
-        return failWith(state, QStringLiteral("Failed to open encoding session (error %1)").arg(result), result);
+        return failWith(state, sessionOpenFailure(result), result);
     }
     state.sessionOpen = true;
     if (const std::int64_t first = firstTimestamp(state, videoFrame); first != AV_NOPTS_VALUE) {

@@ -8,4 +8,7 @@ namespace Orvanta {
 // audio frame), fixes the track formats and plays the pre-open audio queue. 0 or a negative code.
 int openSession(TranscodeState& state, const AVFrame* videoFrame);
 
+// The item's text when the core refuses a session: its number and where the core's log tells the reason.
+QString sessionOpenFailure(int result);
+
 } // namespace Orvanta

@@ -4,6 +4,7 @@ extern "C" {
 #include <libavfilter/buffersink.h>
 #include <libavfilter/buffersrc.h>
 #include <libavutil/display.h>
+#include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 }
 
@@ -36,6 +37,12 @@ const std::int32_t* displayMatrix(const AVStream* stream) {
 #endif
 }
 
+// Whether this FFmpeg's filter takes the option at all: older buffer sources have no colour options.
+bool filterHasOption(const AVFilter* filter, const char* name) {
+    const AVClass* options = filter ? filter->priv_class : nullptr;
+    return options && av_opt_find(&options, name, nullptr, 0, AV_OPT_SEARCH_FAKE_OBJ);
+}
+
 bool near(double theta, double angle) { return std::fabs(theta - angle) < 1.0; }
 
 QString pixelFormatName(int format) {
@@ -59,14 +66,16 @@ int buildGraph(TranscodeState& state, const AVFrame* frame) {
                   state.videoStream->time_base.den, aspectKnown ? frame->sample_aspect_ratio.num : 1,
                   aspectKnown ? frame->sample_aspect_ratio.den : 1);
     std::string source = arguments;
-    if (frame->colorspace != AVCOL_SPC_UNSPECIFIED) {
+    // Where the source has no colour options, scale reads the colour space and range from each frame.
+    const AVFilter* buffer = avfilter_get_by_name("buffer");
+    if (frame->colorspace != AVCOL_SPC_UNSPECIFIED && filterHasOption(buffer, "colorspace")) {
         source += ":colorspace=" + std::to_string(int(frame->colorspace));
     }
-    if (frame->color_range != AVCOL_RANGE_UNSPECIFIED) {
+    if (frame->color_range != AVCOL_RANGE_UNSPECIFIED && filterHasOption(buffer, "range")) {
         source += ":range=" + std::to_string(int(frame->color_range));
     }
-    int result = avfilter_graph_create_filter(&state.filterSource, avfilter_get_by_name("buffer"), "in",
-                                              source.c_str(), nullptr, state.filterGraph.get());
+    int result = avfilter_graph_create_filter(&state.filterSource, buffer, "in", source.c_str(), nullptr,
+                                              state.filterGraph.get());
     if (result < 0) {
         return result;
     }

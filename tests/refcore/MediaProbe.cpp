@@ -30,6 +30,11 @@ ProbedFile probeMedia(const std::filesystem::path& path) {
             s.height = p->height;
             const char* name = av_get_pix_fmt_name(AVPixelFormat(p->format));
             s.format = name ? name : "";
+            if (p->color_range != AVCOL_RANGE_UNSPECIFIED) {
+                s.colorRange = av_color_range_name(p->color_range);
+            }
+            const char* const orders[] = {"", "progressive", "tt", "bb", "tb", "bt"};
+            s.fieldOrder = p->field_order >= 0 && p->field_order <= AV_FIELD_BT ? orders[p->field_order] : "";
         } else {
             s.sampleRate = p->sample_rate;
             const char* name = av_get_sample_fmt_name(AVSampleFormat(p->format));

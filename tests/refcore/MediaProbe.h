@@ -10,6 +10,8 @@ struct ProbedStream {
     bool present = false;
     std::string codec;
     std::string format; // pixel or sample format
+    std::string colorRange; // FFmpeg's names, empty when unspecified
+    std::string fieldOrder; // "progressive", "tt", "bb", "tb", "bt" or empty
     int width = 0;
     int height = 0;
     int sampleRate = 0;

@@ -6,6 +6,7 @@
 #include "engine/SessionOpening.h"
 #include "engine/TranscodeState.h"
 #include "engine/VideoConversion.h"
+#include "platform/LocalAppData.h"
 
 #include <QDir>
 #include <QFile>
@@ -81,9 +82,18 @@ private:
         return fixtures->make(name, tone48k(seconds) + QStringList{"-af", "asetpts='" + asetpts + "'"} + Pcm);
     }
 
-    QString rotated(int degrees) {
-        const QString base = fixtures->make("plain.mp4", video25(1) + FastVideo);
-        const QString path = QDir(fixtures->folder).filePath(QStringLiteral("rotated%1.mp4").arg(degrees));
+    // Phones tag their recordings BT.709, in limited ("tv") or full ("pc") range.
+    static QStringList bt709(const QString& range) {
+        if (range.isEmpty()) {
+            return {};
+        }
+        return {"-color_primaries", "bt709", "-color_trc", "bt709", "-colorspace", "bt709", "-color_range", range};
+    }
+
+    QString rotated(int degrees, const QString& range = QString()) {
+        const QString base = fixtures->make("plain" + range + ".mp4", video25(1) + FastVideo + bt709(range));
+        const QString path =
+            QDir(fixtures->folder).filePath(QStringLiteral("rotated%1%2.mp4").arg(degrees).arg(range));
         QFile::remove(path);
         QFile::copy(base, path);
         qint32 matrix[9];
@@ -303,26 +313,35 @@ private slots:
 
     void rotation_data() {
         QTest::addColumn<int>("degrees");
+        QTest::addColumn<QString>("range");
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("height");
         QTest::addColumn<QString>("filter");
-        QTest::newRow("90") << 90 << 120 << 160 << "transpose=clock";
-        QTest::newRow("180") << 180 << 160 << 120 << "hflip,vflip";
-        QTest::newRow("270") << 270 << 120 << 160 << "transpose=cclock";
-        QTest::newRow("45") << 45 << 160 << 120 << QString();
+        QTest::newRow("90") << 90 << QString() << 120 << 160 << "transpose=clock";
+        QTest::newRow("180") << 180 << QString() << 160 << 120 << "hflip,vflip";
+        QTest::newRow("270") << 270 << QString() << 120 << 160 << "transpose=cclock";
+        QTest::newRow("45") << 45 << QString() << 160 << 120 << QString();
+        QTest::newRow("90 BT.709 limited") << 90 << "tv" << 120 << 160 << "transpose=clock";
+        QTest::newRow("180 BT.709 full") << 180 << "pc" << 160 << 120 << "hflip,vflip";
+        QTest::newRow("270 BT.709 full") << 270 << "pc" << 120 << 160 << "transpose=cclock";
+        QTest::newRow("270 BT.709 limited") << 270 << "tv" << 120 << 160 << "transpose=cclock";
     }
 
     void rotation() {
         QFETCH(int, degrees);
+        QFETCH(QString, range);
         QFETCH(int, width);
         QFETCH(int, height);
         QFETCH(QString, filter);
-        const QString input = rotated(degrees);
+        const QString input = rotated(degrees, range);
         QVERIFY(!input.isEmpty());
         const PipelineRun r = run(input);
         QCOMPARE(r.error, QString());
-        QCOMPARE(intValue(r.core->record.tracks.at(0), Keys::Width), width);
-        QCOMPARE(intValue(r.core->record.tracks.at(0), Keys::Height), height);
+        const auto& track = r.core->record.tracks.at(0);
+        QCOMPARE(intValue(track, Keys::Width), width);
+        QCOMPARE(intValue(track, Keys::Height), height);
+        QCOMPARE(stringValue(track, Keys::ColorRange), range.toStdString());
+        QCOMPARE(stringValue(track, Keys::ColorSpace), std::string(range.isEmpty() ? "" : "bt709"));
         const auto converting = r.core->logsWith("Converting video");
         if (filter.isEmpty()) {
             QVERIFY(converting.empty());
@@ -333,18 +352,32 @@ private slots:
         QCOMPARE(r.core->video.size(), std::size_t(25));
     }
 
+    void sizeChangeRebuildsTheGraphOnce_data() {
+        QTest::addColumn<QString>("range");
+        QTest::addColumn<QString>("format");
+        QTest::newRow("untagged") << QString() << "yuv420p";
+        QTest::newRow("BT.709 limited") << "tv" << "yuv420p";
+        // x264 codes full range as the "J" format.
+        QTest::newRow("BT.709 full") << "pc" << "yuvj420p";
+    }
+
     void sizeChangeRebuildsTheGraphOnce() {
-        const QString first = fixtures->make("big.ts", video25(2) + FastVideo);
-        const QString second = fixtures->make("small.ts", QStringList{"-f", "lavfi", "-i", "testsrc2=size=96x72:rate=25",
-                                                                      "-t", "2"} +
-                                                              FastVideo + QStringList{"-output_ts_offset", "2"});
-        const QString input = fixtures->concatenate("sizes.ts", {first, second});
+        QFETCH(QString, range);
+        QFETCH(QString, format);
+        const QString first = fixtures->make("big" + range + ".ts", video25(2) + FastVideo + bt709(range));
+        const QString second = fixtures->make(
+            "small" + range + ".ts",
+            QStringList{"-f", "lavfi", "-i", "testsrc2=size=96x72:rate=25", "-t", "2"} + FastVideo + bt709(range) +
+                QStringList{"-output_ts_offset", "2"});
+        const QString input = fixtures->concatenate("sizes" + range + ".ts", {first, second});
         QVERIFY(!input.isEmpty());
         const PipelineRun r = run(input);
         QCOMPARE(r.error, QString());
+        QCOMPARE(stringValue(r.core->record.tracks.at(0), Keys::ColorRange), range.toStdString());
         const auto converting = r.core->logsWith("Converting video");
         QCOMPARE(converting.size(), std::size_t(1));
-        QVERIFY(QString::fromStdString(converting[0]).endsWith("96x72 yuv420p to the track format 160x120 yuv420p"));
+        QVERIFY(QString::fromStdString(converting[0]).endsWith(
+            QStringLiteral("96x72 %1 to the track format 160x120 %1").arg(format)));
         QCOMPARE(r.core->video.size(), std::size_t(100));
     }
 
@@ -437,7 +470,12 @@ private slots:
         QTest::addColumn<QString>("error");
         QTest::newRow("not media") << "notmedia" << "Cannot open input file (Invalid data found when processing input)";
         QTest::newRow("truncated") << "truncated" << "";
-        QTest::newRow("open refused") << "open" << "Failed to open encoding session (error -7)";
+        QTest::newRow("open refused") << "open"
+                                      << "Failed to open encoding session (error -7); the core's log in \"" +
+                                             QDir::toNativeSeparators(QDir(QString::fromStdString(
+                                                                          Platform::coreLogsDirectory().string()))
+                                                                          .absolutePath()) +
+                                             "\" says why";
         QTest::newRow("write refused") << "write" << "Encoding failed at video frame 3 (error -42)";
         QTest::newRow("close refused") << "close" << "Encoding failed during finalization (error -9)";
         QTest::newRow("no scene") << "noscene" << "Scene \"gone\" does not exist anymore";

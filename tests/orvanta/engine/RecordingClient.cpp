@@ -58,7 +58,7 @@ int RecordingClient::writeVideo(int track, std::int64_t index, const QuorvexPro:
     for (int row = 0; row < rows; ++row) {
         hash = fnv1a(planes[0] + std::size_t(row) * std::size_t(lineSizes[0]), std::size_t(lineSizes[0]), hash);
     }
-    video.push_back({track, index, hash});
+    video.push_back({track, index, hash, planes[0][0]});
     return 0;
 }
 

@@ -14,6 +14,7 @@ public:
         int track;
         std::int64_t index;
         std::uint64_t fingerprint; // of the first plane
+        int topLeft;               // the first byte of the first plane: a flash marker shows here
     };
     struct AudioWrite {
         int track;
