@@ -4,6 +4,7 @@
 #include "access/SystemEnvironmentStore.h"
 #include "engine/BatchProcessor.h"
 #include "engine/CoreStart.h"
+#include "engine/NativeFileName.h"
 #include "engine/Settings.h"
 
 #include <QCommandLineParser>
@@ -70,7 +71,12 @@ int main(int argc, char** argv) {
     parser.addOption(jsonOption);
     parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("The media files to transcode."),
                                  QStringLiteral("FILE..."));
-    if (!parser.parse(QCoreApplication::arguments())) {
+    // Arguments as the platform gave them, so that file names that are no UTF-8 still open.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments.append(Orvanta::fileNameFromNative(QByteArray(argv[i])));
+    }
+    if (!parser.parse(arguments)) {
         printLine(stderr, parser.errorText());
         return ExitUsage;
     }

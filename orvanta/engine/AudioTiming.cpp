@@ -1,5 +1,7 @@
 #include "engine/AudioTiming.h"
 
+#include "engine/RepairLimits.h"
+
 #include "engine/AudioConversion.h"
 #include "engine/VideoTiming.h"
 
@@ -34,6 +36,9 @@ std::int64_t differenceFor(const TranscodeState& state, std::int64_t ts, std::in
 }
 
 int correct(TranscodeState& state, std::int64_t difference, bool first) {
+    if (const int result = RepairLimits::checkSilence(state, difference); result < 0) {
+        return result;
+    }
     if (first) {
         // The first frame is put exactly on the timeline, silently.
         if (difference > 0) {

@@ -2,11 +2,17 @@
 
 #include "engine/AudioConversion.h"
 #include "engine/AudioTiming.h"
+#include "engine/NativeFileName.h"
+#include "engine/RepairLimits.h"
 #include "engine/VideoTiming.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QThread>
+
+#include <atomic>
+#include <filesystem>
+#include <vector>
 
 namespace Orvanta {
 namespace {
@@ -40,6 +46,43 @@ AVStream* firstVideoWithoutPicture(AVFormatContext* input) {
         }
     }
     return nullptr;
+}
+
+// FFmpeg asks this while it opens, probes and reads the input, so that Stop also ends a read that waits.
+int interruptRequested(void* opaque) {
+    const auto& stop = *static_cast<const std::function<bool()>*>(opaque);
+    return stop && stop() ? 1 : 0;
+}
+
+// Empty when the input is a regular file. A FIFO or a device would block the batch or never end.
+QString inputKindProblem(const QString& filePath) {
+#ifdef Q_OS_WIN
+    const std::filesystem::path path(filePath.toStdWString());
+#else
+    const std::filesystem::path path(nativeFileName(filePath).toStdString());
+#endif
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (error) {
+        return QString::fromLocal8Bit(error.message().c_str());
+    }
+    switch (status.type()) {
+    case std::filesystem::file_type::regular: return {};
+    case std::filesystem::file_type::directory: return QStringLiteral("it is a folder, not a regular file");
+    case std::filesystem::file_type::fifo: return QStringLiteral("it is a named pipe, not a regular file");
+    case std::filesystem::file_type::character:
+    case std::filesystem::file_type::block: return QStringLiteral("it is a device, not a regular file");
+    default: return QStringLiteral("it is not a regular file");
+    }
+}
+
+int refusePictureBeyondLimit(AVCodecContext* decoder, AVFrame* frame, int flags) {
+    if (!RepairLimits::pictureSizeProblem(frame->width, frame->height).isEmpty()) {
+        auto* refused = static_cast<std::atomic<std::int64_t>*>(decoder->opaque);
+        refused->store((std::int64_t(frame->width) << 32) | std::uint32_t(frame->height));
+        return AVERROR(EINVAL);
+    }
+    return avcodec_default_get_buffer2(decoder, frame, flags);
 }
 
 } // namespace
@@ -91,16 +134,35 @@ bool ItemTranscoder::preparePlan(const QString& defaultOutputDirectory, ItemOutp
 }
 
 bool ItemTranscoder::openInput(QString& error) {
-    AVFormatContext* context = nullptr;
-    int result = avformat_open_input(&context, item.filePath.toUtf8().constData(), nullptr, nullptr);
+    if (const QString problem = inputKindProblem(item.filePath); !problem.isEmpty()) {
+        error = QStringLiteral("Cannot open input file (%1)").arg(problem);
+        return false;
+    }
+    AVFormatContext* context = avformat_alloc_context();
+    if (!context) {
+        error = QStringLiteral("Out of memory");
+        return false;
+    }
+    context->interrupt_callback = {interruptRequested, &stopRequested};
+    int result = avformat_open_input(&context, nativeFileName(item.filePath).constData(), nullptr, nullptr);
     if (result < 0) {
-        error = QStringLiteral("Cannot open input file (%1)").arg(ffmpegError(result));
+        error = stopRequested() ? QStringLiteral("Cancelled by user")
+                                : QStringLiteral("Cannot open input file (%1)").arg(ffmpegError(result));
         return false;
     }
     input.reset(context);
-    result = avformat_find_stream_info(input.get(), nullptr);
+    // Probing decodes: no probe may allocate a picture beyond the size limit.
+    std::vector<AVDictionary*> options(input->nb_streams, nullptr);
+    for (AVDictionary*& streamOptions : options) {
+        av_dict_set_int(&streamOptions, "max_pixels", RepairLimits::MaxPicturePixels, 0);
+    }
+    result = avformat_find_stream_info(input.get(), options.data());
+    for (AVDictionary*& streamOptions : options) {
+        av_dict_free(&streamOptions);
+    }
     if (result < 0) {
-        error = QStringLiteral("Cannot find stream info (%1)").arg(ffmpegError(result));
+        error = stopRequested() ? QStringLiteral("Cancelled by user")
+                                : QStringLiteral("Cannot find stream info (%1)").arg(ffmpegError(result));
         return false;
     }
     return true;
@@ -120,6 +182,10 @@ bool ItemTranscoder::chooseStreams(QString& error) {
         error = QStringLiteral("No video or audio streams found in input file");
         return false;
     }
+    if (videoStream) {
+        error = RepairLimits::pictureSizeProblem(videoStream->codecpar->width, videoStream->codecpar->height);
+        return error.isEmpty();
+    }
     return true;
 }
 
@@ -137,6 +203,11 @@ bool ItemTranscoder::openDecoder(AVStream* stream, FFmpeg::CodecContext& decoder
     decoder->pkt_timebase = stream->time_base;
     // Let the decoder use every core; decoding is most of the work for many inputs.
     decoder->thread_count = 0;
+    if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
+        // Pictures beyond the limit are refused before their buffers exist, and their size is kept for the error.
+        decoder->opaque = &refusedPicture;
+        decoder->get_buffer2 = refusePictureBeyondLimit;
+    }
     if (avcodec_open2(decoder.get(), codec, nullptr) < 0) {
         error = QStringLiteral("Cannot open %1 decoder").arg(QLatin1String(kind));
         return false;
@@ -157,6 +228,9 @@ int ItemTranscoder::readLoop(TranscodeState& state, AVPacket* packet) {
             } else {
                 return 0;
             }
+        }
+        if (result < 0 && stopRequested()) {
+            return cancelItem(state);
         }
         if (result < 0) {
             return failWith(state, QStringLiteral("Cannot read the input file (%1)").arg(ffmpegError(result)), result);
@@ -187,6 +261,11 @@ int ItemTranscoder::finishInput(TranscodeState& state) {
         }
     }
     if (videoStream && state.framesWritten == 0) {
+        // The decoders refuse pictures beyond the size limit before they allocate them; say so.
+        if (const std::int64_t refused = refusedPicture.load(); refused != 0) {
+            return failWith(state, RepairLimits::pictureSizeProblem(int(refused >> 32), int(refused & 0xFFFFFFFF)),
+                            AVERROR_INVALIDDATA);
+        }
         return failWith(state, QStringLiteral("No video frame could be decoded from the input file"), AVERROR_INVALIDDATA);
     }
     if (!state.sessionOpen) {

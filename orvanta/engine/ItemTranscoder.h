@@ -6,6 +6,7 @@
 #include "engine/QueueItem.h"
 #include "engine/TranscodeState.h"
 
+#include <atomic>
 #include <functional>
 
 namespace Orvanta {
@@ -38,6 +39,8 @@ private:
     AVStream* audioStream = nullptr;
     FFmpeg::CodecContext videoDecoder;
     FFmpeg::CodecContext audioDecoder;
+    // The size of a picture the video decoder refused as too large (width << 32 | height), 0 when none.
+    std::atomic<std::int64_t> refusedPicture{0};
 };
 
 } // namespace Orvanta

@@ -2,6 +2,7 @@
 
 #include "QuorvexPro/Keys.h"
 #include "engine/AudioTiming.h"
+#include "engine/RepairLimits.h"
 #include "engine/VideoConversion.h"
 #include "platform/LocalAppData.h"
 
@@ -58,6 +59,9 @@ int describeVideo(TranscodeState& state, const AVFrame* frame, QuorvexPro::Descr
     if (rate.num < 1 || rate.den < 1) {
         logLine(state, QStringLiteral("Unknown frame rate, using 25 fps"));
         rate = FallbackFrameRate;
+    }
+    if (const int result = RepairLimits::checkFrameRate(state, rate); result < 0) {
+        return result;
     }
     AVRational aspect = av_guess_sample_aspect_ratio(state.input, state.videoStream, const_cast<AVFrame*>(frame));
     if (aspect.num < 1 || aspect.den < 1) {

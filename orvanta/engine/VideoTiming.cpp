@@ -1,5 +1,7 @@
 #include "engine/VideoTiming.h"
 
+#include "engine/RepairLimits.h"
+
 #include "engine/AudioTiming.h"
 #include "engine/SessionOpening.h"
 #include "engine/VideoConversion.h"
@@ -112,6 +114,9 @@ int placeVideoFrame(TranscodeState& state, const AVFrame* frame) {
     if (target < state.framesWritten) {
         ++state.framesDropped;
         return 0;
+    }
+    if (const int result = RepairLimits::checkRepeatedFrames(state, target - state.framesWritten); result < 0) {
+        return result;
     }
     FFmpeg::Frame converted;
     if (const int result = convertVideo(state, frame, converted); result < 0) {

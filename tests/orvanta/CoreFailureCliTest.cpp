@@ -11,6 +11,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #ifndef ORVANTA_CLI
 #error "ORVANTA_CLI must name the built orvanta-cli"
 #endif
@@ -51,6 +54,37 @@ class CoreFailureCliTest : public QObject {
 
     QString outputFolder(const QString& name) const { return QDir(work.path()).filePath(name); }
 
+    // A PNG whose header asks for a 16000x16000 grey picture (256 megapixels) that its data never holds.
+    QString hugePicture() const {
+        const auto crc = [](const QByteArray& bytes) {
+            quint32 value = 0xFFFFFFFFu;
+            for (const char c : bytes) {
+                value ^= quint8(c);
+                for (int k = 0; k < 8; ++k) {
+                    value = (value >> 1) ^ (0xEDB88320u & (0u - (value & 1u)));
+                }
+            }
+            return ~value;
+        };
+        const auto be32 = [](quint32 v) {
+            const char bytes[] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+            return QByteArray(bytes, 4);
+        };
+        const auto chunk = [&](const QByteArray& type, const QByteArray& data) {
+            return be32(quint32(data.size())) + type + data + be32(crc(type + data));
+        };
+        const QByteArray header = be32(16000) + be32(16000) + QByteArray("\x08\x00\x00\x00\x00", 5);
+        const QByteArray data = qCompress(QByteArray(100, '\0')).mid(4); // a zlib stream without Qt's length
+        const QString path = QDir(work.path()).filePath("fixtures/huge.png");
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly)) {
+            return {};
+        }
+        file.write(QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", data) +
+                   chunk("IEND", {}));
+        return path;
+    }
+
 private slots:
     void initTestCase() {
         QVERIFY(work.isValid());
@@ -60,6 +94,8 @@ private slots:
             "short.mkv", {"-f", "lavfi", "-t", "0.4", "-i", "testsrc2=size=64x48:rate=25", "-c:v", "ffv1"});
         QVERIFY(!input.isEmpty());
     }
+
+    void cleanupTestCase() { QFile::remove(QDir(work.path()).filePath("fixtures/pipe.mkv")); }
 
     void aCoreThatReallyUnloadsEndsTheRunCleanly() {
         const QString outputs = outputFolder("unloading");
@@ -77,6 +113,69 @@ private slots:
         QVERIFY2(run.err.contains("empty scene entry"), qPrintable(run.err));
         run = runCli("nullscene", {"--scene", "Test", "--output-dir", outputFolder("nullscene"), input});
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    }
+
+    void hostileInputs_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("error");
+        const QString fifo = QDir(work.path()).filePath("fixtures/pipe.mkv");
+        QVERIFY(mkfifo(fifo.toLocal8Bit().constData(), 0600) == 0);
+        QTest::newRow("fifo") << fifo << "Cannot open input file (it is a named pipe, not a regular file)";
+        QTest::newRow("folder") << QDir(work.path()).filePath("fixtures")
+                                << "Cannot open input file (it is a folder, not a regular file)";
+        QTest::newRow("device") << "/dev/zero"
+                                << "Cannot open input file (it is a device, not a regular file)";
+        QTest::newRow("huge picture")
+            << hugePicture()
+            << "The input's pictures are 16000x16000 pixels; Orvanta takes pictures of at "
+               "most 16384 pixels per side and 64 megapixels";
+        QTest::newRow("audio 100000 s after the video")
+            << fixtures->make("late-audio.mkv",
+                              {"-f", "lavfi", "-t", "1", "-i", "testsrc2=size=64x48:rate=25", "-itsoffset",
+                               "100000", "-f", "lavfi", "-t", "1", "-i", "sine=sample_rate=8000", "-c:v",
+                               "ffv1", "-c:a", "pcm_s16le"})
+            << "The input's timestamps ask for 100000.0 s of silence; repair adds at most 61.0 s to this "
+               "input (its "
+               "duration plus 60.0 s)";
+        QTest::newRow("a 10 s hole at a guessed 1000 fps")
+            << fixtures->make("fast-hole.mkv",
+                              {"-f", "lavfi", "-t", "0.2", "-i", "testsrc2=size=64x48:rate=1000", "-filter:v",
+                               "setpts='PTS+gte(N,100)*10/TB'", "-c:v", "ffv1"})
+            << "The input asks for a frame rate of 1000 fps; Orvanta encodes at most 300 fps";
+    }
+
+    void hostileInputs() {
+        QFETCH(QString, path);
+        QFETCH(QString, error);
+        QVERIFY(!path.isEmpty());
+        const QString outputs = outputFolder("hostile-" + QString(QTest::currentDataTag()).replace(' ', '-'));
+        const Run run = runCli("unloading", {"--scene", "Test", "--output-dir", outputs, path});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains(error), qPrintable(run.err));
+        QVERIFY2(QDir(outputs).isEmpty(),
+                 qPrintable(QDir(outputs).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).join(", ")));
+    }
+
+    void aNameThatIsNoUtf8Opens() {
+        const QByteArray name = QFile::encodeName(QDir(work.path()).filePath("fixtures/")) + "caf\xe9.mkv";
+        QVERIFY(::link(QFile::encodeName(input).constData(), name.constData()) == 0);
+        QProcess cli;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QUORVEXPRO_HOME", QString::fromStdString(testCoreHome("unloading")));
+        environment.insert("LOCALAPPDATA", QDir(work.path()).filePath("data"));
+        cli.setProcessEnvironment(environment);
+        // QProcess would pass the name through a QString; a shell passes its bytes as they are.
+        const QString outputs = outputFolder("latin1");
+        QString escaped;
+        for (const char c : name) {
+            escaped +=
+                quint8(c) < 0x80 ? QString(QChar(c)) : QString::asprintf("\\0%03o", unsigned(quint8(c)));
+        }
+        cli.start("/bin/sh", {"-c", "exec \"$0\" --scene Test --output-dir \"$1\" \"$(printf '%b' \"$2\")\"",
+                              ORVANTA_CLI, outputs, escaped});
+        QVERIFY(cli.waitForFinished(60000));
+        QVERIFY2(cli.exitCode() == 0, cli.readAllStandardError().constData());
+        QCOMPARE(QDir(outputs).entryList(QDir::Files).size(), 1);
     }
 
     void aCoreThatThrowsAtStartIsAFailedStart() {

@@ -1,0 +1,87 @@
+#include "engine/RepairLimits.h"
+
+#include <algorithm>
+
+namespace Orvanta::RepairLimits {
+namespace {
+
+QString seconds(std::int64_t us) {
+    return QString::number(double(us) / 1e6, 'f', 1);
+}
+
+std::int64_t startUs(const AVStream* stream) {
+    return stream && stream->start_time != AV_NOPTS_VALUE
+               ? av_rescale_q(stream->start_time, stream->time_base, AV_TIME_BASE_Q)
+               : AV_NOPTS_VALUE;
+}
+
+int refuse(TranscodeState& state, const QString& what, std::int64_t askedUs) {
+    return failWith(
+        state,
+        QStringLiteral("The input's timestamps ask for %1 s of %2; repair adds at most %3 s to this input "
+                       "(its duration plus %4 s)")
+            .arg(seconds(askedUs), what, seconds(repairAllowanceUs(state)), seconds(RepairMarginUs)),
+        AVERROR_INVALIDDATA);
+}
+
+} // namespace
+
+std::int64_t repairAllowanceUs(const TranscodeState& state) {
+    if (!state.input || state.input->duration <= 0) {
+        return UnknownDurationAllowanceUs;
+    }
+    std::int64_t spread = 0;
+    const std::int64_t video = startUs(state.videoStream);
+    const std::int64_t audio = startUs(state.audioStream);
+    if (video != AV_NOPTS_VALUE && audio != AV_NOPTS_VALUE) {
+        spread = std::llabs(video - audio);
+    }
+    return std::max<std::int64_t>(0, state.input->duration - spread) + RepairMarginUs;
+}
+
+int checkRepeatedFrames(TranscodeState& state, std::int64_t newRepeats) {
+    if (newRepeats <= 0 || state.frameRate.num < 1 || state.frameRate.den < 1) {
+        return 0;
+    }
+    const std::int64_t askedUs =
+        av_rescale_q(state.framesRepeated + newRepeats, av_inv_q(state.frameRate), AV_TIME_BASE_Q);
+    return askedUs > repairAllowanceUs(state)
+               ? refuse(state, QStringLiteral("repeated video frames"), askedUs)
+               : 0;
+}
+
+int checkSilence(TranscodeState& state, std::int64_t newSamples) {
+    if (newSamples <= 0 || state.trackSampleRate < 1) {
+        return 0;
+    }
+    const std::int64_t askedUs = av_rescale(state.silenceAdded + newSamples, 1000000, state.trackSampleRate);
+    return askedUs > repairAllowanceUs(state) ? refuse(state, QStringLiteral("silence"), askedUs) : 0;
+}
+
+int checkFrameRate(TranscodeState& state, AVRational rate) {
+    if (rate.num < 1 || rate.den < 1 || av_cmp_q(rate, AVRational{MaxFrameRate, 1}) <= 0) {
+        return 0;
+    }
+    return failWith(
+        state,
+        QStringLiteral("The input asks for a frame rate of %1 fps; Orvanta encodes at most %2 fps")
+            .arg(av_q2d(rate))
+            .arg(MaxFrameRate),
+        AVERROR_INVALIDDATA);
+}
+
+QString pictureSizeProblem(int width, int height) {
+    if (width <= MaxPictureSide && height <= MaxPictureSide &&
+        std::int64_t(width) * height <= MaxPicturePixels) {
+        return {};
+    }
+    return QStringLiteral(
+               "The input's pictures are %1x%2 pixels; Orvanta takes pictures of at most %3 pixels per "
+               "side and %4 megapixels")
+        .arg(width)
+        .arg(height)
+        .arg(MaxPictureSide)
+        .arg(MaxPicturePixels / (1024 * 1024));
+}
+
+} // namespace Orvanta::RepairLimits

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "engine/TranscodeState.h"
+
+namespace Orvanta {
+
+// Bounds on what an input may ask of the pipeline, so that a small crafted or broken file cannot make an item
+// run for hours, write gigabytes or allocate gigabytes. Each check sets the error text and returns a negative
+// code when the input asks for more; 0 otherwise. Documented in docs/limits.md.
+namespace RepairLimits {
+
+inline constexpr int MaxFrameRate = 300;                        // frames per second
+inline constexpr int MaxPictureSide = 16384;                    // pixels
+inline constexpr std::int64_t MaxPicturePixels = 8192LL * 8192; // 64 megapixels
+// What timing repair may add to one stream, beyond the input's own duration.
+inline constexpr std::int64_t RepairMarginUs = 60LL * 1000000;
+// Without a known duration.
+inline constexpr std::int64_t UnknownDurationAllowanceUs = 3600LL * 1000000;
+
+// Microseconds of repeated frames or of silence that repair may add to one stream of this input: its duration
+// (without the spread of its streams' start times, which is what a crafted offset inflates) plus the margin.
+std::int64_t repairAllowanceUs(const TranscodeState& state);
+
+// Before frames are repeated to fill a hole or a late start.
+int checkRepeatedFrames(TranscodeState& state, std::int64_t newRepeats);
+// Before silence is written to fill a hole or a late start.
+int checkSilence(TranscodeState& state, std::int64_t newSamples);
+// The frame rate the session would open with.
+int checkFrameRate(TranscodeState& state, AVRational rate);
+// A picture size from the container, before a decoder is opened; empty text when it is fine.
+QString pictureSizeProblem(int width, int height);
+
+} // namespace RepairLimits
+} // namespace Orvanta
