@@ -16,6 +16,9 @@ namespace {
 // Encoders without a fixed frame size (PCM) get blocks of this many samples.
 constexpr int VariableFrameSamples = 4096;
 
+// Writes of a few thousand samples each: a fraction of a second, enough to ride over the encoder's jitter.
+constexpr std::size_t QueuedBlocks = 16;
+
 bool supportsFormat(const AVSampleFormat* list, AVSampleFormat format) {
     if (!list) {
         return true;
@@ -63,7 +66,8 @@ AudioEncoder::AudioEncoder(const AudioTrack& audioTrack, const QuorvexPro::NodeI
     : track(audioTrack)
     , muxer(output)
     , frame(av_frame_alloc())
-    , packet(av_packet_alloc()) {
+    , packet(av_packet_alloc())
+    , worker(QueuedBlocks) {
     const auto codecName = SceneNodes::propertyOr(node, SceneNodes::Codec, "");
     codec = avcodec_find_encoder_by_name(codecName.c_str());
     if (!codec || codec->type != AVMEDIA_TYPE_AUDIO) {
@@ -212,10 +216,26 @@ void AudioEncoder::write(const QuorvexPro::Planes& planes, std::size_t bytesPerP
         }
     }
     const int samples = int(bytesPerPlane / bytesPerSample);
+    if (samples == 0) {
+        return;
+    }
+    auto block = std::make_shared<Block>();
+    for (int i = 0; i < track.planes(); ++i) {
+        const auto* plane = planes[std::size_t(i)];
+        (*block)[std::size_t(i)].assign(plane, plane + bytesPerPlane);
+    }
+    worker.post([this, block, samples] { encodeBlock(*block, samples); });
+}
+
+void AudioEncoder::encodeBlock(const Block& block, int samples) {
+    const std::uint8_t* planes[8] = {};
+    for (std::size_t i = 0; i < block.size(); ++i) {
+        planes[i] = block[i].empty() ? nullptr : block[i].data();
+    }
     if (resampler) {
-        convertAndQueue(planes.data(), samples);
+        convertAndQueue(planes, samples);
     } else {
-        queue(planes.data(), samples);
+        queue(planes, samples);
     }
     encodeQueued(false);
 }
@@ -259,9 +279,12 @@ void AudioEncoder::encodeQueued(bool final) {
 }
 
 void AudioEncoder::finish() {
-    if (resampler) {
-        convertAndQueue(nullptr, 0);
-    }
-    encodeQueued(true);
-    encodeAndWrite(encoder.get(), nullptr, muxer, stream, packet.get(), "audio");
+    worker.post([this] {
+        if (resampler) {
+            convertAndQueue(nullptr, 0);
+        }
+        encodeQueued(true);
+        encodeAndWrite(encoder.get(), nullptr, muxer, stream, packet.get(), "audio");
+    });
+    worker.drain();
 }

@@ -1,11 +1,16 @@
 #pragma once
 
+#include "EncoderWorker.h"
 #include "QuorvexPro/IClient.h"
 #include "TrackFormat.h"
 #include "ffmpeg/Handles.h"
 
+#include <array>
+#include <vector>
+
 // One audio encoder of one output: takes the track's continuous run of samples, converts it to what the
-// encoder takes and encodes it in frames of the encoder's size.
+// encoder takes and encodes it in frames of the encoder's size, on a thread of its own. write() returns once
+// the samples are queued; a failure of the encoder is thrown by the next write() or by finish().
 class AudioEncoder {
 public:
     // Adds the encoder's stream to the muxer. Throws CoreError.
@@ -15,12 +20,16 @@ public:
     void finish();
 
 private:
+    // A copy of one write's samples, plane by plane.
+    using Block = std::array<std::vector<std::uint8_t>, 8>;
+
     void chooseFormat(const QuorvexPro::NodeInfo& node);
     void prepareConversion();
     void queue(const std::uint8_t* const* planes, int samples);
     void convertAndQueue(const std::uint8_t* const* planes, int samples);
     void encodeQueued(bool final);
     void encodeFrame(int samples);
+    void encodeBlock(const Block& block, int samples);
 
     AudioTrack track;
     AVFormatContext* muxer;
@@ -38,4 +47,6 @@ private:
     int frameSize = 0;
     bool variableFrames = false;
     std::int64_t nextPts = 0;
+    // Last: it stops before the encoder it feeds is freed.
+    EncoderWorker worker;
 };

@@ -37,8 +37,12 @@ std::filesystem::path outputPath(const QuorvexPro::NodeInfo& output, const Quorv
 
 } // namespace
 
-EncodingSession::EncodingSession(const QuorvexPro::SessionRecord& record, const QuorvexPro::SceneInfo& scene)
+EncodingSession::EncodingSession(const QuorvexPro::SessionRecord& record, const QuorvexPro::SceneInfo& scene,
+                                 int encoderThreads)
     : tracks(parseSessionTracks(record)) {
+    if (tracks.video) {
+        tracks.video->encoderThreads = encoderThreads;
+    }
     const auto file = sessionFile(record);
     const auto outputNodes = SceneNodes::nodesOfType(scene, SceneNodes::Output);
     if (outputNodes.empty()) {

@@ -11,7 +11,10 @@
 class EncodingSession {
 public:
     // Resolves the outputs' file names, creates the files and writes their headers. Throws CoreError.
-    EncodingSession(const QuorvexPro::SessionRecord& record, const QuorvexPro::SceneInfo& scene);
+    // encoderThreads: how many threads each video encoder may use, 0 for the encoder's own choice; a scene
+    // that sets "threads" itself wins.
+    EncodingSession(const QuorvexPro::SessionRecord& record, const QuorvexPro::SceneInfo& scene,
+                    int encoderThreads = 0);
 
     void writeVideo(int track, std::int64_t frameIndex, const QuorvexPro::Planes& planes,
                     const QuorvexPro::LineSizes& lineSizes);

@@ -30,6 +30,7 @@ OutputWriter::OutputWriter(const std::filesystem::path& path, const QuorvexPro::
         throw CoreError(result < 0 ? result : AVERROR_MUXER_NOT_FOUND, "there is no container \"" + container + "\"");
     }
     muxer.reset(context);
+    muxer->opaque = &muxerLock;
     const auto* videoNode = encoderNode(scene, output, SceneNodes::Video, SceneNodes::VideoEncoder);
     const auto* audioNode = encoderNode(scene, output, SceneNodes::Audio, SceneNodes::AudioEncoder);
     if (videoNode && tracks.video) {

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <mutex>
 
 // One output file of a session: its muxer and the encoders the output node names.
 class OutputWriter {
@@ -34,6 +35,8 @@ private:
     void writeHeader(const QuorvexPro::NodeInfo& output);
 
     std::filesystem::path filePath;
+    // Taken by the encoders' threads around each write to the muxer.
+    std::mutex muxerLock;
     FFmpeg::OutputFormat muxer;
     std::unique_ptr<VideoEncoder> video;
     std::unique_ptr<AudioEncoder> audio;

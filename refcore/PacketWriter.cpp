@@ -2,6 +2,7 @@
 
 #include "CoreError.h"
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,12 @@ void encodeAndWrite(AVCodecContext* encoder, const AVFrame* frame, AVFormatConte
         }
         av_packet_rescale_ts(packet, encoder->time_base, stream->time_base);
         packet->stream_index = stream->index;
-        result = av_interleaved_write_frame(muxer, packet);
+        if (auto* lock = static_cast<std::mutex*>(muxer->opaque)) {
+            const std::lock_guard guard(*lock);
+            result = av_interleaved_write_frame(muxer, packet);
+        } else {
+            result = av_interleaved_write_frame(muxer, packet);
+        }
         if (result < 0) {
             throw CoreError(result, std::string("cannot write ") + what + " to " + muxer->url + ": " +
                                         FFmpeg::errorText(result));

@@ -7,7 +7,8 @@
 #include <vector>
 
 // Sends one frame (or null to flush) to an encoder and writes every packet it gives to the muxer's stream.
-// Throws CoreError on failure.
+// The encoders of one output run on threads of their own: when the muxer's opaque field holds a std::mutex,
+// every write to the muxer holds it. Throws CoreError on failure.
 void encodeAndWrite(AVCodecContext* encoder, const AVFrame* frame, AVFormatContext* muxer, AVStream* stream,
                     AVPacket* packet, const char* what);
 

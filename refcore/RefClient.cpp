@@ -4,9 +4,22 @@
 #include "RefSceneStore.h"
 #include "SceneFile.h"
 
+#include <string>
+
 namespace {
 constexpr int NotReady = AVERROR(EINVAL);
+// More would only be a typing mistake; encoders cap their own counts far lower.
+constexpr int MaxEncoderThreads = 256;
+
+// A whole number from 0 to MaxEncoderThreads, else -1.
+int threadCount(const std::string& text) {
+    if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos) {
+        return -1;
+    }
+    const int count = std::stoi(text);
+    return count <= MaxEncoderThreads ? count : -1;
 }
+} // namespace
 
 // Runs one operation: a CoreError becomes its negative code and a log line; nothing escapes to the caller.
 template <typename Call> int RefClient::guarded(const char* what, Call&& call) {
@@ -57,7 +70,7 @@ int RefClient::open(const QuorvexPro::SessionRecord& record) {
         if (const auto problem = SceneFile::validate(*scene); !problem.empty()) {
             throw CoreError(AVERROR(EINVAL), problem);
         }
-        session = std::make_unique<EncodingSession>(record, *scene);
+        session = std::make_unique<EncodingSession>(record, *scene, encoderThreads);
         for (const auto& file : session->files()) {
             coreLog->info("Writing " + file.string() + " with scene \"" + scene->name + "\"");
         }
@@ -119,6 +132,19 @@ int RefClient::event(const std::string& name, const QuorvexPro::EventParameters&
             text += " " + key + "=" + value;
         }
         coreLog->info(text);
+        return 0;
+    }
+    if (name == "encoderThreads") {
+        const auto it = parameters.find("threads");
+        const int count = it == parameters.end() ? -1 : threadCount(it->second);
+        if (count < 0) {
+            coreLog->error("Event encoderThreads: \"threads\" must be a whole number from 0 to " +
+                           std::to_string(MaxEncoderThreads));
+            return AVERROR(EINVAL);
+        }
+        const std::lock_guard lock(mutex);
+        encoderThreads = count;
+        coreLog->info("Event encoderThreads threads=" + std::to_string(count));
         return 0;
     }
     return AVERROR(ENOSYS);

@@ -30,4 +30,5 @@ private:
     bool initialized = false;
     std::shared_ptr<QuorvexPro::SceneInfo> scene;
     std::unique_ptr<EncodingSession> session;
+    int encoderThreads = 0;
 };

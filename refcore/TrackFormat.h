@@ -18,6 +18,8 @@ struct VideoTrack {
     AVColorSpace colorSpace = AVCOL_SPC_UNSPECIFIED;
     AVColorPrimaries colorPrimaries = AVCOL_PRI_UNSPECIFIED;
     AVColorTransferCharacteristic colorTransfer = AVCOL_TRC_UNSPECIFIED;
+    // The front-end's hint for the encoder's thread count ("encoderThreads" event); 0 leaves it to the encoder.
+    int encoderThreads = 0;
 };
 
 struct AudioTrack {

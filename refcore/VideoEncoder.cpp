@@ -14,7 +14,13 @@ extern "C" {
 
 namespace {
 
-int evenRound(double value) { return std::max(2, int(value / 2.0 + 0.5) * 2); }
+// Enough to keep the encoder busy while the feeding thread decodes the next picture; 1080p pictures take
+// about 3 MB each.
+constexpr std::size_t QueuedPictures = 4;
+
+int evenRound(double value) {
+    return std::max(2, int(value / 2.0 + 0.5) * 2);
+}
 
 int intProperty(const QuorvexPro::NodeInfo& node, const char* name) {
     const auto text = SceneNodes::propertyOr(node, name, "");
@@ -70,7 +76,8 @@ void markFields(AVFrame* frame, AVFieldOrder order) {
 VideoEncoder::VideoEncoder(const VideoTrack& videoTrack, const QuorvexPro::NodeInfo& node, AVFormatContext* output)
     : track(videoTrack)
     , muxer(output)
-    , packet(av_packet_alloc()) {
+    , packet(av_packet_alloc())
+    , worker(QueuedPictures) {
     const auto codecName = SceneNodes::propertyOr(node, SceneNodes::Codec, "");
     codec = avcodec_find_encoder_by_name(codecName.c_str());
     if (!codec || codec->type != AVMEDIA_TYPE_VIDEO) {
@@ -101,6 +108,9 @@ VideoEncoder::VideoEncoder(const VideoTrack& videoTrack, const QuorvexPro::NodeI
     encoder->color_trc = track.colorTransfer;
     if (muxer->oformat->flags & AVFMT_GLOBALHEADER) {
         encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    }
+    if (track.encoderThreads > 0) {
+        encoder->thread_count = track.encoderThreads;
     }
     openEncoder(encoder.get(), codec, SceneNodes::options(node));
 
@@ -180,18 +190,13 @@ AVColorRange VideoEncoder::outputRange() const {
 }
 
 void VideoEncoder::prepareConversion() {
-    wrapped.reset(av_frame_alloc());
-    if (!wrapped) {
-        throw CoreError(AVERROR(ENOMEM), "out of memory");
-    }
     if (width == track.width && height == track.height && pixelFormat == track.pixelFormat &&
         codedWidth == width && codedHeight == height) {
         return;
     }
     scaler.reset(sws_getContext(track.width, track.height, track.pixelFormat, width, height, pixelFormat,
                                 SWS_BICUBIC, nullptr, nullptr, nullptr));
-    converted.reset(av_frame_alloc());
-    if (!scaler || !converted) {
+    if (!scaler) {
         throw CoreError(AVERROR(EINVAL), std::string("cannot convert ") + av_get_pix_fmt_name(track.pixelFormat) +
                                              " to " + av_get_pix_fmt_name(pixelFormat));
     }
@@ -210,39 +215,47 @@ void VideoEncoder::prepareConversion() {
         sws_setColorspaceDetails(scaler.get(), inverse, sourceFull, table, targetFull, brightness, contrast,
                                  saturation);
     }
-    converted->format = pixelFormat;
-    converted->width = codedWidth;
-    converted->height = codedHeight;
-    const int result = av_frame_get_buffer(converted.get(), 0);
-    if (result < 0) {
-        throw CoreError(result, "out of memory");
-    }
 }
 
-AVFrame* VideoEncoder::frameFor(const QuorvexPro::Planes& planes, const QuorvexPro::LineSizes& lineSizes) {
-    if (!scaler) {
-        // Not reference counted: the encoder copies what it keeps, so the caller's buffers stay the caller's.
-        av_frame_unref(wrapped.get());
-        wrapped->format = track.pixelFormat;
-        wrapped->width = track.width;
-        wrapped->height = track.height;
-        for (std::size_t i = 0; i < planes.size(); ++i) {
-            wrapped->data[i] = const_cast<std::uint8_t*>(planes[i]);
-            wrapped->linesize[i] = lineSizes[i];
+AVFrame* VideoEncoder::freePicture() {
+    for (auto& picture : pictures) {
+        if (av_frame_is_writable(picture.get())) {
+            return picture.get();
         }
-        return wrapped.get();
     }
-    int result = av_frame_make_writable(converted.get());
+    FFmpeg::Frame picture(av_frame_alloc());
+    if (!picture) {
+        throw CoreError(AVERROR(ENOMEM), "out of memory");
+    }
+    picture->format = pixelFormat;
+    picture->width = codedWidth;
+    picture->height = codedHeight;
+    const int result = av_frame_get_buffer(picture.get(), 0);
     if (result < 0) {
         throw CoreError(result, "out of memory");
     }
-    result = sws_scale(scaler.get(), planes.data(), lineSizes.data(), 0, track.height, converted->data,
-                       converted->linesize);
+    pictures.push_back(std::move(picture));
+    return pictures.back().get();
+}
+
+// The caller's planes are only valid during its call, so the picture is taken into a frame of the core's:
+// converted straight into it when the encoder needs another format or size, else copied once. The encoder
+// then takes that frame by reference instead of copying it again.
+AVFrame* VideoEncoder::frameFor(const QuorvexPro::Planes& planes, const QuorvexPro::LineSizes& lineSizes) {
+    AVFrame* picture = freePicture();
+    if (!scaler) {
+        const std::uint8_t* source[4] = {planes[0], planes[1], planes[2], planes[3]};
+        const int sourceLines[4] = {lineSizes[0], lineSizes[1], lineSizes[2], lineSizes[3]};
+        av_image_copy(picture->data, picture->linesize, source, sourceLines, pixelFormat, width, height);
+        return picture;
+    }
+    const int result = sws_scale(scaler.get(), planes.data(), lineSizes.data(), 0, track.height,
+                                 picture->data, picture->linesize);
     if (result < 0) {
         throw CoreError(result, "cannot convert a video frame: " + FFmpeg::errorText(result));
     }
-    padEdges(converted.get());
-    return converted.get();
+    padEdges(picture);
+    return picture;
 }
 
 // Repeats the last column and the last row of the picture into the lines added for the encoder.
@@ -294,12 +307,24 @@ void VideoEncoder::write(std::int64_t frameIndex, const QuorvexPro::Planes& plan
     if (!planes[0]) {
         throw CoreError(AVERROR(EINVAL), "video frame " + std::to_string(frameIndex) + " has no picture");
     }
-    AVFrame* frame = frameFor(planes, lineSizes);
-    frame->pts = frameIndex;
-    frame->sample_aspect_ratio = encoder->sample_aspect_ratio;
-    markFields(frame, fieldOrder);
-    encodeAndWrite(encoder.get(), frame, muxer, stream, packet.get(), "video");
+    AVFrame* picture = frameFor(planes, lineSizes);
+    picture->pts = frameIndex;
+    picture->sample_aspect_ratio = encoder->sample_aspect_ratio;
+    markFields(picture, fieldOrder);
+    // The queued reference keeps the picture busy until the encoder is done with it.
+    std::shared_ptr<AVFrame> queued(av_frame_clone(picture), [](AVFrame* frame) { av_frame_free(&frame); });
+    if (!queued) {
+        throw CoreError(AVERROR(ENOMEM), "out of memory");
+    }
+    worker.post([this, queued] { encode(queued.get()); });
     lastIndex = frameIndex;
 }
 
-void VideoEncoder::finish() { encodeAndWrite(encoder.get(), nullptr, muxer, stream, packet.get(), "video"); }
+void VideoEncoder::encode(AVFrame* frame) {
+    encodeAndWrite(encoder.get(), frame, muxer, stream, packet.get(), "video");
+}
+
+void VideoEncoder::finish() {
+    worker.post([this] { encode(nullptr); });
+    worker.drain();
+}

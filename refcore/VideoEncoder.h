@@ -1,11 +1,15 @@
 #pragma once
 
+#include "EncoderWorker.h"
 #include "QuorvexPro/IClient.h"
 #include "TrackFormat.h"
 #include "ffmpeg/Handles.h"
 
+#include <vector>
+
 // One video encoder of one output: converts the track's frames to what the encoder takes and encodes them
-// at their frame index.
+// at their frame index on a thread of its own. write() returns once the picture is queued; a failure of the
+// encoder is thrown by the next write() or by finish().
 class VideoEncoder {
 public:
     // Adds the encoder's stream to the muxer. Throws CoreError.
@@ -20,7 +24,9 @@ private:
     AVColorRange outputRange() const;
     void prepareConversion();
     void padEdges(AVFrame* frame) const;
+    AVFrame* freePicture();
     AVFrame* frameFor(const QuorvexPro::Planes& planes, const QuorvexPro::LineSizes& lineSizes);
+    void encode(AVFrame* frame);
 
     VideoTrack track;
     AVFormatContext* muxer;
@@ -36,8 +42,10 @@ private:
     AVPixelFormat pixelFormat = AV_PIX_FMT_NONE;
     AVFieldOrder fieldOrder = AV_FIELD_PROGRESSIVE;
     FFmpeg::Scaler scaler;
-    FFmpeg::Frame converted;
-    FFmpeg::Frame wrapped;
+    // Pictures of the encoder's format, reused once neither the queue nor the encoder holds them.
+    std::vector<FFmpeg::Frame> pictures;
     FFmpeg::Packet packet;
     std::int64_t lastIndex = -1;
+    // Last: it stops before the encoder it feeds is freed.
+    EncoderWorker worker;
 };

@@ -63,3 +63,43 @@ ProbedFile probeMedia(const std::filesystem::path& path) {
     }
     return file;
 }
+
+std::vector<int> decodedLumas(const std::filesystem::path& path) {
+    std::vector<int> lumas;
+    AVFormatContext* raw = nullptr;
+    if (avformat_open_input(&raw, path.string().c_str(), nullptr, nullptr) < 0) {
+        return lumas;
+    }
+    FFmpeg::InputFormat input(raw);
+    const int index = avformat_find_stream_info(input.get(), nullptr) < 0
+                          ? -1
+                          : av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (index < 0) {
+        return lumas;
+    }
+    const AVCodec* codec = avcodec_find_decoder(input->streams[index]->codecpar->codec_id);
+    FFmpeg::CodecContext decoder(avcodec_alloc_context3(codec));
+    FFmpeg::Packet packet(av_packet_alloc());
+    FFmpeg::Frame frame(av_frame_alloc());
+    if (!codec || !decoder || !packet || !frame ||
+        avcodec_parameters_to_context(decoder.get(), input->streams[index]->codecpar) < 0 ||
+        avcodec_open2(decoder.get(), codec, nullptr) < 0) {
+        return lumas;
+    }
+    auto receive = [&] {
+        while (avcodec_receive_frame(decoder.get(), frame.get()) >= 0) {
+            lumas.push_back(frame->data[0][0]);
+            av_frame_unref(frame.get());
+        }
+    };
+    while (av_read_frame(input.get(), packet.get()) >= 0) {
+        if (packet->stream_index == index && avcodec_send_packet(decoder.get(), packet.get()) >= 0) {
+            receive();
+        }
+        av_packet_unref(packet.get());
+    }
+    if (avcodec_send_packet(decoder.get(), nullptr) >= 0) {
+        receive();
+    }
+    return lumas;
+}

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 // What a written file holds, read back with libavformat.
 struct ProbedStream {
@@ -28,3 +29,6 @@ struct ProbedFile {
 };
 
 ProbedFile probeMedia(const std::filesystem::path& path);
+
+// The first luma sample of every decoded video picture, in order; empty when the file cannot be decoded.
+std::vector<int> decodedLumas(const std::filesystem::path& path);

@@ -7,9 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <random>
 #include <mutex>
 #include <ostream>
 #include <thread>
@@ -312,6 +319,102 @@ TEST_F(RefCore, AnEmptyPlaceholderIsFilled) {
     writeVideoRun(*client, 0);
     ASSERT_EQ(client->close(true), 0);
     EXPECT_EQ(probeMedia(file).video.codec, "h264");
+}
+
+std::string fileText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The planes are only lent for the call: the caller overwrites them right after, as a decoder's frame pool does.
+TEST_F(RefCore, PicturesAreTakenDuringTheCall) {
+    auto client = startClient();
+    client->setScene(scene(*client, "lossless"));
+    const auto file = data / "reused.mkv";
+    ASSERT_EQ(client->open(record(file, {videoTrack()})), 0);
+    std::vector<std::uint8_t> y(320 * 240), u(160 * 120, 128), v(160 * 120, 128);
+    std::vector<int> shades;
+    for (int index = 0; index < 30; ++index) {
+        shades.push_back(16 + index * 7);
+        std::fill(y.begin(), y.end(), std::uint8_t(shades.back()));
+        ASSERT_EQ(client->writeVideo(0, index, {y.data(), u.data(), v.data()}, {320, 160, 160}), 0);
+        std::fill(y.begin(), y.end(), std::uint8_t(0));
+    }
+    ASSERT_EQ(client->close(true), 0);
+    EXPECT_EQ(decodedLumas(file), shades);
+}
+
+struct ThreadHintCase {
+    const char* name;
+    const char* threads;
+    bool accepted;
+};
+
+void PrintTo(const ThreadHintCase& c, std::ostream* os) { *os << c.name; }
+
+class RefCoreThreadHint : public RefCore, public testing::WithParamInterface<ThreadHintCase> {};
+
+// x264 writes its settings into the stream, so the file says how many threads it was given.
+TEST_P(RefCoreThreadHint, ReachesTheVideoEncoder) {
+    auto client = startClient();
+    const int result = client->event("encoderThreads", {{"threads", GetParam().threads}});
+    if (!GetParam().accepted) {
+        EXPECT_LT(result, 0);
+        EXPECT_TRUE(logged("\"threads\" must be a whole number"));
+        return;
+    }
+    ASSERT_EQ(result, 0);
+    client->setScene(scene(*client, "h264"));
+    const auto file = data / "threads.mp4";
+    ASSERT_EQ(client->open(record(file, {videoTrack(), audioTrack()})), 0);
+    writeVideoRun(*client, 0);
+    writeAudioRun(*client, 1);
+    ASSERT_EQ(client->close(true), 0);
+    EXPECT_NE(fileText(file).find(std::string(" threads=") + GetParam().threads + " "), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RefCoreThreadHint,
+                         testing::Values(ThreadHintCase{"one", "1", true}, ThreadHintCase{"three", "3", true},
+                                         ThreadHintCase{"negative", "-2", false},
+                                         ThreadHintCase{"notANumber", "many", false},
+                                         ThreadHintCase{"tooMany", "100000", false}),
+                         [](const testing::TestParamInfo<ThreadHintCase>& info) { return std::string(info.param.name); });
+
+// The file cannot grow past a few kilobytes, so the muxer fails on the encoder's thread; the failure must
+// still come back to the front-end, from a later write or from close, and leave no file behind.
+class RefCoreFullDisk : public RefCore {
+protected:
+    // Runs in a child process: 0 when the failure came back and no file is left.
+    [[noreturn]] void encodeUntilFull(const std::filesystem::path& file) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{48 * 1024, 48 * 1024};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        auto client = startClient();
+        client->setScene(scene(*client, "h264"));
+        if (client->open(record(file, {videoTrack()})) < 0) {
+            _exit(3);
+        }
+        std::minstd_rand noise(7);
+        std::vector<std::uint8_t> y(320 * 240), u(160 * 120), v(160 * 120);
+        int failedAt = -1;
+        for (int index = 0; index < 200 && failedAt < 0; ++index) {
+            for (auto* plane : {&y, &u, &v}) {
+                std::generate(plane->begin(), plane->end(), [&] { return std::uint8_t(noise()); });
+            }
+            if (client->writeVideo(0, index, {y.data(), u.data(), v.data()}, {320, 160, 160}) < 0) {
+                failedAt = index;
+            }
+        }
+        const bool reported = failedAt >= 0 ? client->close(false) == 0 : client->close(true) < 0;
+        _exit(reported && logged("File too large") && !std::filesystem::exists(file) ? 0 : 1);
+    }
+};
+
+// The file cannot grow past a few kilobytes, so the muxer fails on the encoder's thread; the failure must
+// still come back to the front-end, from a later write or from close, and leave no file behind.
+TEST_F(RefCoreFullDisk, AWriteFailureOfTheEncoderReachesTheFrontEnd) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(encodeUntilFull(data / "full.mp4"), testing::ExitedWithCode(0), "");
 }
 
 struct MisuseCase {
