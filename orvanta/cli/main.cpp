@@ -6,6 +6,7 @@
 #include "engine/CoreStart.h"
 #include "engine/NativeFileName.h"
 #include "engine/Settings.h"
+#include "engine/ThreadBudget.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -58,7 +59,8 @@ int main(int argc, char** argv) {
     const QCommandLineOption listOption(QStringLiteral("list-scenes"), QStringLiteral("Lists the core's scenes."));
     const QCommandLineOption parallelOption(
         QStringLiteral("parallel"),
-        QStringLiteral("Runs N items at once, each with its own core client (1 to 16; default: Orvanta's settings)."),
+        QStringLiteral("Runs N items at once, each with its own core client (1 to 16), or \"auto\" (the default): "
+                       "as many as the machine's cores keep busy, at most one per file."),
         QStringLiteral("N"));
     const QCommandLineOption jsonOption(
         QStringLiteral("json"),
@@ -90,13 +92,13 @@ int main(int argc, char** argv) {
         printLine(stderr, QStringLiteral("Give --scene NAME and at least one file, or --list-scenes.\n") + parser.helpText());
         return ExitUsage;
     }
-    Orvanta::BatchOptions options{Orvanta::Settings::processingMode() != Orvanta::Settings::Sequential,
-                                  Orvanta::Settings::parallelThreadCount()};
-    if (parser.isSet(parallelOption)) {
+    const int automatic = Orvanta::ThreadBudget::automaticItemsAtOnce(int(files.size()), Orvanta::ThreadBudget::cores());
+    Orvanta::BatchOptions options{automatic > 1, automatic};
+    if (parser.isSet(parallelOption) && parser.value(parallelOption) != QStringLiteral("auto")) {
         bool ok = false;
         const int count = parser.value(parallelOption).toInt(&ok);
         if (!ok || count < Orvanta::Settings::MinParallelThreadCount || count > Orvanta::Settings::MaxParallelThreadCount) {
-            printLine(stderr, QStringLiteral("--parallel takes a number from 1 to 16."));
+            printLine(stderr, QStringLiteral("--parallel takes a number from 1 to 16, or auto."));
             return ExitUsage;
         }
         options = {count > 1, count};

@@ -10,6 +10,7 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <exception>
 
 namespace Orvanta {
@@ -36,6 +37,8 @@ void BatchProcessor::start(const QList<QueueItem>& items, const QString& default
     }
     stopRequested.store(false);
     running.store(true);
+    const int itemsAtOnce = options.parallel ? std::min<int>(options.threadCount, int(items.size())) : 1;
+    budget = ThreadBudget::forItemsAtOnce(itemsAtOnce, ThreadBudget::cores());
     if (batchThread) {
         batchThread->quit();
         batchThread->wait();

@@ -4,6 +4,7 @@
 #include "access/CoreLoader.h"
 #include "engine/ItemOutputPlan.h"
 #include "engine/QueueItem.h"
+#include "engine/ThreadBudget.h"
 
 #include <QList>
 #include <QObject>
@@ -47,6 +48,8 @@ public:
     void stop() { stopRequested.store(true); }
     bool isRunning() const { return running.load(); }
     bool isStopRequested() const { return stopRequested.load(); }
+    // The threads each item of the current batch may use; start() sets it from the items running at once.
+    const ThreadBudget& threadBudget() const { return budget; }
 
     // One item on the calling thread: 0 success, 1 failure. An empty client means the processor's own; no plan
     // means the item plans its outputs itself.
@@ -78,6 +81,7 @@ private:
     std::atomic<bool> running{false};
     QThread* batchThread = nullptr;
     FactoryBuilder buildFactory;
+    ThreadBudget budget = ThreadBudget::forItemsAtOnce(1, ThreadBudget::cores());
 };
 
 } // namespace Orvanta

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace Orvanta {
@@ -201,8 +202,7 @@ bool ItemTranscoder::openDecoder(AVStream* stream, FFmpeg::CodecContext& decoder
         return false;
     }
     decoder->pkt_timebase = stream->time_base;
-    // Let the decoder use every core; decoding is most of the work for many inputs.
-    decoder->thread_count = 0;
+    decoder->thread_count = processor.threadBudget().decoderThreads;
     if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
         // Pictures beyond the limit are refused before their buffers exist, and their size is kept for the error.
         decoder->opaque = &refusedPicture;
@@ -311,6 +311,10 @@ ItemResult ItemTranscoder::run(const QString& defaultOutputDirectory, ItemOutput
         return ItemFailed;
     }
     client.setScene(plan.scene);
+    if (const int threads = processor.threadBudget().encoderThreads; threads > 0) {
+        // A hint: a core that does not know the event still encodes, with its own thread counts.
+        client.event("encoderThreads", {{"threads", std::to_string(threads)}});
+    }
     emit processor.itemOutputResolved(row, plan.mainOutput());
     if (plan.scriptedOutputs > 0) {
         client.log(QStringLiteral("Orvanta: %1 file outputs of scene \"%2\" use JavaScript templates; their files are not "

@@ -5,6 +5,7 @@
 #include "access/CoreLoader.h"
 #include "engine/BatchProcessor.h"
 #include "engine/Settings.h"
+#include "engine/ThreadBudget.h"
 #include "scene/SceneNodes.h"
 
 #include <QDir>
@@ -15,7 +16,9 @@
 #include <QTest>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <mutex>
+#include <string>
 
 namespace {
 
@@ -213,6 +216,69 @@ private slots:
         QCOMPARE(recorder.events.last(), QString("finished 1 0"));
         QCOMPARE(recorder.matching("started"), QStringList{"started 0"});
         QCOMPARE(core->opens, 1);
+    }
+
+    // Items running together share the cores: each one's encoders hear how many threads they may use.
+    void parallelItemsShareTheEncoderThreads() {
+        std::vector<std::shared_ptr<RecordingClient>> made;
+        auto shared = std::make_shared<RecordingClient>();
+        Orvanta::BatchProcessor processor(shared, nullptr, recordingFactory(&made));
+        Recorder recorder(processor);
+        processor.start(items({clip, clip, clip}), QString(), {true, 2});
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.batches == 1, 120000);
+        QCOMPARE(made.size(), std::size_t(3));
+        const int cores = Orvanta::ThreadBudget::cores();
+        const std::string share = std::to_string(cores == 1 ? 1 : (cores + 1) / 2);
+        for (const auto& client : made) {
+            const auto hint = std::find_if(client->events.begin(), client->events.end(),
+                                           [](const auto& event) { return event.first == "encoderThreads"; });
+            QVERIFY(hint != client->events.end());
+            QCOMPARE(hint->second.at("threads"), share);
+        }
+        // Alone, an item leaves the count to the encoders.
+        processor.start(items({clip}), QString(), {false, 1});
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.batches == 2, 120000);
+        QVERIFY(shared->events.empty());
+        QCOMPARE(processor.threadBudget().encoderThreads, 0);
+    }
+
+    void threadBudget_data() {
+        QTest::addColumn<int>("itemsAtOnce");
+        QTest::addColumn<int>("cores");
+        QTest::addColumn<int>("decoderThreads");
+        QTest::addColumn<int>("encoderThreads");
+        QTest::newRow("alone on 15 cores") << 1 << 15 << 4 << 0;
+        QTest::newRow("alone on 2 cores") << 1 << 2 << 2 << 0;
+        QTest::newRow("4 on 15 cores") << 4 << 15 << 3 << 4;
+        QTest::newRow("2 on 15 cores") << 2 << 15 << 4 << 8;
+        QTest::newRow("16 on 15 cores") << 16 << 15 << 1 << 1;
+        QTest::newRow("3 on 1 core") << 3 << 1 << 1 << 1;
+    }
+
+    void threadBudget() {
+        QFETCH(int, itemsAtOnce);
+        QFETCH(int, cores);
+        const auto budget = Orvanta::ThreadBudget::forItemsAtOnce(itemsAtOnce, cores);
+        QTEST(budget.decoderThreads, "decoderThreads");
+        QTEST(budget.encoderThreads, "encoderThreads");
+    }
+
+    void automaticParallelism_data() {
+        QTest::addColumn<int>("itemCount");
+        QTest::addColumn<int>("cores");
+        QTest::addColumn<int>("itemsAtOnce");
+        QTest::newRow("one file") << 1 << 15 << 1;
+        QTest::newRow("16 files, 15 cores") << 16 << 15 << 4;
+        QTest::newRow("2 files, 15 cores") << 2 << 15 << 2;
+        QTest::newRow("16 files, 4 cores") << 16 << 4 << 1;
+        QTest::newRow("100 files, 128 cores") << 100 << 128 << 16;
+        QTest::newRow("no files") << 0 << 8 << 1;
+    }
+
+    void automaticParallelism() {
+        QFETCH(int, itemCount);
+        QFETCH(int, cores);
+        QTEST(Orvanta::ThreadBudget::automaticItemsAtOnce(itemCount, cores), "itemsAtOnce");
     }
 
     void referenceCoreInParallel() {

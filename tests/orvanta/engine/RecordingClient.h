@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 // A core that encodes nothing and records what a front-end hands it, for exact timing assertions.
@@ -43,7 +44,11 @@ public:
         const std::lock_guard lock(mutex);
         logs.push_back(line);
     }
-    int event(const std::string&, const QuorvexPro::EventParameters&) override { return 0; }
+    int event(const std::string& name, const QuorvexPro::EventParameters& parameters) override {
+        const std::lock_guard lock(mutex);
+        events.emplace_back(name, parameters);
+        return 0;
+    }
     std::shared_ptr<QuorvexPro::ISceneStore> sceneStore() override;
     void logError(const std::string& line) override { log("ERROR " + line); }
 
@@ -67,6 +72,7 @@ public:
     std::vector<AudioWrite> audio;
     std::vector<std::string> logs;
     std::vector<bool> closes;
+    std::vector<std::pair<std::string, QuorvexPro::EventParameters>> events;
 
 private:
     mutable std::mutex mutex;
