@@ -35,6 +35,34 @@ std::int64_t differenceFor(const TranscodeState& state, std::int64_t ts, std::in
     return ts - usToSamples(state, state.origin - shift) - audioPosition(state);
 }
 
+std::int64_t audioTimeUs(const TranscodeState& state, const AVFrame* frame) {
+    return av_rescale_q(frame->best_effort_timestamp, state.audioStream->time_base, AV_TIME_BASE_Q);
+}
+
+// The frame after a held suspect decides: one that continues it confirms the step, which then waits for
+// the video as any audio jump does (or, without video, is taken at once); one that does not shows that the
+// suspect's timestamp alone was wrong, and the suspect is written in sequence.
+int confirmSuspect(TranscodeState& state, const AVFrame* frame) {
+    state.audioSuspect = false;
+    const AVFrame* suspect = state.holdQueue.front().get();
+    const std::int64_t length =
+        suspect->sample_rate > 0 ? av_rescale(suspect->nb_samples, 1000000, suspect->sample_rate) : 0;
+    const std::int64_t end = audioTimeUs(state, suspect) + length;
+    const bool continues = frame->best_effort_timestamp != AV_NOPTS_VALUE &&
+                           std::llabs(audioTimeUs(state, frame) - end) <= SmallAudioDeviation;
+    if (continues) {
+        // A confirmed jump waits for the video as any audio jump does; a gap or overlap is corrected now.
+        const bool waitForVideo = state.audioSuspectJump && state.videoTrack >= 0 && state.framesWritten > 0;
+        const int held = holdFrame(state, frame);
+        return held < 0 || waitForVideo || state.holdQueue.empty() ? held : flushHoldQueue(state);
+    }
+    state.placeInSequence = true;
+    if (const int result = flushHoldQueue(state); result < 0) {
+        return result;
+    }
+    return placeAudioFrame(state, frame);
+}
+
 int correct(TranscodeState& state, std::int64_t difference, bool first) {
     if (const int result = RepairLimits::checkSilence(state, difference); result < 0) {
         return result;
@@ -67,6 +95,9 @@ int correct(TranscodeState& state, std::int64_t difference, bool first) {
 } // namespace
 
 int placeAudioFrame(TranscodeState& state, const AVFrame* frame) {
+    if (!state.holdQueue.empty() && state.audioSuspect) {
+        return confirmSuspect(state, frame);
+    }
     if (!state.holdQueue.empty()) {
         return holdFrame(state, frame);
     }
@@ -85,6 +116,8 @@ int alignAudioFrame(TranscodeState& state, const AVFrame* frame) {
     state.audioStarted = true;
     const bool flushingNow = state.flushing;
     state.flushing = false;
+    const bool inSequence = state.placeInSequence;
+    state.placeInSequence = false;
     if (frame->best_effort_timestamp == AV_NOPTS_VALUE) {
         return 0;
     }
@@ -101,22 +134,41 @@ int alignAudioFrame(TranscodeState& state, const AVFrame* frame) {
     const std::int64_t lead = videoKnown ? video - posUs : AV_NOPTS_VALUE;
 
     std::int64_t difference = differenceFor(state, ts, state.audioShift);
+    if (inSequence) {
+        logLine(state, QStringLiteral("Audio timestamp off by %1 samples at sample %2 and not followed by the next "
+                                      "frame, placed in sequence")
+                           .arg(difference)
+                           .arg(pos));
+        return 0;
+    }
     const std::int64_t tolerance = first ? JumpThreshold : AudioJumpTolerance;
-    if (isTimestampJump(state, samplesToUs(state, difference), tolerance, first, lead)) {
+    const bool jump = isTimestampJump(state, samplesToUs(state, difference), tolerance, first, lead);
+    // The video jumped by about the same amount a moment ago: that confirms the step, and the audio follows.
+    std::int64_t asVideo = 0;
+    bool adopted = false;
+    if (jump && state.lastJumpPosition != AV_NOPTS_VALUE && state.lastJumpShift != state.audioShift &&
+        std::llabs(posUs - state.lastJumpPosition) <= JumpThreshold) {
+        asVideo = differenceFor(state, ts, state.lastJumpShift);
+        adopted = !isTimestampJump(state, samplesToUs(state, asVideo), JumpThreshold, first, lead);
+    }
+    if (!adopted && !first && !flushingNow && allowsDiscontinuities(state) &&
+        std::llabs(samplesToUs(state, difference)) > SmallAudioDeviation) {
+        // One corrupted timestamp must not move the rest of the file: the next frame decides.
+        state.audioSuspect = true;
+        state.audioSuspectJump = jump;
+        return 1;
+    }
+    bool exact = false;
+    if (jump) {
         const std::int64_t jumpSamples = difference;
         QString outcome;
-        bool adopted = false;
-        if (state.lastJumpPosition != AV_NOPTS_VALUE && state.lastJumpShift != state.audioShift &&
-            std::llabs(posUs - state.lastJumpPosition) <= JumpThreshold) {
-            const std::int64_t again = differenceFor(state, ts, state.lastJumpShift);
-            if (!isTimestampJump(state, samplesToUs(state, again), JumpThreshold, first, lead)) {
-                state.audioShift = state.lastJumpShift;
-                difference = again;
-                outcome = QStringLiteral("shifted as the video (off by %1 samples)").arg(difference);
-                adopted = true;
-            }
-        }
-        if (!adopted) {
+        if (adopted) {
+            state.audioShift = state.lastJumpShift;
+            difference = asVideo;
+            outcome = QStringLiteral("shifted as the video (off by %1 samples)").arg(difference);
+            // The video's shift is where its frame really lies: the audio follows it to the sample.
+            exact = true;
+        } else {
             if (!flushingNow && !first && videoKnown) {
                 return 1; // held until the video makes the same jump
             }
@@ -133,7 +185,7 @@ int alignAudioFrame(TranscodeState& state, const AVFrame* frame) {
     if (difference == 0) {
         return 0;
     }
-    if (!first && std::llabs(samplesToUs(state, difference)) <= SmallAudioDeviation) {
+    if (!first && !exact && std::llabs(samplesToUs(state, difference)) <= SmallAudioDeviation) {
         return 0;
     }
     if (state.resampler) {
@@ -152,6 +204,7 @@ int flushHoldQueue(TranscodeState& state) {
     state.holdQueue.clear();
     state.heldDuration = 0;
     state.flushing = true;
+    state.audioSuspect = false;
     for (const auto& frame : frames) {
         if (const int result = placeAudioFrame(state, frame.get()); result < 0) {
             return result;

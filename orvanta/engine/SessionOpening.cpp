@@ -4,6 +4,7 @@
 #include "engine/AudioTiming.h"
 #include "engine/RepairLimits.h"
 #include "engine/VideoConversion.h"
+#include "engine/VideoTiming.h"
 #include "platform/LocalAppData.h"
 
 #include <QDir>
@@ -144,6 +145,24 @@ std::int64_t firstTimestamp(const TranscodeState& state, const AVFrame* videoFra
                         AV_TIME_BASE_Q);
 }
 
+// Audio that starts before the first picture is kept: the timeline starts that many whole frames earlier, on
+// the video's frame grid, and the first picture is repeated over them. Less than a frame (AAC priming) is
+// trimmed as before.
+std::int64_t audioLead(const TranscodeState& state, std::int64_t videoStart) {
+    if (state.preOpenQueue.empty() || state.preOpenQueue.front()->best_effort_timestamp == AV_NOPTS_VALUE) {
+        return 0;
+    }
+    const std::int64_t audioStart = av_rescale_q(state.preOpenQueue.front()->best_effort_timestamp,
+                                                 state.audioStream->time_base, AV_TIME_BASE_Q);
+    // Timestamps far apart that the queued sound does not fill are no lead but a disagreement of the streams.
+    if (videoStart - audioStart > state.preOpenDuration + AudioJumpTolerance) {
+        return 0;
+    }
+    const std::int64_t frames =
+        av_rescale_q_rnd(videoStart - audioStart, AV_TIME_BASE_Q, av_inv_q(state.frameRate), AV_ROUND_DOWN);
+    return frames >= 1 ? framesToUs(state, frames) : 0;
+}
+
 } // namespace
 
 QString sessionOpenFailure(int result) {
@@ -180,7 +199,7 @@ int openSession(TranscodeState& state, const AVFrame* videoFrame) {
     }
     state.sessionOpen = true;
     if (const std::int64_t first = firstTimestamp(state, videoFrame); first != AV_NOPTS_VALUE) {
-        state.origin = first;
+        state.origin = videoFrame ? first - audioLead(state, first) : first;
     }
     while (!state.preOpenQueue.empty()) {
         FFmpeg::Frame frame = std::move(state.preOpenQueue.front());

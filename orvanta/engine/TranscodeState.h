@@ -61,6 +61,9 @@ struct TranscodeState {
     std::int64_t framesDropped = 0;
     FFmpeg::Frame lastWrittenFrame;
     bool flushAfterVideo = false;
+    bool lastPlacedLate = false;  // the last frame went one slot after the one its timestamp asks for
+    FFmpeg::Frame suspectFrame;   // a frame whose step waits for the next frame to confirm it
+    bool jumpConfirmed = false;   // the suspect is placed now, its step confirmed
 
     // Audio conversion.
     int trackSampleRate = 0;
@@ -82,6 +85,9 @@ struct TranscodeState {
     std::deque<FFmpeg::Frame> holdQueue;
     std::int64_t heldDuration = 0;
     bool flushing = false;
+    bool audioSuspect = false;     // the one held frame waits for the next one to confirm its step
+    bool audioSuspectJump = false; // and that step is a jump, not a gap or overlap
+    bool placeInSequence = false;  // the next frame aligned is a rejected suspect: no correction
     std::deque<FFmpeg::Frame> preOpenQueue;
     std::int64_t preOpenDuration = 0;
 

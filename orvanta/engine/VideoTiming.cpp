@@ -78,6 +78,44 @@ void countUndecodable(TranscodeState& state, bool isVideo) {
     ++(isVideo ? state.undecodableVideoPackets : state.undecodableAudioPackets);
 }
 
+std::int64_t frameTimeUs(const TranscodeState& state, const AVFrame* frame) {
+    return av_rescale_q(frame->best_effort_timestamp, state.videoStream->time_base, AV_TIME_BASE_Q);
+}
+
+std::int64_t toleranceUs(const TranscodeState& state) {
+    const std::int64_t frames = av_rescale_q(VideoToleranceWindow, AV_TIME_BASE_Q, frameDuration(state));
+    return framesToUs(state, std::max<std::int64_t>(1, frames));
+}
+
+// The frame after a suspect confirms its step when it lies about one frame after it.
+bool continuesSuspect(const TranscodeState& state, const AVFrame* next) {
+    if (next->best_effort_timestamp == AV_NOPTS_VALUE) {
+        return false;
+    }
+    const std::int64_t step = frameTimeUs(state, next) - frameTimeUs(state, state.suspectFrame.get());
+    return step > 0 && step <= framesToUs(state, 1) + toleranceUs(state);
+}
+
+// A confirmed suspect goes through the jump handling; a rejected one is a corrupted timestamp and takes the
+// next slot, as a frame without timestamp would.
+int placeSuspect(TranscodeState& state, bool confirmed) {
+    FFmpeg::Frame suspect = std::move(state.suspectFrame);
+    if (confirmed) {
+        state.jumpConfirmed = true;
+        const std::int64_t target = videoTargetIndex(state, suspect.get());
+        state.jumpConfirmed = false;
+        return writeAt(state, suspect.get(), target);
+    }
+    const std::int64_t asked =
+        usToFrameIndex(state, frameTimeUs(state, suspect.get()) - state.origin + state.videoShift);
+    const std::int64_t off = asked - state.framesWritten;
+    logLine(state, QStringLiteral("Video timestamp off by %1 frames at frame %2 and not followed by the next frame, "
+                                  "placed in sequence")
+                       .arg(off)
+                       .arg(state.framesWritten));
+    return writeAt(state, suspect.get(), state.framesWritten);
+}
+
 } // namespace
 
 std::int64_t framesToUs(const TranscodeState& state, std::int64_t frames) {
@@ -93,6 +131,10 @@ int decodePacket(TranscodeState& state, AVCodecContext* decoder, const AVPacket*
     AVFrame* frame = state.decoded.get();
     for (;;) {
         result = avcodec_receive_frame(decoder, frame);
+        if (result == AVERROR_EOF && isVideo && state.suspectFrame) {
+            // Nothing follows the last suspect to confirm its step.
+            return placeSuspect(state, false);
+        }
         if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) {
             return 0;
         }
@@ -110,7 +152,26 @@ int decodePacket(TranscodeState& state, AVCodecContext* decoder, const AVPacket*
 }
 
 int placeVideoFrame(TranscodeState& state, const AVFrame* frame) {
+    if (state.suspectFrame) {
+        if (const int result = placeSuspect(state, continuesSuspect(state, frame)); result < 0) {
+            return result;
+        }
+    }
     const std::int64_t target = videoTargetIndex(state, frame);
+    if (target == HeldForConfirmation) {
+        state.suspectFrame.reset(av_frame_clone(frame));
+        return state.suspectFrame ? 0 : failWith(state, QStringLiteral("Out of memory"), AVERROR(ENOMEM));
+    }
+    return writeAt(state, frame, target);
+}
+
+int writeAt(TranscodeState& state, const AVFrame* frame, std::int64_t target) {
+    const bool late = target == state.framesWritten - 1 && !state.lastPlacedLate;
+    state.lastPlacedLate = late;
+    if (late) {
+        // Jittered timestamps: a frame one slot late takes the next slot, which its successor left free.
+        target = state.framesWritten;
+    }
     if (target < state.framesWritten) {
         ++state.framesDropped;
         return 0;
@@ -144,9 +205,13 @@ int placeVideoFrame(TranscodeState& state, const AVFrame* frame) {
     return 0;
 }
 
+bool allowsDiscontinuities(const TranscodeState& state) {
+    return state.input && (state.input->iformat->flags & AVFMT_TS_DISCONT);
+}
+
 bool isTimestampJump(const TranscodeState& state, std::int64_t difference, std::int64_t tolerance, bool atStart,
                      std::int64_t otherLead) {
-    if (state.input && (state.input->iformat->flags & AVFMT_TS_DISCONT)) {
+    if (allowsDiscontinuities(state)) {
         return difference > JumpThreshold || difference < -tolerance;
     }
     if (atStart) {
@@ -167,8 +232,7 @@ std::int64_t videoTargetIndex(TranscodeState& state, const AVFrame* frame) {
     if (state.origin == AV_NOPTS_VALUE) {
         state.origin = t - framesToUs(state, state.framesWritten);
     }
-    const std::int64_t tolerance =
-        framesToUs(state, std::max<std::int64_t>(1, av_rescale_q(VideoToleranceWindow, AV_TIME_BASE_Q, frameDuration(state))));
+    const std::int64_t tolerance = toleranceUs(state);
     const std::int64_t now = framesToUs(state, state.framesWritten);
     const bool audioKnown = state.audioTrack >= 0 && state.audioStarted && state.trackSampleRate >= 1;
     const std::int64_t audio = audioKnown ? av_rescale(audioPosition(state), 1000000, state.trackSampleRate) : AV_NOPTS_VALUE;
@@ -177,22 +241,28 @@ std::int64_t videoTargetIndex(TranscodeState& state, const AVFrame* frame) {
 
     auto targetFor = [&](std::int64_t shift) { return usToFrameIndex(state, t - state.origin + shift); };
     std::int64_t target = targetFor(state.videoShift);
-    if (!isTimestampJump(state, framesToUs(state, target - state.framesWritten), tolerance, atStart, lead)) {
+    const std::int64_t difference = framesToUs(state, target - state.framesWritten);
+    const bool jump = isTimestampJump(state, difference, tolerance, atStart, lead);
+    // The audio jumped by about the same amount a moment ago: that confirms the step, and the video follows.
+    const bool adopted =
+        jump && state.lastJumpPosition != AV_NOPTS_VALUE && state.lastJumpShift != state.videoShift &&
+        std::llabs(now - state.lastJumpPosition) <= JumpThreshold &&
+        !isTimestampJump(state, framesToUs(state, targetFor(state.lastJumpShift) - state.framesWritten), tolerance,
+                         atStart, lead);
+    if (!adopted && !atStart && !state.jumpConfirmed && allowsDiscontinuities(state) &&
+        std::llabs(difference) > tolerance) {
+        // One corrupted timestamp must not move the rest of the file: the next frame decides.
+        return HeldForConfirmation;
+    }
+    if (!jump) {
         return target;
     }
     const std::int64_t jumpFrames = target - state.framesWritten;
     QString outcome;
-    bool adopted = false;
-    if (state.lastJumpPosition != AV_NOPTS_VALUE && state.lastJumpShift != state.videoShift &&
-        std::llabs(now - state.lastJumpPosition) <= JumpThreshold) {
-        const std::int64_t again = targetFor(state.lastJumpShift);
-        if (!isTimestampJump(state, framesToUs(state, again - state.framesWritten), tolerance, atStart, lead)) {
-            state.videoShift = state.lastJumpShift;
-            outcome = QStringLiteral("shifted as the audio (to frame %1)");
-            adopted = true;
-        }
-    }
-    if (!adopted) {
+    if (adopted) {
+        state.videoShift = state.lastJumpShift;
+        outcome = QStringLiteral("shifted as the audio (to frame %1)");
+    } else {
         std::int64_t position = now;
         if (!state.holdQueue.empty()) {
             if (audio != AV_NOPTS_VALUE) {
@@ -200,7 +270,9 @@ std::int64_t videoTargetIndex(TranscodeState& state, const AVFrame* frame) {
             }
             state.flushAfterVideo = true;
         }
-        state.videoShift = state.lastJumpShift = state.origin + position - t;
+        state.videoShift = state.origin + position - t;
+        // The frame lands on the frame grid: record the shift it really gets, which the audio adopts.
+        state.videoShift = state.lastJumpShift = framesToUs(state, targetFor(state.videoShift)) - (t - state.origin);
         state.lastJumpPosition = position;
         outcome = targetFor(state.videoShift) > state.framesWritten ? QStringLiteral("continuing after the audio (at frame %1)")
                                                                      : QStringLiteral("continuing without a gap");

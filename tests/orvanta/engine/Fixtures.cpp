@@ -62,6 +62,44 @@ bool Fixtures::setDisplayMatrix(const QString& path, const qint32 matrix[9]) {
     return file.write(data) == data.size();
 }
 
+QString Fixtures::remux(const QString& name, const QString& source, const char* container,
+                        const std::function<void(AVPacket*, const AVStream*, long)>& change) const {
+    const QString path = QDir(folder).filePath(name);
+    AVFormatContext* raw = nullptr;
+    if (source.isEmpty() || avformat_open_input(&raw, source.toUtf8().constData(), nullptr, nullptr) < 0) {
+        return {};
+    }
+    FFmpeg::InputFormat input(raw);
+    raw = nullptr;
+    if (avformat_find_stream_info(input.get(), nullptr) < 0 ||
+        avformat_alloc_output_context2(&raw, nullptr, container, path.toUtf8().constData()) < 0) {
+        return {};
+    }
+    FFmpeg::OutputFormat output(raw);
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        AVStream* stream = avformat_new_stream(raw, nullptr);
+        if (!stream || avcodec_parameters_copy(stream->codecpar, input->streams[i]->codecpar) < 0) {
+            return {};
+        }
+        stream->codecpar->codec_tag = 0;
+        stream->time_base = input->streams[i]->time_base;
+    }
+    if (avio_open(&raw->pb, path.toUtf8().constData(), AVIO_FLAG_WRITE) < 0 || avformat_write_header(raw, nullptr) < 0) {
+        return {};
+    }
+    FFmpeg::Packet packet(av_packet_alloc());
+    std::vector<long> counts(input->nb_streams, 0);
+    while (av_read_frame(input.get(), packet.get()) >= 0) {
+        const int index = packet->stream_index;
+        av_packet_rescale_ts(packet.get(), input->streams[index]->time_base, raw->streams[index]->time_base);
+        change(packet.get(), raw->streams[index], counts[std::size_t(index)]++);
+        if (av_interleaved_write_frame(raw, packet.get()) < 0) {
+            return {};
+        }
+    }
+    return av_write_trailer(raw) < 0 ? QString() : path;
+}
+
 QString Fixtures::undecodableVideo(const QString& name) const {
     const QString path = QDir(folder).filePath(name);
     AVFormatContext* raw = nullptr;

@@ -3,6 +3,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
+struct AVPacket;
+struct AVStream;
+
 // Media files made at test time with the ffmpeg command line, cached per test run in one folder.
 class Fixtures {
 public:
@@ -14,6 +19,11 @@ public:
     QString concatenate(const QString& name, const QStringList& parts) const;
     // Writes the 36-byte display matrix into the first "tkhd" box of an MP4 file; false when there is none.
     static bool setDisplayMatrix(const QString& path, const qint32 matrix[9]);
+
+    // Copies every packet of a file into a new one in another container, letting the callback change each
+    // packet first (its number counts the packets of its stream from 0), as a damaged recording would.
+    QString remux(const QString& name, const QString& source, const char* container,
+                  const std::function<void(AVPacket*, const AVStream*, long)>& change) const;
 
     // A NUT file whose raw video packets are far too short to be a picture (so no frame ever decodes, while
     // the format is known), with 12 s of 8 kHz mono PCM audio beside them.

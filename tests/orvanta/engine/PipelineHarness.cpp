@@ -52,12 +52,53 @@ PipelineRun runPipeline(const QString& input, const PipelineOptions& options) {
     return run;
 }
 
+bool contiguous(const RecordingClient& core) {
+    for (std::size_t i = 0; i < core.video.size(); ++i) {
+        if (core.video[i].index != std::int64_t(i)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::vector<qint16> recordedMono16(const RecordingClient& core) {
     std::vector<qint16> samples;
     for (const auto& write : core.audio) {
         const std::size_t first = samples.size();
         samples.resize(first + write.bytes / 2);
         std::memcpy(samples.data() + first, write.firstPlane.data(), write.bytes / 2 * 2);
+    }
+    return samples;
+}
+
+std::vector<float> recordedFirstChannel(const RecordingClient& core) {
+    std::string format;
+    int channels = 1;
+    for (const auto& track : core.record.tracks) {
+        const auto type = track.find("type");
+        if (type != track.end() && std::get<std::string>(type->second) == "audio") {
+            format = std::get<std::string>(track.at("format"));
+            const std::string layout = std::get<std::string>(track.at("channellayout"));
+            channels = layout == "mono" ? 1 : layout == "stereo" ? 2 : 0;
+        }
+    }
+    const bool planar = !format.empty() && format.back() == 'p';
+    const bool isFloat = format.rfind("flt", 0) == 0;
+    const std::size_t bytes = isFloat ? 4 : 2;
+    const std::size_t stride = bytes * (planar ? 1 : std::size_t(std::max(channels, 1)));
+    std::vector<float> samples;
+    for (const auto& write : core.audio) {
+        for (std::size_t at = 0; at + bytes <= write.bytes; at += stride) {
+            if (isFloat) {
+                float value;
+                std::memcpy(&value, write.firstPlane.data() + at, 4);
+                samples.push_back(value);
+            } else {
+                qint16 value;
+                std::memcpy(&value, write.firstPlane.data() + at, 2);
+                samples.push_back(float(value) / 32768.0f);
+            }
+        }
     }
     return samples;
 }

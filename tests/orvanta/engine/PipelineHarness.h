@@ -30,5 +30,10 @@ struct PipelineOptions {
 std::shared_ptr<QuorvexPro::SceneInfo> singleOutputScene(const std::string& extension = "mkv");
 PipelineRun runPipeline(const QString& input, const PipelineOptions& options);
 
+// Indices 0, 1, 2, ... in order: the constant-rate output never skips or reorders.
+bool contiguous(const RecordingClient& core);
+
 // Samples of the recorded audio of a mono 16-bit track, in order.
 std::vector<qint16> recordedMono16(const RecordingClient& core);
+// The first channel of the recorded audio as floats, for 16-bit and float tracks, packed or planar.
+std::vector<float> recordedFirstChannel(const RecordingClient& core);

@@ -43,16 +43,6 @@ std::string stringValue(const QuorvexPro::Description& map, const char* key) {
     return it == map.end() ? std::string() : std::get<std::string>(it->second);
 }
 
-// Indices 0, 1, 2, ... in order: the constant-rate output never skips or reorders.
-bool contiguous(const RecordingClient& core) {
-    for (std::size_t i = 0; i < core.video.size(); ++i) {
-        if (core.video[i].index != std::int64_t(i)) {
-            return false;
-        }
-    }
-    return true;
-}
-
 std::int64_t leadingZeroSamples(const std::vector<qint16>& samples) {
     std::int64_t count = 0;
     while (count < std::int64_t(samples.size()) && samples[std::size_t(count)] == 0) {
@@ -118,7 +108,8 @@ private slots:
 
     // The setpts expressions count in the source's time base (one frame, one sample), so they stay exact.
     void variableFrameRateDropsAndRepeats() {
-        // Frame 20 comes 0.4 frames after frame 19 (dropped); frames from 30 on come 2 frames late (repeats).
+        // Frame 20 comes in frame 19's slot and takes the free slot 20; frames from 30 on come 2 frames late
+        // (repeats). Two frames in one slot in a row drop the second (TimingTest).
         const QString input = fixtures->make(
             "vfr.mkv", video25(2) + QStringList{"-vf",
                                              "setpts='N-eq(N,20)+2*gte(N,30)'",
@@ -129,10 +120,11 @@ private slots:
         QCOMPARE(intValue(r.core->record.tracks.at(0), Keys::TimebaseDen), 25);
         QCOMPARE(r.core->video.size(), std::size_t(52));
         QVERIFY(contiguous(*r.core));
-        QCOMPARE(r.core->video[20].fingerprint, r.core->video[19].fingerprint);
+        QVERIFY(r.core->video[20].fingerprint != r.core->video[19].fingerprint);
+        QVERIFY(r.core->video[21].fingerprint != r.core->video[20].fingerprint);
         QCOMPARE(r.core->video[30].fingerprint, r.core->video[29].fingerprint);
         QCOMPARE(r.core->video[31].fingerprint, r.core->video[29].fingerprint);
-        QCOMPARE(r.core->logsWith("repeated 3 and dropped 1 video frames").size(), std::size_t(1));
+        QCOMPARE(r.core->logsWith("repeated 2 and dropped 0 video frames").size(), std::size_t(1));
         QVERIFY(r.core->logsWith("Video timestamp jump").empty());
         QCOMPARE(r.core->closes, std::vector<bool>{true});
     }
