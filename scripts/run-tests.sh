@@ -12,6 +12,12 @@ cmake --build "$build" --parallel
 # The Windows builds of core access and the plug-ins, under Wine.
 bash "$root/scripts/windows-tests.sh"
 
+# The plug-in's start race under ThreadSanitizer: a small core-only build of that one test.
+tsan="${ORVANTA_TSAN_BUILD:-$root/build-tsan}"
+cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANTA_CORE_ONLY=ON -DORVANTA_SANITIZE_THREAD=ON
+cmake --build "$tsan" --parallel --target vegas_start_race_tests
+TSAN_OPTIONS="halt_on_error=1" "$tsan/tests/Plugins/vegas_start_race_tests"
+
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_init_order=1"
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"

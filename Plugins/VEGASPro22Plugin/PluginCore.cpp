@@ -17,25 +17,49 @@ constexpr const char* InitFailureTitle = CoreAccess::Messages::Vegas22InitTitle;
 constexpr const char* InitFailureTitle = CoreAccess::Messages::Vegas18InitTitle;
 #endif
 
-std::unique_ptr<CoreAccess::VegasCoreStarter>& starter() {
-    static std::unique_ptr<CoreAccess::VegasCoreStarter> instance;
-    return instance;
+// The host asks for objects from several threads at once: the starter is created under a lock, and callers
+// hold their own reference so that a reset never pulls it away from under a running start.
+struct CoreState {
+    std::mutex mutex;
+    std::shared_ptr<CoreAccess::VegasCoreStarter> starter;
+};
+
+CoreState& coreState() {
+    static CoreState state;
+    return state;
 }
 
-CoreAccess::VegasCoreStarter& currentStarter() {
-    auto& instance = starter();
-    if (!instance) {
-        instance = std::make_unique<CoreAccess::VegasCoreStarter>(InitFailureTitle, Platform::systemMessagePresenter());
+std::shared_ptr<CoreAccess::VegasCoreStarter> currentStarter() {
+    auto& state = coreState();
+    const std::lock_guard lock(state.mutex);
+    if (!state.starter) {
+        state.starter = std::make_shared<CoreAccess::VegasCoreStarter>(InitFailureTitle,
+                                                                       Platform::systemMessagePresenter());
     }
-    return *instance;
+    return state.starter;
 }
 
 } // namespace
 
-void resetCoreState() { starter().reset(); }
+void resetCoreState() {
+    auto& state = coreState();
+    const std::lock_guard lock(state.mutex);
+    state.starter.reset();
+}
 
-bool ensureCoreStarted() { return currentStarter().ensureStarted(); }
+bool ensureCoreStarted() {
+    return currentStarter()->ensureStarted();
+}
 
-std::shared_ptr<QuorvexPro::IClient> sharedClient() { return currentStarter().client(); }
+std::shared_ptr<QuorvexPro::IClient> sharedClient() {
+    // Through the one-time start, so that a caller never reads the client while another thread still sets it.
+    const auto starter = currentStarter();
+    return starter->ensureStarted() ? starter->client() : nullptr;
+}
+
+std::mutex& clientMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
 
 } // namespace Vegas
