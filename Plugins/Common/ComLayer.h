@@ -18,6 +18,9 @@ using BOOL = int;
 using DWORD = std::uint32_t;
 using LPVOID = void*;
 using HINSTANCE = void*;
+using HWND = void*;
+using BYTE = std::uint8_t;
+using LONGLONG = std::int64_t;
 using LPWSTR = char16_t*;
 using LPCWSTR = const char16_t*;
 
@@ -46,6 +49,9 @@ inline constexpr HRESULT E_NOINTERFACE = HRESULT(0x80004002);
 inline constexpr HRESULT E_POINTER = HRESULT(0x80004003);
 inline constexpr HRESULT E_OUTOFMEMORY = HRESULT(0x8007000E);
 inline constexpr HRESULT E_INVALIDARG = HRESULT(0x80070057);
+inline constexpr HRESULT E_FAIL = HRESULT(0x80004005);
+inline constexpr HRESULT E_ABORT = HRESULT(0x80004004);
+inline constexpr HRESULT E_UNEXPECTED = HRESULT(0x8000FFFF);
 inline constexpr HRESULT CLASS_E_NOAGGREGATION = HRESULT(0x80040110);
 
 inline constexpr DWORD DLL_PROCESS_ATTACH = 1;

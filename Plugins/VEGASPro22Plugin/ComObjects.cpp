@@ -1,6 +1,10 @@
 #include "ComObjects.h"
 
+#include "HostText.h"
 #include "PluginCore.h"
+#include "PropertyPage.h"
+#include "RenderMessages.h"
+#include "RenderSession.h"
 
 #include <algorithm>
 #include <new>
@@ -32,7 +36,9 @@ template <typename Object> HRESULT createAndQuery(REFIID riid, void** ppv) {
 
 } // namespace
 
-LONG serverLocks() { return lockCount.load(); }
+LONG serverLocks() {
+    return lockCount.load();
+}
 
 HRESULT CClassFactory::QueryInterface(REFIID riid, void** ppv) {
     if (!ppv) {
@@ -47,9 +53,13 @@ HRESULT CClassFactory::QueryInterface(REFIID riid, void** ppv) {
     return E_NOINTERFACE;
 }
 
-ULONG CClassFactory::AddRef() { return ULONG(++references); }
+ULONG CClassFactory::AddRef() {
+    return ULONG(++references);
+}
 
-ULONG CClassFactory::Release() { return release(this, references); }
+ULONG CClassFactory::Release() {
+    return release(this, references);
+}
 
 HRESULT CClassFactory::CreateInstance(IUnknown*, REFIID riid, void** ppv) {
     if (!ppv) {
@@ -92,11 +102,17 @@ HRESULT PluginInfo::QueryInterface(REFIID riid, void** ppv) {
     return E_NOINTERFACE;
 }
 
-ULONG PluginInfo::AddRef() { return ULONG(++references); }
+ULONG PluginInfo::AddRef() {
+    return ULONG(++references);
+}
 
-ULONG PluginInfo::Release() { return release(this, references); }
+ULONG PluginInfo::Release() {
+    return release(this, references);
+}
 
-HRESULT PluginInfo::Initialize() { return S_OK; }
+HRESULT PluginInfo::Initialize() {
+    return S_OK;
+}
 
 HRESULT PluginInfo::GetClassCount(LONG* count) {
     if (!count) {
@@ -132,6 +148,10 @@ HRESULT PluginInfo::GetClassInfo(LONG index, WideChar* name, LONG nameBufferSize
     return S_OK;
 }
 
+RenderFileClass::RenderFileClass() = default;
+
+RenderFileClass::~RenderFileClass() = default;
+
 HRESULT RenderFileClass::QueryInterface(REFIID riid, void** ppv) {
     if (!ppv) {
         return E_INVALIDARG;
@@ -145,8 +165,174 @@ HRESULT RenderFileClass::QueryInterface(REFIID riid, void** ppv) {
     return E_NOINTERFACE;
 }
 
-ULONG RenderFileClass::AddRef() { return ULONG(++references); }
+ULONG RenderFileClass::AddRef() {
+    return ULONG(++references);
+}
 
-ULONG RenderFileClass::Release() { return release(this, references); }
+ULONG RenderFileClass::Release() {
+    return release(this, references);
+}
+
+int RenderFileClass::selectedTemplate() const {
+    const std::lock_guard lock(mutex);
+    return selectedTemplateIndex;
+}
+
+void RenderFileClass::refreshTemplates() {
+    auto scenes = loadCoreScenes();
+    if (!scenes) {
+        return;
+    }
+    templates = makeTemplates(*scenes);
+    selectedTemplateIndex = selectedScene ? findTemplate(templates, *selectedScene) : -1;
+    currentTemplate = selectedTemplateIndex < 0 ? nullptr : &templates[std::size_t(selectedTemplateIndex)];
+}
+
+void RenderFileClass::selectScene(const std::string& name) {
+    selectedScene = name;
+    selectedTemplateIndex = findTemplate(templates, name);
+    currentTemplate = selectedTemplateIndex < 0 ? nullptr : &templates[std::size_t(selectedTemplateIndex)];
+}
+
+HRESULT RenderFileClass::GetFileType(WideChar* name, LONG nameLength, WideChar* extension,
+                                     LONG extensionLength) {
+    const std::lock_guard lock(mutex);
+    copyToBuffer(
+        WideString(PluginInfo::Name, PluginInfo::Name + std::char_traits<char16_t>::length(PluginInfo::Name)),
+        name, nameLength);
+    copyToBuffer(toWide(currentTemplate ? currentTemplate->extension : std::string()), extension,
+                 extensionLength);
+    return S_OK;
+}
+
+HRESULT RenderFileClass::GetTemplateCount(LONG* count) {
+    if (!count) {
+        return E_INVALIDARG;
+    }
+    const std::lock_guard lock(mutex);
+    refreshTemplates();
+    *count = LONG(templates.size());
+    return S_OK;
+}
+
+HRESULT RenderFileClass::GetTemplateInfo(LONG index, RenderTemplateInfo* info) {
+    const std::lock_guard lock(mutex);
+    if (!info || index < 0 || index >= LONG(templates.size())) {
+        return E_INVALIDARG;
+    }
+    const RenderTemplate& chosen = templates[std::size_t(index)];
+    info->id = chosen.id;
+    copyToBuffer(toWide(chosen.scene->name), info->name, TemplateNameLength);
+    info->carries = (chosen.video ? CarriesVideo : 0) | (chosen.audio ? CarriesAudio : 0);
+    return S_OK;
+}
+
+HRESULT RenderFileClass::SelectTemplate(LONG index) {
+    const std::lock_guard lock(mutex);
+    if (index < 0 || index >= LONG(templates.size())) {
+        return E_INVALIDARG;
+    }
+    selectScene(templates[std::size_t(index)].scene->name);
+    return S_OK;
+}
+
+HRESULT RenderFileClass::GetTemplateData(BYTE* buffer, LONG* size) {
+    if (!size) {
+        return E_INVALIDARG;
+    }
+    const std::lock_guard lock(mutex);
+    if (!selectedScene) {
+        *size = 0;
+        return E_UNEXPECTED;
+    }
+    const std::string data = templateData(*selectedScene);
+    const LONG available = *size;
+    *size = LONG(data.size());
+    if (!buffer) {
+        return S_OK;
+    }
+    if (available < LONG(data.size())) {
+        return E_INVALIDARG;
+    }
+    std::copy(data.begin(), data.end(), buffer);
+    return S_OK;
+}
+
+HRESULT RenderFileClass::SetTemplateData(const BYTE* data, LONG size) {
+    if (!data || size < 0) {
+        return E_INVALIDARG;
+    }
+    const auto scene =
+        sceneNameOfTemplateData(std::string_view(reinterpret_cast<const char*>(data), std::size_t(size)));
+    if (!scene) {
+        return E_INVALIDARG;
+    }
+    const std::lock_guard lock(mutex);
+    if (templates.empty()) {
+        refreshTemplates();
+    }
+    selectScene(*scene);
+    return S_OK;
+}
+
+HRESULT RenderFileClass::CreatePropertyPage(HWND parent, HWND* window) {
+    if (!window) {
+        return E_POINTER;
+    }
+    *window = nullptr;
+    if (!ensureCoreStarted()) {
+        return E_FAIL;
+    }
+    const std::lock_guard lock(mutex);
+    page.reset();
+    page = PropertyPage::create(parent, selectedScene.value_or(std::string()));
+    if (!page) {
+        return E_NOTIMPL;
+    }
+    *window = page->window();
+    return S_OK;
+}
+
+HRESULT RenderFileClass::ClosePropertyPage(BOOL apply) {
+    const std::lock_guard lock(mutex);
+    if (!page) {
+        return E_UNEXPECTED;
+    }
+    const std::string chosen = page->chosenScene();
+    page.reset();
+    if (apply && !chosen.empty()) {
+        // The Designer may have added the scene while the page was open.
+        refreshTemplates();
+        selectScene(chosen);
+    }
+    return S_OK;
+}
+
+HRESULT RenderFileClass::Render(const WideChar* path, const RenderVideoFormat* video,
+                                const RenderAudioFormat* audio, IRenderHost* host) {
+    if (!host) {
+        return E_POINTER;
+    }
+    if (!ensureCoreStarted()) {
+        return E_FAIL;
+    }
+    std::optional<RenderTemplate> chosen;
+    {
+        const std::lock_guard lock(mutex);
+        refreshTemplates();
+        if (currentTemplate) {
+            chosen = *currentTemplate;
+        } else {
+            const std::string text = selectedScene ? RenderMessages::missingScene(*selectedScene)
+                                                   : std::string(RenderMessages::NoTemplate);
+            host->ShowMessage(toWide(RenderMessages::Title).c_str(), toWide(text).c_str(), MessageError);
+            return E_FAIL;
+        }
+    }
+    const auto client = sharedClient();
+    // One session at a time on the shared client; the property page's scene list waits for it too.
+    const std::lock_guard lock(clientMutex());
+    return RenderSession(*client, *chosen, *host).run(fromWide(path), video, audio);
+}
 
 } // namespace Vegas

@@ -49,10 +49,16 @@ PLUGIN_EXPORT HRESULT STDMETHODCALLTYPE DllGetClassObject(REFCLSID rclsid, REFII
 }
 
 // The server stays loaded: the core library it loaded goes with it.
-PLUGIN_EXPORT HRESULT STDMETHODCALLTYPE DllCanUnloadNow() { return S_FALSE; }
+PLUGIN_EXPORT HRESULT STDMETHODCALLTYPE DllCanUnloadNow() {
+    return S_FALSE;
+}
 
 PLUGIN_EXPORT void STDMETHODCALLTYPE DllInitClasses() {}
 
-PLUGIN_EXPORT HRESULT STDMETHODCALLTYPE DllRegisterServer() { return E_NOTIMPL; }
+PLUGIN_EXPORT HRESULT STDMETHODCALLTYPE DllRegisterServer() {
+    return E_NOTIMPL;
+}
 
-PLUGIN_EXPORT HRESULT STDMETHODCALLTYPE DllUnregisterServer() { return E_NOTIMPL; }
+PLUGIN_EXPORT HRESULT STDMETHODCALLTYPE DllUnregisterServer() {
+    return E_NOTIMPL;
+}

@@ -7,6 +7,8 @@ namespace Platform {
 
 // UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
 std::string utf16ToUtf8(std::u16string_view text);
+// UTF-8 to UTF-16; a malformed sequence becomes U+FFFD.
+std::u16string utf8ToUtf16(std::string_view text);
 
 #ifdef _WIN32
 std::string wideToUtf8(std::wstring_view text);

@@ -17,7 +17,8 @@ using NoArguments = HRESULT();
 constexpr IID IID_Unknown = {0x12345678, 0x1234, 0x1234, {1, 2, 3, 4, 5, 6, 7, 8}};
 
 struct Plugin {
-    explicit Plugin(const std::string& path) : library(path) {}
+    explicit Plugin(const std::string& path)
+        : library(path) {}
     HRESULT getClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
         return library.get<GetClassObject>("DllGetClassObject")(clsid, riid, ppv);
     }
@@ -80,15 +81,18 @@ TEST_P(VegasPlugin, PluginInfoDescribesTheRenderClass) {
     char16_t name[64] = {};
     CLSID clsid{};
     LONG out[7] = {};
-    EXPECT_EQ(info->GetClassInfo(1, name, 64, &clsid, &out[0], &out[1], &out[2], &out[3], &out[4], &out[5], &out[6]),
+    EXPECT_EQ(info->GetClassInfo(1, name, 64, &clsid, &out[0], &out[1], &out[2], &out[3], &out[4], &out[5],
+                                 &out[6]),
               E_INVALIDARG);
-    EXPECT_EQ(info->GetClassInfo(0, name, 64, &clsid, &out[0], &out[1], &out[2], &out[3], &out[4], &out[5], &out[6]),
+    EXPECT_EQ(info->GetClassInfo(0, name, 64, &clsid, &out[0], &out[1], &out[2], &out[3], &out[4], &out[5],
+                                 &out[6]),
               S_OK);
     EXPECT_EQ(std::u16string(name), u"Quorvex Pro for VEGAS Pro");
     EXPECT_TRUE(clsid == Vegas::CLSID_RenderFileClass);
     EXPECT_EQ(std::vector<LONG>(out, out + 7), (std::vector<LONG>{32, 3, -1, -1, -1, -1, 1}));
     char16_t small[8];
-    EXPECT_EQ(info->GetClassInfo(0, small, 8, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+    EXPECT_EQ(info->GetClassInfo(0, small, 8, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                 nullptr),
               S_OK);
     EXPECT_EQ(std::u16string(small), u"Quorvex");
     void* again = nullptr;

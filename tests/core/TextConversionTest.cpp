@@ -36,4 +36,22 @@ INSTANTIATE_TEST_SUITE_P(
                     ConversionCase{"empty", u"", ""}),
     [](const testing::TestParamInfo<ConversionCase>& info) { return std::string(info.param.name); });
 
+class Utf8ToUtf16 : public testing::TestWithParam<ConversionCase> {};
+
+// The same table read backwards where it is well-formed, then malformed UTF-8.
+TEST_P(Utf8ToUtf16, Converts) { EXPECT_EQ(Platform::utf8ToUtf16(GetParam().expected), GetParam().input); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Utf8ToUtf16,
+    testing::Values(ConversionCase{"ascii", u"C:\\Users\\me", "C:\\Users\\me"},
+                    ConversionCase{"twoBytes", u"J\u00f6rg", "J\xc3\xb6rg"},
+                    ConversionCase{"threeBytes", u"\u20ac", "\xe2\x82\xac"},
+                    ConversionCase{"fourBytes", u"\U0001F3AC", "\xf0\x9f\x8e\xac"},
+                    ConversionCase{"cutAtEnd", u"a\uFFFD\uFFFD", "a\xe2\x82"},
+                    ConversionCase{"strayContinuation", u"\uFFFDx", "\x80x"},
+                    ConversionCase{"overlong", u"\uFFFD\uFFFD", "\xc0\xaf"},
+                    ConversionCase{"encodedSurrogate", u"\uFFFD\uFFFD\uFFFD", "\xed\xa0\x80"},
+                    ConversionCase{"empty", u"", ""}),
+    [](const testing::TestParamInfo<ConversionCase>& info) { return std::string(info.param.name); });
+
 } // namespace

@@ -1,0 +1,250 @@
+#include "RenderSession.h"
+
+#include "HostFormats.h"
+#include "HostText.h"
+#include "QuorvexPro/Keys.h"
+#include "RenderMessages.h"
+#include "platform/HostVersion.h"
+#include "platform/LocalAppData.h"
+#include "platform/TextConversion.h"
+
+#include <algorithm>
+#include <climits>
+#include <utility>
+
+namespace Vegas {
+namespace {
+
+namespace Keys = QuorvexPro::Keys;
+
+// Audio without video, and audio after the last frame, goes to the core in blocks of this many samples.
+constexpr std::int64_t AudioBlockSamples = 4096;
+constexpr std::int64_t Microseconds = 1000000;
+
+std::string logsFolder() {
+#ifdef _WIN32
+    return Platform::wideToUtf8(Platform::coreLogsDirectory().wstring());
+#else
+    return Platform::coreLogsDirectory().string();
+#endif
+}
+
+// Closes the core's session with false unless the render finished it; errors of that close are of no use.
+class OpenSession {
+public:
+    explicit OpenSession(QuorvexPro::IClient& client)
+        : client(&client) {}
+    ~OpenSession() {
+        if (client) {
+            client->close(false);
+        }
+    }
+    OpenSession(const OpenSession&) = delete;
+    OpenSession& operator=(const OpenSession&) = delete;
+    int finish() { return std::exchange(client, nullptr)->close(true); }
+
+private:
+    QuorvexPro::IClient* client;
+};
+
+} // namespace
+
+std::string RenderMessages::coreFailure(const std::string& what, int error) {
+    return what + " (error " + std::to_string(error) + ").\n\nThe Quorvex Pro log in " + logsFolder() +
+           " explains why.";
+}
+
+RenderSession::RenderSession(QuorvexPro::IClient& client, const RenderTemplate& renderTemplate,
+                             IRenderHost& host)
+    : client(client)
+    , renderTemplate(renderTemplate)
+    , host(host) {}
+
+HRESULT RenderSession::fail(const std::string& text) {
+    host.ShowMessage(toWide(RenderMessages::Title).c_str(), toWide(text).c_str(), MessageError);
+    return E_FAIL;
+}
+
+bool RenderSession::describe(const RenderVideoFormat* video, const RenderAudioFormat* audio) {
+    record.session[Keys::Filename] = path;
+    record.session[Keys::Application] = std::string("VEGAS Pro");
+    record.session[Keys::ApplicationVersion] = Platform::hostFileVersion();
+    if (renderTemplate.video && video && video->frameCount > 0) {
+        const auto layout = pixelLayoutInfo(video->pixelLayout);
+        const auto order = fieldOrderName(video->fieldOrder);
+        if (!layout || !order || video->width <= 0 || video->height <= 0 || video->rateNumerator <= 0 ||
+            video->rateDenominator <= 0) {
+            fail("Quorvex Pro cannot take the host's video format (" + std::to_string(video->width) + "x" +
+                 std::to_string(video->height) + ", pixel layout " + std::to_string(video->pixelLayout) +
+                 ", field order " + std::to_string(video->fieldOrder) + ").");
+            return false;
+        }
+        videoFormat = *video;
+        videoTrack = int(record.tracks.size());
+        const bool aspectKnown = video->aspectNumerator > 0 && video->aspectDenominator > 0;
+        record.tracks.push_back({{Keys::Type, std::string(Keys::TypeVideo)},
+                                 {Keys::Width, std::int64_t(video->width)},
+                                 {Keys::Height, std::int64_t(video->height)},
+                                 {Keys::Format, std::string(layout->format)},
+                                 {Keys::TimebaseNum, std::int64_t(video->rateDenominator)},
+                                 {Keys::TimebaseDen, std::int64_t(video->rateNumerator)},
+                                 {Keys::AspectNum, std::int64_t(aspectKnown ? video->aspectNumerator : 1)},
+                                 {Keys::AspectDen, std::int64_t(aspectKnown ? video->aspectDenominator : 1)},
+                                 {Keys::FieldOrder, *order}});
+    }
+    if (renderTemplate.audio && audio && audio->sampleCount > 0) {
+        const auto layout = sampleLayoutInfo(audio->sampleLayout);
+        if (!layout || audio->sampleRate <= 0 || audio->channels <= 0 ||
+            (layout->planar && audio->channels > 8)) {
+            fail("Quorvex Pro cannot take the host's audio format (" + std::to_string(audio->sampleRate) +
+                 " Hz, " + std::to_string(audio->channels) + " channels, sample layout " +
+                 std::to_string(audio->sampleLayout) + ").");
+            return false;
+        }
+        audioFormat = *audio;
+        audioTrack = int(record.tracks.size());
+        record.tracks.push_back({{Keys::Type, std::string(Keys::TypeAudio)},
+                                 {Keys::SamplingRate, std::int64_t(audio->sampleRate)},
+                                 {Keys::Format, std::string(layout->format)},
+                                 {Keys::ChannelLayout, channelLayoutName(audio->channels)},
+                                 {Keys::ChannelCount, std::int64_t(audio->channels)}});
+    }
+    if (record.tracks.empty()) {
+        fail(std::string("The scene \"") + renderTemplate.scene->name + "\" writes " +
+             (renderTemplate.video ? "video" : "audio") + ", and the host gives none to render.");
+        return false;
+    }
+    return true;
+}
+
+HRESULT RenderSession::run(const std::string& target, const RenderVideoFormat* video,
+                           const RenderAudioFormat* audio) {
+    path = target;
+    if (path.empty()) {
+        return fail("The host named no file to render to.");
+    }
+    if (!describe(video, audio)) {
+        return E_FAIL;
+    }
+    client.event("export",
+                 {{"dimension1", "VEGAS Pro"}, {"dimension2", "VEGAS Pro " + Platform::hostFileVersion()}});
+    client.setScene(renderTemplate.scene);
+    const int opened = client.open(record);
+    if (opened < 0) {
+        client.close(false);
+        return fail(RenderMessages::coreFailure("Quorvex Pro could not start to render \"" + path +
+                                                    "\" with the scene \"" + renderTemplate.scene->name +
+                                                    "\"",
+                                                opened));
+    }
+    OpenSession session(client);
+    const std::int64_t frames = videoFormat ? videoFormat->frameCount : 0;
+    for (std::int64_t frame = 0; frame < frames; ++frame) {
+        if (const HRESULT result = writeFrame(frame); result != S_OK) {
+            return result;
+        }
+        if (audioFormat) {
+            // The audio that plays during this frame, so that both tracks advance together.
+            const std::int64_t end = (frame + 1) * audioFormat->sampleRate * videoFormat->rateDenominator /
+                                     videoFormat->rateNumerator;
+            if (const HRESULT result = writeAudio(std::min(end, audioFormat->sampleCount)); result != S_OK) {
+                return result;
+            }
+        }
+        if (const HRESULT result = progress(frame + 1); result != S_OK) {
+            return result;
+        }
+    }
+    while (audioFormat && samplesWritten < audioFormat->sampleCount) {
+        if (HRESULT result =
+                writeAudio(std::min(samplesWritten + AudioBlockSamples, audioFormat->sampleCount));
+            result != S_OK) {
+            return result;
+        }
+        if (const HRESULT result = progress(frames); result != S_OK) {
+            return result;
+        }
+    }
+    if (const int closed = session.finish(); closed < 0) {
+        return fail(RenderMessages::coreFailure("Quorvex Pro could not finish \"" + path + "\"", closed));
+    }
+    return S_OK;
+}
+
+HRESULT RenderSession::writeFrame(std::int64_t index) {
+    const BYTE* pixels = nullptr;
+    LONG stride = 0;
+    const auto layout = *pixelLayoutInfo(videoFormat->pixelLayout);
+    const std::int64_t rowBytes = std::int64_t(videoFormat->width) * layout.bytesPerPixel;
+    if (host.GetVideoFrame(index, &pixels, &stride) != S_OK || !pixels || stride < rowBytes) {
+        return fail("The host gave no picture for frame " + std::to_string(index) + " of \"" + path +
+                    "\"; the render was stopped.");
+    }
+    QuorvexPro::Planes planes{};
+    QuorvexPro::LineSizes lineSizes{};
+    if (layout.bottomUp) {
+        // The last stored row is the top of the picture: start there and step backwards, so the core sees it
+        // upright.
+        planes[0] = pixels + std::ptrdiff_t(videoFormat->height - 1) * stride;
+        lineSizes[0] = -stride;
+    } else {
+        planes[0] = pixels;
+        lineSizes[0] = stride;
+    }
+    const int written = client.writeVideo(videoTrack, index, planes, lineSizes);
+    if (written < 0) {
+        return fail(RenderMessages::coreFailure(
+            "Quorvex Pro could not encode frame " + std::to_string(index) + " of \"" + path + "\"", written));
+    }
+    return S_OK;
+}
+
+HRESULT RenderSession::writeAudio(std::int64_t end) {
+    const auto layout = *sampleLayoutInfo(audioFormat->sampleLayout);
+    while (samplesWritten < end) {
+        const std::int64_t count = std::min<std::int64_t>(end - samplesWritten, AudioBlockSamples);
+        const std::size_t bytes =
+            std::size_t(count) * std::size_t(audioFormat->channels) * std::size_t(layout.bytesPerSample);
+        audioBuffer.resize(bytes);
+        if (host.GetAudio(samplesWritten, LONG(count), audioBuffer.data(), LONG(bytes)) != S_OK) {
+            return fail("The host gave no audio at sample " + std::to_string(samplesWritten) + " of \"" +
+                        path + "\"; the render was stopped.");
+        }
+        QuorvexPro::Planes planes{};
+        std::size_t bytesPerPlane = bytes;
+        if (layout.planar) {
+            bytesPerPlane = std::size_t(count) * std::size_t(layout.bytesPerSample);
+            for (LONG channel = 0; channel < audioFormat->channels; ++channel) {
+                planes[std::size_t(channel)] = audioBuffer.data() + std::size_t(channel) * bytesPerPlane;
+            }
+        } else {
+            planes[0] = audioBuffer.data();
+        }
+        const int written = client.writeAudio(audioTrack, planes, bytesPerPlane);
+        if (written < 0) {
+            return fail(RenderMessages::coreFailure("Quorvex Pro could not encode the audio at sample " +
+                                                        std::to_string(samplesWritten) + " of \"" + path +
+                                                        "\"",
+                                                    written));
+        }
+        samplesWritten += count;
+    }
+    return S_OK;
+}
+
+HRESULT RenderSession::progress(std::int64_t frames) {
+    std::int64_t done = 0;
+    std::int64_t total = 0;
+    if (videoFormat) {
+        done = frames * Microseconds * videoFormat->rateDenominator / videoFormat->rateNumerator;
+        total = videoFormat->frameCount * Microseconds * videoFormat->rateDenominator /
+                videoFormat->rateNumerator;
+    }
+    if (audioFormat) {
+        done = std::max(done, samplesWritten * Microseconds / audioFormat->sampleRate);
+        total = std::max(total, audioFormat->sampleCount * Microseconds / audioFormat->sampleRate);
+    }
+    return host.Progress(done, total) == S_FALSE ? E_ABORT : S_OK;
+}
+
+} // namespace Vegas

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "HostInterfaces.h"
+#include "QuorvexPro/IClient.h"
+#include "RenderTemplates.h"
+
+#include <string>
+
+namespace Vegas {
+
+// One render of the host's timeline through the core: the formats checked and described, the frames and the
+// audio pulled from the host in order, progress and cancel through the host. The caller holds the client
+// mutex.
+class RenderSession {
+public:
+    RenderSession(QuorvexPro::IClient& client, const RenderTemplate& renderTemplate, IRenderHost& host);
+
+    // S_OK: the file is complete. E_ABORT: cancelled. Anything else was shown to the user. The core's session
+    // is closed with false on every path but success, so that nothing it wrote stays.
+    HRESULT run(const std::string& path, const RenderVideoFormat* video, const RenderAudioFormat* audio);
+
+private:
+    HRESULT fail(const std::string& text);
+    bool describe(const RenderVideoFormat* video, const RenderAudioFormat* audio);
+    HRESULT writeFrame(std::int64_t index);
+    HRESULT writeAudio(std::int64_t end);
+    HRESULT progress(std::int64_t frames);
+
+    QuorvexPro::IClient& client;
+    const RenderTemplate& renderTemplate;
+    IRenderHost& host;
+    std::string path;
+    QuorvexPro::SessionRecord record;
+    std::optional<RenderVideoFormat> videoFormat;
+    std::optional<RenderAudioFormat> audioFormat;
+    int videoTrack = -1;
+    int audioTrack = -1;
+    std::int64_t samplesWritten = 0;
+    std::vector<BYTE> audioBuffer;
+};
+
+} // namespace Vegas
