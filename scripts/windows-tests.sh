@@ -6,7 +6,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${ORVANTA_WINDOWS_BUILD:-$root/build-windows}"
 
-bash "$root/scripts/install-deps.sh" --with-windows-tools
+bash "$root/scripts/install-deps.sh" --with-windows-tools --with-gui-tools
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
       -DORVANTA_CORE_ONLY=ON -DCMAKE_BUILD_TYPE=Release
@@ -24,7 +24,7 @@ passed=0
 failed=0
 run() { # description, program, arguments...
   local description="$1"; shift
-  if output=$(cd "$build/tests/bin" && timeout 120 "$wine" "$@" 2>&1); then
+  if output=$(cd "$build/tests/bin" && timeout 120 ${with_display:-} "$wine" "$@" 2>&1); then
     passed=$((passed + 1)); echo "ok   $description: ${output##*$'\n'}"
   else
     failed=$((failed + 1)); echo "FAIL $description"; echo "$output"
@@ -39,6 +39,8 @@ for sdk in 22 18; do
     set -- $case
     run "vegas${sdk} with the $1 core" vegas_test_host.exe "$plugin" "$(windows_path "$build/tests/testcores/$1")" "$2"
   done
+  # The property page needs a display: a virtual one for this run only, so that no other box can wait on it.
+  with_display="xvfb-run -a" run "vegas${sdk} render flow" vegas_render_host.exe "$plugin" "$(windows_path "$build/tests/testcores/recording")"
 done
 echo "$passed passed, $failed failed"
 [[ $failed -eq 0 ]]
