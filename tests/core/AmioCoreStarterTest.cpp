@@ -103,7 +103,10 @@ TEST(AmioStart, EverySuccessIsANewClientAndOnlyTheFirstSendsStartup) {
     ASSERT_NE(second, nullptr);
     EXPECT_NE(first, second);
     EXPECT_TRUE(error.empty());
-    EXPECT_EQ(eventCount(*second, "startup"), 1);
+    // The counts are per process, and a shuffled run may have started the same core for VEGAS before.
+    EXPECT_EQ(eventCount(*second, "startup") -
+                  eventCount(*second, "startup|dimension1=VEGAS Pro|dimension2=VEGAS Pro "),
+              1);
     EXPECT_EQ(eventCount(*second, "startup|dimension1=Adobe Audition"), 1);
 }
 

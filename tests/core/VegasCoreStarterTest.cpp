@@ -106,7 +106,8 @@ TEST(VegasStart, SuccessSendsStartupOnceWithTheHostVersion) {
     ASSERT_NE(client, nullptr);
     // Linux executables carry no version resource, so the version part is empty.
     EXPECT_EQ(eventCount(*client, "startup|dimension1=VEGAS Pro|dimension2=VEGAS Pro "), 1);
-    EXPECT_EQ(eventCount(*client, "startup"), 1);
+    // The counts are per process, and a shuffled run may have started the same core for Audition before.
+    EXPECT_EQ(eventCount(*client, "startup") - eventCount(*client, "startup|dimension1=Adobe Audition"), 1);
 }
 
 TEST(VegasStart, ConcurrentFirstCallsShareOneStart) {
