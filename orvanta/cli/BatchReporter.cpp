@@ -2,119 +2,264 @@
 
 #include "engine/BatchProcessor.h"
 
+#include <QDateTime>
+#include <QJsonArray>
 #include <QJsonDocument>
-#include <QJsonObject>
 
-#include <cstdio>
+#include <algorithm>
+#include <cmath>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace {
 
-void writeLine(FILE* stream, const QString& text) {
-    std::fprintf(stream, "%s\n", text.toLocal8Bit().constData());
+// Progress events come at least this often for every encoding item.
+constexpr qint64 HeartbeatMs = 750;
+constexpr int TickMs = 250;
+
+void writeText(FILE* stream, const QString& text) {
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream);
     std::fflush(stream);
 }
 
-QString clockText(qint64 ms) {
-    const qint64 seconds = ms / 1000;
+QString clockText(qint64 seconds) {
     return QStringLiteral("%1:%2:%3")
         .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
         .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
         .arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
+// Dividing by a power of ten (not multiplying by a step) gives the double that prints as the short decimal.
+double rounded(double value, double scale) {
+    return std::round(value * scale) / scale;
+}
+
+int terminalWidth() {
+    winsize size{};
+    return ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
+}
+
 } // namespace
 
-BatchReporter::BatchReporter(Orvanta::BatchProcessor& processor, QStringList fileList, Style reportStyle)
+BatchReporter::BatchReporter(Orvanta::BatchProcessor& processor, QStringList fileList, Style reportStyle,
+                             QString logs)
     : files(std::move(fileList))
-    , style(reportStyle) {
+    , style(reportStyle)
+    , logFolder(std::move(logs)) {
     using Orvanta::BatchProcessor;
     connect(&processor, &BatchProcessor::itemEncodingStarted, this, &BatchReporter::started);
     connect(&processor, &BatchProcessor::itemOutputResolved, this, &BatchReporter::resolved);
     connect(&processor, &BatchProcessor::itemProgress, this, &BatchReporter::progress);
+    connect(&processor, &BatchProcessor::itemThroughput, this, &BatchReporter::throughput);
+    connect(&processor, &BatchProcessor::itemFilesWritten, this,
+            [this](int row, const QStringList& outputs) { items[row].outputs = outputs; });
     connect(&processor, &BatchProcessor::itemCompleted, this, &BatchReporter::completed);
-    connect(&processor, &BatchProcessor::itemFailed, this, &BatchReporter::failed);
-    connect(&processor, &BatchProcessor::batchFinished, this, &BatchReporter::finished);
+    connect(&processor, &BatchProcessor::itemFailed, this,
+            [this](int row, const QString& error) { failed(row, error, items.value(row).encoding); });
+    connect(&ticker, &QTimer::timeout, this, &BatchReporter::heartbeat);
+    ticker.setTimerType(Qt::PreciseTimer);
 }
 
-void BatchReporter::json(const QString& event, int row, const QString& key, const QVariant& value) {
-    QJsonObject object{{"event", event}};
-    if (row >= 0) {
-        object.insert("item", row);
-        object.insert("file", files.value(row));
+void BatchReporter::json(QJsonObject object) {
+    object.insert("time", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
+    writeText(stdout,
+              QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)) + QLatin1Char('\n'));
+}
+
+QJsonObject BatchReporter::itemObject(const char* event, int row) const {
+    return {{"event", event}, {"item", row}, {"file", files.value(row)}};
+}
+
+void BatchReporter::batchStarted(const QJsonObject& details, const QList<int>& rows) {
+    for (int row : rows) {
+        items.insert(row, Item{});
     }
-    if (!key.isEmpty()) {
-        object.insert(key, QJsonValue::fromVariant(value));
+    if (style == Style::Json) {
+        QJsonObject object = details;
+        object.insert("event", "batchStarted");
+        json(object);
     }
-    writeLine(stdout, QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
+    ticker.start(TickMs);
+}
+
+void BatchReporter::skipped(int row, const QStringList& outputs) {
+    ++skippedCount;
+    if (style == Style::Json) {
+        QJsonObject object = itemObject("skipped", row);
+        object.insert("reason", "outputsExist");
+        object.insert("outputs", QJsonArray::fromStringList(outputs));
+        json(object);
+    } else {
+        keep(stdout, QStringLiteral("Skipped %1: %2 exists\n").arg(files.value(row), outputs.value(0)));
+    }
+}
+
+void BatchReporter::message(const QString& line) {
+    keep(stderr, line + QLatin1Char('\n'));
 }
 
 void BatchReporter::started(int row) {
-    running[row].clock.start();
+    Item& item = items[row];
+    item.encoding = true;
+    item.clock.start();
     if (style == Style::Json) {
-        json("started", row);
+        json(itemObject("started", row));
     } else if (style == Style::Plain) {
-        writeLine(stdout, QStringLiteral("Started %1").arg(files.value(row)));
+        writeText(stdout, QStringLiteral("Started %1\n").arg(files.value(row)));
     } else {
         redraw();
     }
 }
 
 void BatchReporter::resolved(int row, const QString& output) {
-    if (style == Style::Json && !output.isEmpty()) {
-        json("outputResolved", row, "output", output);
+    Item& item = items[row];
+    // Parallel batches name the outputs before the item runs, and the run names them again.
+    if (output.isEmpty() || output == item.resolved) {
+        return;
+    }
+    item.resolved = output;
+    if (style == Style::Json) {
+        QJsonObject object = itemObject("outputResolved", row);
+        object.insert("output", output);
+        json(object);
     }
 }
 
+QJsonObject BatchReporter::progressObject(int row) {
+    Item& item = items[row];
+    item.lastReport = item.clock.elapsed();
+    const double elapsed = double(item.lastReport) / 1000.0;
+    double percent = item.percent;
+    if (item.durationSeconds > 0) {
+        percent = std::max(percent, std::min(100.0, item.mediaSeconds / item.durationSeconds * 100.0));
+    }
+    const double speed = elapsed > 0 ? item.mediaSeconds / elapsed : 0;
+    QJsonObject object = itemObject("progress", row);
+    object.insert("percent", rounded(percent, 10));
+    object.insert("frames", item.frames);
+    object.insert("fps", rounded(elapsed > 0 ? double(item.frames) / elapsed : 0, 10));
+    object.insert("speed", rounded(speed, 100));
+    object.insert("elapsed", rounded(elapsed, 10));
+    if (item.durationSeconds > 0 && speed > 0) {
+        object.insert("eta", rounded(std::max(0.0, item.durationSeconds - item.mediaSeconds) / speed, 10));
+    } else {
+        object.insert("eta", QJsonValue::Null);
+    }
+    return object;
+}
+
 void BatchReporter::progress(int row, double percent) {
-    if (!running.contains(row)) {
+    Item& item = items[row];
+    if (!item.encoding || item.done) {
         return;
     }
-    running[row].percent = percent;
-    if (style == Style::Json) {
-        json("progress", row, "percent", percent);
+    item.percent = percent;
+    if (style == Style::Json && int(percent) != item.reportedPercent) {
+        item.reportedPercent = int(percent);
+        json(progressObject(row));
     } else if (style == Style::Live) {
         redraw();
     }
 }
 
+void BatchReporter::throughput(int row, qint64 frames, double mediaSeconds, double durationSeconds) {
+    Item& item = items[row];
+    item.frames = frames;
+    item.mediaSeconds = mediaSeconds;
+    item.durationSeconds = durationSeconds;
+}
+
+void BatchReporter::heartbeat() {
+    for (auto it = items.begin(); it != items.end(); ++it) {
+        if (it->encoding && !it->done && style == Style::Json &&
+            (it->lastReport < 0 || it->clock.elapsed() - it->lastReport >= HeartbeatMs)) {
+            json(progressObject(it.key()));
+        }
+    }
+    if (style == Style::Live) {
+        redraw();
+    }
+}
+
 void BatchReporter::completed(int row, const QString& output) {
-    clearLive();
-    running.remove(row);
-    if (style == Style::Json) {
-        json("completed", row, "output", output);
-    } else {
-        writeLine(stdout, QStringLiteral("%1 -> %2").arg(files.value(row), output));
+    Item& item = items[row];
+    item.done = true;
+    if (item.outputs.isEmpty() && !output.isEmpty()) {
+        item.outputs = QStringList{output};
     }
-    redraw();
+    if (style == Style::Json) {
+        QJsonObject object = itemObject("completed", row);
+        object.insert("output", output);
+        object.insert("outputs", QJsonArray::fromStringList(item.outputs));
+        object.insert("elapsed", rounded(double(item.clock.elapsed()) / 1000.0, 10));
+        json(object);
+    } else {
+        keep(stdout,
+             QStringLiteral("%1 -> %2\n").arg(files.value(row), item.outputs.join(QStringLiteral(", "))));
+    }
 }
 
-void BatchReporter::failed(int row, const QString& error) {
-    clearLive();
-    running.remove(row);
+void BatchReporter::failed(int row, const QString& error, bool wasStarted) {
+    Item& item = items[row];
+    item.done = true;
     if (style == Style::Json) {
-        json("failed", row, "error", error);
+        QJsonObject object = itemObject("failed", row);
+        object.insert("error", error);
+        object.insert("started", wasStarted);
+        object.insert("logFolder", logFolder);
+        json(object);
     } else {
-        writeLine(stderr, QStringLiteral("%1: %2").arg(files.value(row), error));
+        keep(stderr, QStringLiteral("%1: %2\n").arg(files.value(row), error));
     }
-    redraw();
 }
 
-void BatchReporter::finished(int succeeded, int failedCount) {
+void BatchReporter::finished(int succeeded, int failedCount, bool stopped) {
+    ticker.stop();
+    // A stop leaves items that never ran; each still gets its outcome.
+    for (auto it = items.begin(); it != items.end(); ++it) {
+        if (!it->done) {
+            failed(it.key(), QStringLiteral("Not started: the batch was stopped"), it->encoding);
+        }
+    }
     clearLive();
     if (style == Style::Json) {
-        QJsonObject object{{"event", "batchFinished"}, {"succeeded", succeeded}, {"failed", failedCount}};
-        writeLine(stdout, QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
-    } else {
-        writeLine(stdout, QStringLiteral("Successful: %1, Failed: %2").arg(succeeded).arg(failedCount));
+        json({{"event", "batchFinished"},
+              {"succeeded", succeeded},
+              {"failed", failedCount},
+              {"skipped", skippedCount},
+              {"stopped", stopped},
+              {"logFolder", logFolder}});
+        return;
     }
+    QString summary = QStringLiteral("Successful: %1, Failed: %2").arg(succeeded).arg(failedCount);
+    if (skippedCount > 0) {
+        summary += QStringLiteral(", Skipped: %1").arg(skippedCount);
+    }
+    writeText(stdout, summary + QLatin1Char('\n'));
+    if (failedCount > 0) {
+        writeText(style == Style::Live ? stdout : stderr,
+                  QStringLiteral("The logs are in %1\n").arg(logFolder));
+    }
+}
+
+void BatchReporter::keep(FILE* stream, const QString& text) {
+    if (style != Style::Live) {
+        writeText(stream, text);
+        return;
+    }
+    // One stream in order: the live view and the lines it keeps all go to the terminal on standard output.
+    clearLive();
+    writeText(stdout, text);
+    redraw();
 }
 
 void BatchReporter::clearLive() {
     if (style != Style::Live || liveLines == 0) {
         return;
     }
-    // Up over the live block and clear it, so that finished lines scroll above the display.
-    std::fprintf(stdout, "\033[%dA\033[J", liveLines);
+    // Up over the live view and clear it, so that the lines that stay scroll above it.
+    writeText(stdout, QStringLiteral("\r\033[%1A\033[J").arg(liveLines));
     liveLines = 0;
 }
 
@@ -123,13 +268,32 @@ void BatchReporter::redraw() {
         return;
     }
     clearLive();
-    for (auto it = running.cbegin(); it != running.cend(); ++it) {
-        const qint64 elapsed = it->clock.elapsed();
-        const QString left = it->percent >= 1 ? clockText(qint64(elapsed * (100 - it->percent) / it->percent))
-                                              : QStringLiteral("--:--:--");
-        std::fprintf(stdout, "%3d%%  %s  elapsed %s  left %s\n", int(it->percent),
-                     files.value(it.key()).toLocal8Bit().constData(), qPrintable(clockText(elapsed)), qPrintable(left));
+    // Lines are cut to the terminal's width: a wrapped line would be counted as one and leave a stale line.
+    const int width = std::max(20, terminalWidth() - 1);
+    QString view;
+    for (auto it = items.cbegin(); it != items.cend(); ++it) {
+        if (!it->encoding || it->done) {
+            continue;
+        }
+        const qint64 elapsed = it->clock.elapsed() / 1000;
+        const double percent = it->durationSeconds > 0
+                                   ? std::min(100.0, it->mediaSeconds / it->durationSeconds * 100.0)
+                                   : it->percent;
+        const double seconds = double(it->clock.elapsed()) / 1000.0;
+        const double speed = seconds > 0 ? it->mediaSeconds / seconds : 0;
+        const QString left = it->durationSeconds > 0 && speed > 0
+                                 ? clockText(qint64((it->durationSeconds - it->mediaSeconds) / speed))
+                                 : QStringLiteral("--:--:--");
+        QString line = QStringLiteral("%1%  %2 fps  %3x  elapsed %4  left %5  %6")
+                           .arg(int(percent), 3)
+                           .arg(seconds > 0 ? double(it->frames) / seconds : 0, 0, 'f', 1)
+                           .arg(speed, 0, 'f', 2)
+                           .arg(clockText(elapsed), left, files.value(it.key()));
+        if (line.size() > width) {
+            line = line.left(width - 3) + QStringLiteral("...");
+        }
+        view += line + QLatin1Char('\n');
         ++liveLines;
     }
-    std::fflush(stdout);
+    writeText(stdout, view);
 }

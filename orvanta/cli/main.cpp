@@ -1,17 +1,29 @@
 // orvanta-cli: Orvanta's engine without the window, for scripts and render farms.
 #include "BatchReporter.h"
+#include "CliLog.h"
+#include "CommandLine.h"
+#include "ExistingOutputs.h"
 
+#include "SceneFile.h"
+#include "access/CoreHome.h"
 #include "access/SystemEnvironmentStore.h"
 #include "engine/BatchProcessor.h"
 #include "engine/CoreStart.h"
 #include "engine/NativeFileName.h"
 #include "engine/Settings.h"
-#include "engine/ThreadBudget.h"
+#include "platform/LocalAppData.h"
+#include "scene/SceneNodes.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+extern "C" {
+#include <libavutil/avutil.h>
+}
 
 #include <atomic>
 #include <csignal>
@@ -23,6 +35,7 @@ namespace {
 constexpr int ExitSuccess = 0;
 constexpr int ExitItemsFailed = 1;
 constexpr int ExitUsage = 2;
+constexpr int ExitSignalBase = 128; // as shells report a process ended by a signal: 130 SIGINT, 143 SIGTERM
 
 void printLine(FILE* stream, const QString& text) {
     std::fprintf(stream, "%s\n", text.toLocal8Bit().constData());
@@ -31,13 +44,64 @@ void printLine(FILE* stream, const QString& text) {
 
 // Ctrl+C stops the batch the way Orvanta's Stop does; the batch then ends by itself.
 std::atomic<Orvanta::BatchProcessor*> interruptTarget{nullptr};
-std::atomic<bool> interrupted{false};
+std::atomic<int> interruptSignal{0};
 
-void onInterrupt(int) {
-    interrupted.store(true);
+void onInterrupt(int signal) {
+    int none = 0;
+    interruptSignal.compare_exchange_strong(none, signal);
     if (Orvanta::BatchProcessor* processor = interruptTarget.load()) {
         processor->stop();
     }
+}
+
+void catchSignal(int signal) {
+    struct sigaction action {};
+    action.sa_handler = onInterrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+}
+
+QString logFolder() {
+    return QString::fromStdString(Platform::coreLogsDirectory().string());
+}
+
+int failStart(const QString& text) {
+    printLine(stderr, text);
+    printLine(stderr, QStringLiteral("The logs are in %1").arg(logFolder()));
+    return ExitUsage;
+}
+
+void printScenes(const QuorvexPro::SceneList& scenes, bool json) {
+    if (!json) {
+        for (const auto& scene : scenes) {
+            printLine(stdout, QString::fromStdString(scene->name));
+        }
+        return;
+    }
+    QJsonArray list;
+    for (const auto& scene : scenes) {
+        QJsonArray extensions;
+        for (const auto* output : SceneNodes::nodesOfType(*scene, SceneNodes::Output)) {
+            extensions.append(QString::fromStdString(SceneNodes::outputExtension(*output)));
+        }
+        list.append(QJsonObject{{"name", QString::fromStdString(scene->name)},
+                                {"video", !SceneNodes::nodesOfType(*scene, SceneNodes::VideoEncoder).empty()},
+                                {"audio", !SceneNodes::nodesOfType(*scene, SceneNodes::AudioEncoder).empty()},
+                                {"extensions", extensions}});
+    }
+    printLine(stdout, QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)));
+}
+
+Orvanta::BatchOptions batchOptions(const CommandLine& command) {
+    if (command.parallel) {
+        return {*command.parallel > 1, *command.parallel, {}};
+    }
+    if (command.useAppSettings) {
+        return {Orvanta::Settings::processingMode() != Orvanta::Settings::Sequential,
+                Orvanta::Settings::parallelThreadCount(),
+                {}};
+    }
+    return {false, 1, {}};
 }
 
 } // namespace
@@ -46,134 +110,152 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("QRVX"));
     QCoreApplication::setApplicationName(QStringLiteral("orvanta-cli"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ORVANTA_VERSION));
 
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Transcodes media files through a Quorvex Pro scene, one after another."));
-    parser.addHelpOption();
-    const QCommandLineOption sceneOption(QStringLiteral("scene"), QStringLiteral("The scene to encode with."),
-                                         QStringLiteral("NAME"));
-    const QCommandLineOption outputOption(QStringLiteral("output-dir"),
-                                          QStringLiteral("Where the outputs go (default: the current folder)."),
-                                          QStringLiteral("DIR"));
-    const QCommandLineOption listOption(QStringLiteral("list-scenes"), QStringLiteral("Lists the core's scenes."));
-    const QCommandLineOption parallelOption(
-        QStringLiteral("parallel"),
-        QStringLiteral("Runs N items at once, each with its own core client (1 to 16), or \"auto\" (the default): "
-                       "as many as the machine's cores keep busy, at most one per file."),
-        QStringLiteral("N"));
-    const QCommandLineOption jsonOption(
-        QStringLiteral("json"),
-        QStringLiteral("Prints one JSON object per line for every event: started, outputResolved, progress, completed, "
-                       "failed, batchFinished."));
-    parser.addOption(sceneOption);
-    parser.addOption(outputOption);
-    parser.addOption(listOption);
-    parser.addOption(parallelOption);
-    parser.addOption(jsonOption);
-    parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("The media files to transcode."),
-                                 QStringLiteral("FILE..."));
     // Arguments as the platform gave them, so that file names that are no UTF-8 still open.
     QStringList arguments;
     for (int i = 0; i < argc; ++i) {
         arguments.append(Orvanta::fileNameFromNative(QByteArray(argv[i])));
     }
-    if (!parser.parse(arguments)) {
-        printLine(stderr, parser.errorText());
-        return ExitUsage;
+    CommandLine command;
+    if (const auto exitCode = command.parse(app, arguments)) {
+        return *exitCode;
     }
-    if (parser.isSet(QStringLiteral("help"))) {
-        printLine(stdout, parser.helpText());
-        return ExitSuccess;
-    }
-    const bool listing = parser.isSet(listOption);
-    const QStringList files = parser.positionalArguments();
-    if (!listing && (!parser.isSet(sceneOption) || files.isEmpty())) {
-        printLine(stderr, QStringLiteral("Give --scene NAME and at least one file, or --list-scenes.\n") + parser.helpText());
-        return ExitUsage;
-    }
-    const int automatic = Orvanta::ThreadBudget::automaticItemsAtOnce(int(files.size()), Orvanta::ThreadBudget::cores());
-    Orvanta::BatchOptions options{automatic > 1, automatic};
-    if (parser.isSet(parallelOption) && parser.value(parallelOption) != QStringLiteral("auto")) {
-        bool ok = false;
-        const int count = parser.value(parallelOption).toInt(&ok);
-        if (!ok || count < Orvanta::Settings::MinParallelThreadCount || count > Orvanta::Settings::MaxParallelThreadCount) {
-            printLine(stderr, QStringLiteral("--parallel takes a number from 1 to 16, or auto."));
+    CliLog& log = CliLog::instance();
+    log.setVerbose(command.verbose);
+    log.setDefaultFolder(logFolder());
+    log.captureFFmpeg();
+    if (!command.logFile.isEmpty()) {
+        QString error;
+        if (!log.openFile(command.logFile, error)) {
+            printLine(stderr, error);
             return ExitUsage;
         }
-        options = {count > 1, count};
     }
+    // The core's own lines go to a file asked for, or to the terminal with --verbose; its own log has them
+    // anyway.
+    const bool forwardCore = !command.logFile.isEmpty() || command.verbose;
+    QuorvexPro::LogCallback coreLog = forwardCore ? log.coreCallback() : QuorvexPro::LogCallback();
 
-    Orvanta::StartedCore core = Orvanta::startCore(CoreAccess::systemEnvironmentStore());
+    Orvanta::StartedCore core = Orvanta::startCore(CoreAccess::systemEnvironmentStore(), coreLog);
     if (!core.ok()) {
-        printLine(stderr, core.errorText);
-        return ExitUsage;
+        return failStart(core.errorText);
     }
     QuorvexPro::SceneList scenes;
-    const auto store = core.client->sceneStore();
-    if (!store || store->loadScenes(scenes) != 0) {
-        printLine(stderr, QStringLiteral("The core cannot list its scenes; its log says why."));
-        return ExitUsage;
-    }
-    if (std::erase(scenes, nullptr) > 0) {
-        printLine(stderr, QStringLiteral("The core listed an empty scene entry; it is left out."));
-    }
-    if (listing) {
-        for (const auto& scene : scenes) {
-            printLine(stdout, QString::fromStdString(scene->name));
+    if (!command.scenesFile.isEmpty()) {
+        auto parsed = SceneFile::read(QFile::encodeName(command.scenesFile).toStdString());
+        if (!parsed.error.empty()) {
+            printLine(stderr,
+                      QStringLiteral("Cannot read the scenes: %1").arg(QString::fromStdString(parsed.error)));
+            return ExitUsage;
         }
+        scenes = std::move(parsed.scenes);
+    } else {
+        const auto store = core.client->sceneStore();
+        if (!store || store->loadScenes(scenes) != 0) {
+            return failStart(QStringLiteral("The core cannot list its scenes; its log says why."));
+        }
+        if (std::erase(scenes, nullptr) > 0) {
+            printLine(stderr, QStringLiteral("The core listed an empty scene entry; it is left out."));
+        }
+    }
+    if (command.listScenes) {
+        printScenes(scenes, command.json);
         return ExitSuccess;
     }
-    const QString sceneName = parser.value(sceneOption);
     std::shared_ptr<QuorvexPro::SceneInfo> scene;
     for (const auto& candidate : scenes) {
-        if (QString::fromStdString(candidate->name) == sceneName) {
+        if (QString::fromStdString(candidate->name) == command.sceneName) {
             scene = candidate;
         }
     }
     if (!scene) {
-        printLine(stderr, QStringLiteral("There is no scene \"%1\". --list-scenes shows the scenes.").arg(sceneName));
+        printLine(stderr, QStringLiteral("There is no scene \"%1\". --list-scenes shows the scenes.")
+                              .arg(command.sceneName));
         return ExitUsage;
     }
-    const QString outputDirectory = QDir(parser.value(outputOption).isEmpty() ? QDir::currentPath()
-                                                                              : parser.value(outputOption))
-                                        .absolutePath();
+    const QString outputDirectory =
+        QDir(command.outputDirectory.isEmpty() ? QDir::currentPath() : command.outputDirectory)
+            .absolutePath();
     if (!QDir().mkpath(outputDirectory)) {
         printLine(stderr, QStringLiteral("Failed to create directory:\n%1").arg(outputDirectory));
         return ExitUsage;
     }
 
     QList<Orvanta::QueueItem> items;
-    QStringList inputs;
-    for (int row = 0; row < files.size(); ++row) {
+    QList<int> rows;
+    QMap<int, QStringList> skipped;
+    for (int row = 0; row < command.files.size(); ++row) {
         Orvanta::QueueItem item;
         item.number = row + 1;
-        item.filePath = QFileInfo(files[row]).absoluteFilePath();
-        item.fileName = QFileInfo(files[row]).fileName();
+        item.filePath = QFileInfo(command.files[row]).absoluteFilePath();
+        item.fileName = QFileInfo(command.files[row]).fileName();
         item.scene = scene;
-        item.sceneName = sceneName;
+        item.sceneName = command.sceneName;
         item.outputDirectory = outputDirectory;
+        if (command.skipExisting) {
+            if (QStringList existing = ExistingOutputs::complete(item.filePath, *scene, outputDirectory);
+                !existing.isEmpty()) {
+                skipped.insert(row, existing);
+                continue;
+            }
+        }
         items.append(item);
-        inputs.append(files[row]);
+        rows.append(row);
     }
 
+    Orvanta::BatchOptions options = batchOptions(command);
+    options.coreLog = coreLog;
     int failures = 0;
     {
         Orvanta::BatchProcessor processor(core.client);
-        const auto style = parser.isSet(jsonOption) ? BatchReporter::Style::Json
-                           : isatty(STDOUT_FILENO)  ? BatchReporter::Style::Live
-                                                    : BatchReporter::Style::Plain;
-        BatchReporter reporter(processor, inputs, style);
-        QObject::connect(&processor, &Orvanta::BatchProcessor::batchFinished, &app, [&](int, int failedCount) {
-            failures = failedCount;
-            QCoreApplication::quit();
+        const auto style = command.json                                     ? BatchReporter::Style::Json
+                           : isatty(STDOUT_FILENO) && isatty(STDERR_FILENO) ? BatchReporter::Style::Live
+                                                                            : BatchReporter::Style::Plain;
+        BatchReporter reporter(processor, command.files, style, logFolder());
+        log.setEcho([&reporter](const QString& line) {
+            QMetaObject::invokeMethod(
+                &reporter, [&reporter, line] { reporter.message(line); }, Qt::QueuedConnection);
         });
+        reporter.batchStarted({{"tool", QCoreApplication::applicationName()},
+                               {"version", QCoreApplication::applicationVersion()},
+                               {"ffmpeg", QString::fromUtf8(av_version_info())},
+                               {"coreInterface", core.client->event("version", {})},
+                               {"coreHome", QString::fromStdString(CoreAccess::coreHomeDirectory())},
+                               {"scene", command.sceneName},
+                               {"outputDirectory", outputDirectory},
+                               {"items", int(command.files.size())},
+                               {"parallel", options.parallel ? options.threadCount : 1},
+                               {"skipExisting", command.skipExisting}},
+                              rows);
+        for (auto it = skipped.cbegin(); it != skipped.cend(); ++it) {
+            reporter.skipped(it.key(), it.value());
+            log.write(QStringLiteral("Skipped %1: its outputs exist").arg(command.files[it.key()]));
+        }
+        QObject::connect(&processor, &Orvanta::BatchProcessor::itemFailed, &app,
+                         [&](int row, const QString& error) {
+                             log.write(QStringLiteral("Failed %1: %2").arg(command.files.value(row), error));
+                         });
+        QObject::connect(
+            &processor, &Orvanta::BatchProcessor::itemCompleted, &app, [&](int row, const QString& output) {
+                log.write(QStringLiteral("Completed %1 -> %2").arg(command.files.value(row), output));
+            });
+        QObject::connect(&processor, &Orvanta::BatchProcessor::batchFinished, &app,
+                         [&](int succeeded, int failedCount) {
+                             failures = failedCount;
+                             reporter.finished(succeeded, failedCount, interruptSignal.load() != 0);
+                             QCoreApplication::quit();
+                         });
         interruptTarget.store(&processor);
-        std::signal(SIGINT, onInterrupt);
-        std::signal(SIGTERM, onInterrupt);
+        catchSignal(SIGINT);
+        catchSignal(SIGTERM);
         processor.start(items, outputDirectory, options);
         QCoreApplication::exec();
         interruptTarget.store(nullptr);
+        log.setEcho({});
     }
-    return failures == 0 && !interrupted.load() ? ExitSuccess : ExitItemsFailed;
+    if (const int signal = interruptSignal.load()) {
+        return ExitSignalBase + signal;
+    }
+    return failures == 0 ? ExitSuccess : ExitItemsFailed;
 }

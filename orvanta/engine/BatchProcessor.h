@@ -25,6 +25,7 @@ enum ItemResult : int { ItemSucceeded = 0, ItemFailed = 1 };
 struct BatchOptions {
     bool parallel = false;
     int threadCount = 2;
+    QuorvexPro::LogCallback coreLog; // given to the clients of parallel items; empty discards their log
 };
 
 // Builds the factory that gives parallel items their own clients; may throw.
@@ -64,6 +65,11 @@ signals:
     void itemEncodingStarted(int row);
     void itemOutputResolved(int row, const QString& outputPath);
     void itemProgress(int row, double percent);
+    // A few times a second while an item encodes: frames written, media seconds done, the input's duration
+    // (0 when unknown).
+    void itemThroughput(int row, qint64 frames, double mediaSeconds, double durationSeconds);
+    // Every file a finished item wrote, just before itemCompleted.
+    void itemFilesWritten(int row, const QStringList& files);
     void itemCompleted(int row, const QString& outputPath);
     void itemFailed(int row, const QString& error);
     void batchFinished(int successCount, int failCount);
@@ -74,7 +80,8 @@ private:
         int failed = 0;
     };
     Counts runSequential(const QList<QueueItem>& items, const QString& defaultOutputDirectory);
-    Counts runParallel(const QList<QueueItem>& items, const QString& defaultOutputDirectory, int threadCount);
+    Counts runParallel(const QList<QueueItem>& items, const QString& defaultOutputDirectory,
+                       const BatchOptions& options);
 
     std::shared_ptr<QuorvexPro::IClient> client;
     std::atomic<bool> stopRequested{false};

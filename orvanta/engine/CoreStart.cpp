@@ -23,10 +23,14 @@ StartedCore failed(StartedCore& core, const char* text, int exitCode) {
     return failed(core, QString::fromUtf8(text), exitCode);
 }
 
+QuorvexPro::LogCallback orDiscard(QuorvexPro::LogCallback logger) {
+    return logger ? std::move(logger) : [](std::string) {};
+}
+
 // The core's start calls may throw; that is a failed start, not the end of the process.
-int initAndDisableLogWindow(QuorvexPro::IClient& client, QString& reason) {
+int initAndDisableLogWindow(QuorvexPro::IClient& client, QuorvexPro::LogCallback logger, QString& reason) {
     try {
-        const int result = client.init([](std::string) {});
+        const int result = client.init(orDiscard(std::move(logger)));
         if (result >= 0) {
             disableLogWindow(client);
         }
@@ -41,7 +45,7 @@ int initAndDisableLogWindow(QuorvexPro::IClient& client, QString& reason) {
 
 } // namespace
 
-StartedCore startCore(const CoreAccess::SystemEnvironmentStore& store) {
+StartedCore startCore(const CoreAccess::SystemEnvironmentStore& store, QuorvexPro::LogCallback logger) {
     StartedCore core;
     const auto home = CoreAccess::coreHomeDirectory(store);
     if (home.empty()) {
@@ -69,7 +73,7 @@ StartedCore startCore(const CoreAccess::SystemEnvironmentStore& store) {
         return failed(core, "Unable to create a Quorvex Pro instance.", StartupFailed);
     }
     QString reason;
-    const int initResult = initAndDisableLogWindow(*core.client, reason);
+    const int initResult = initAndDisableLogWindow(*core.client, std::move(logger), reason);
     if (!reason.isEmpty()) {
         return failed(core, QStringLiteral("Quorvex Pro initialization failed.\n\nThe core raised an exception: %1")
                                 .arg(reason),
@@ -81,13 +85,14 @@ StartedCore startCore(const CoreAccess::SystemEnvironmentStore& store) {
     return core;
 }
 
-std::shared_ptr<QuorvexPro::IClient> startItemClient(const CoreAccess::ClientFactory& factory) {
+std::shared_ptr<QuorvexPro::IClient> startItemClient(const CoreAccess::ClientFactory& factory,
+                                                     QuorvexPro::LogCallback logger) {
     if (!factory) {
         return nullptr;
     }
     try {
         auto client = factory();
-        if (!client || client->init([](std::string) {}) < 0) {
+        if (!client || client->init(orDiscard(std::move(logger))) < 0) {
             return nullptr;
         }
         disableLogWindow(*client);

@@ -21,10 +21,12 @@ struct StartedCore {
     bool ok() const { return client != nullptr; }
 };
 
-StartedCore startCore(const CoreAccess::SystemEnvironmentStore& store);
+// logger receives the client's log lines; empty discards them.
+StartedCore startCore(const CoreAccess::SystemEnvironmentStore& store, QuorvexPro::LogCallback logger = {});
 
 // A client for one batch item from a factory: created, init with a silent callback, log window off.
 // Null when the factory gives none, init fails or anything throws.
-std::shared_ptr<QuorvexPro::IClient> startItemClient(const CoreAccess::ClientFactory& factory);
+std::shared_ptr<QuorvexPro::IClient> startItemClient(const CoreAccess::ClientFactory& factory,
+                                                     QuorvexPro::LogCallback logger = {});
 
 } // namespace Orvanta

@@ -7,6 +7,7 @@
 #include "engine/VideoTiming.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QThread>
 
@@ -19,6 +20,7 @@ namespace Orvanta {
 namespace {
 
 constexpr int ReadRetryMs = 10;
+constexpr qint64 ThroughputInterval = 250; // ms
 
 // Closes an open session without finishing it when the item leaves early; errors are of no use then.
 class SessionGuard {
@@ -339,6 +341,18 @@ ItemResult ItemTranscoder::run(const QString& defaultOutputDirectory, ItemOutput
     state.audioDecoder = audioDecoder.get();
     state.cancelCheck = stopRequested;
     state.progress = [this](double percent) { emit processor.itemProgress(row, percent); };
+    // A few times a second, and before each new percent, is enough for rates and estimates and keeps the
+    // queued signals cheap.
+    state.throughput = [this, &state, clock = QElapsedTimer(), percent = -1](std::int64_t frames,
+                                                                             double mediaSeconds) mutable {
+        const int nowPercent = state.durationSeconds > 0 ? int(mediaSeconds / state.durationSeconds * 100.0) : 0;
+        if (clock.isValid() && clock.elapsed() < ThroughputInterval && nowPercent == percent) {
+            return;
+        }
+        clock.start();
+        percent = nowPercent;
+        emit processor.itemThroughput(row, frames, mediaSeconds, state.durationSeconds);
+    };
     outputsStarted = true;
     SessionGuard guard(state);
     FFmpeg::Packet packet(av_packet_alloc());

@@ -25,6 +25,8 @@ struct TranscodeState {
     AVCodecContext* audioDecoder = nullptr;
     std::function<bool()> cancelCheck;
     std::function<void(double)> progress;
+    // Called after every decoded frame with the frames written and the media time done, in seconds.
+    std::function<void(std::int64_t, double)> throughput;
     double durationSeconds = 0;
     int lastPercent = -1;
     QString errorText;

@@ -56,15 +56,18 @@ int handleFrame(TranscodeState& state, const AVFrame* frame, bool isVideo) {
 }
 
 void reportProgress(TranscodeState& state) {
-    if (state.durationSeconds <= 0) {
-        return;
-    }
     const double videoTime =
         state.videoTrack >= 0 ? double(state.framesWritten) / av_q2d(state.frameRate) : 0.0;
     const double audioTime = state.audioTrack >= 0 && state.trackSampleRate > 0
                                  ? double(state.samplesWritten) / state.trackSampleRate
                                  : 0.0;
     const double done = std::max(videoTime, audioTime);
+    if (state.throughput) {
+        state.throughput(state.framesWritten, done);
+    }
+    if (state.durationSeconds <= 0) {
+        return;
+    }
     const int percent = int(std::min(100.0, done / state.durationSeconds * 100.0));
     if (percent != state.lastPercent) {
         state.lastPercent = percent;

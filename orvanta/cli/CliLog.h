@@ -1,0 +1,47 @@
+#pragma once
+
+#include "QuorvexPro/IClient.h"
+
+#include <QString>
+
+#include <cstdio>
+#include <functional>
+#include <mutex>
+#include <string>
+
+// orvanta-cli's log: FFmpeg's own messages (which would otherwise land on the terminal), the core's messages
+// when a log file was asked for, and one line per outcome. Safe to write from any thread.
+class CliLog {
+public:
+    static CliLog& instance();
+
+    // Appends to path from now on; false with error set when it cannot be opened.
+    bool openFile(const QString& path, QString& error);
+    // Without a file of its own, the log is made in folder on its first line.
+    void setDefaultFolder(const QString& folder);
+    // With verbose set, every line also goes to echo (or standard error when echo is empty).
+    void setVerbose(bool verbose);
+    void setEcho(std::function<void(const QString&)> echo);
+
+    void write(const QString& line);
+    // The file written so far, empty when nothing was written.
+    QString filePath() const;
+
+    // Routes FFmpeg's messages here.
+    void captureFFmpeg();
+    // A callback for a core client's init that writes the client's lines here.
+    QuorvexPro::LogCallback coreCallback();
+
+private:
+    CliLog() = default;
+    ~CliLog();
+    bool ensureFile();
+
+    mutable std::mutex mutex;
+    FILE* file = nullptr;
+    QString path;
+    QString defaultFolder;
+    bool fileFailed = false;
+    bool verbose = false;
+    std::function<void(const QString&)> echo;
+};

@@ -1,0 +1,151 @@
+#include "CommandLine.h"
+
+#include "InputList.h"
+#include "engine/Settings.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+extern "C" {
+#include <libavutil/avutil.h>
+}
+
+#include <cstdio>
+
+namespace {
+
+constexpr int ExitSuccess = 0;
+constexpr int ExitUsage = 2;
+
+const char* const Description =
+    "Transcodes media files through a Quorvex Pro scene, one after another or several at once (--parallel).\n"
+    "Outputs never overwrite a file: a name that exists gets \" (1)\", \" (2)\", ...\n"
+    "\n"
+    "Exit status: 0 every item succeeded or was skipped; 1 an item failed; 2 bad arguments, no core or no "
+    "scenes;\n"
+    "130 stopped by SIGINT (Ctrl+C); 143 stopped by SIGTERM.";
+
+int fail(const QString& text) {
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    return ExitUsage;
+}
+
+void print(const QString& text) {
+    std::fprintf(stdout, "%s\n", text.toLocal8Bit().constData());
+    std::fflush(stdout);
+}
+
+QCommandLineOption option(const char* name, const char* help, const char* valueName = nullptr) {
+    return valueName ? QCommandLineOption(QString::fromLatin1(name), QString::fromUtf8(help),
+                                          QString::fromLatin1(valueName))
+                     : QCommandLineOption(QString::fromLatin1(name), QString::fromUtf8(help));
+}
+
+} // namespace
+
+std::optional<int> CommandLine::parse(QCoreApplication& app, const QStringList& arguments) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QString::fromUtf8(Description));
+    const QCommandLineOption helpOption = parser.addHelpOption();
+    const QCommandLineOption versionOption = option("version", "Prints the version and exits.");
+    const QCommandLineOption sceneOption = option("scene", "The scene to encode with.", "NAME");
+    const QCommandLineOption scenesOption =
+        option("scenes", "Reads the scenes from FILE (never written) instead of the core's.", "FILE");
+    const QCommandLineOption outputOption =
+        option("output-dir", "Where the outputs go (default: the current folder).", "DIR");
+    const QCommandLineOption listOption = option("list-scenes", "Lists the scenes (as JSON with --json).");
+    const QCommandLineOption parallelOption =
+        option("parallel",
+               "Runs N items at once, each with its own core client (1 to 16; default: one at a time).", "N");
+    const QCommandLineOption settingsOption = option(
+        "use-app-settings", "Runs the items as Orvanta's settings say (one at a time or several at once).");
+    const QCommandLineOption skipOption =
+        option("skip-existing",
+               "Skips an item whose outputs all exist under their first names, and counts it a success.");
+    const QCommandLineOption filesFromOption =
+        option("files-from", "Adds the files listed in FILE, one per line (\"-\": standard input).", "FILE");
+    const QCommandLineOption sliceOption = option(
+        "slice", "Runs only slice INDEX of COUNT equal, contiguous slices of the files (0 <= INDEX < COUNT).",
+        "INDEX/COUNT");
+    const QCommandLineOption jsonOption =
+        option("json", "Prints one JSON object per line for every event (see docs/cli.md).");
+    const QCommandLineOption logOption =
+        option("log-file", "Appends the core's and FFmpeg's messages and every outcome to FILE.", "FILE");
+    const QCommandLineOption verboseOption =
+        option("verbose", "Also shows FFmpeg's and the core's messages on the terminal.");
+    for (const auto* each : {&versionOption, &sceneOption, &scenesOption, &outputOption, &listOption,
+                             &parallelOption, &settingsOption, &skipOption, &filesFromOption, &sliceOption,
+                             &jsonOption, &logOption, &verboseOption}) {
+        parser.addOption(*each);
+    }
+    parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("The media files to transcode."),
+                                 QStringLiteral("[FILE...]"));
+
+    if (!parser.parse(arguments)) {
+        return fail(parser.errorText() + QStringLiteral("\nSee orvanta-cli --help."));
+    }
+    if (parser.isSet(QStringLiteral("help-all"))) {
+        parser.process(app); // prints the help with Qt's own options and exits with 0
+    }
+    if (parser.isSet(helpOption)) {
+        // The usage line names the program as typed; help2man and readers want its name.
+        QString help = parser.helpText();
+        const qsizetype program = help.indexOf(QLatin1Char(' '), 0);
+        const qsizetype end = help.indexOf(QLatin1Char(' '), program + 1);
+        print(help.replace(program + 1, end - program - 1, QCoreApplication::applicationName()));
+        return ExitSuccess;
+    }
+    if (parser.isSet(versionOption)) {
+        print(QStringLiteral("%1 %2\nFFmpeg %3")
+                  .arg(QCoreApplication::applicationName(), QCoreApplication::applicationVersion(),
+                       QString::fromUtf8(av_version_info())));
+        return ExitSuccess;
+    }
+
+    sceneName = parser.value(sceneOption);
+    scenesFile = parser.value(scenesOption);
+    outputDirectory = parser.value(outputOption);
+    logFile = parser.value(logOption);
+    listScenes = parser.isSet(listOption);
+    json = parser.isSet(jsonOption);
+    skipExisting = parser.isSet(skipOption);
+    verbose = parser.isSet(verboseOption);
+    useAppSettings = parser.isSet(settingsOption);
+    if (parser.isSet(parallelOption)) {
+        bool ok = false;
+        const int count = parser.value(parallelOption).toInt(&ok);
+        if (!ok || count < Orvanta::Settings::MinParallelThreadCount ||
+            count > Orvanta::Settings::MaxParallelThreadCount) {
+            return fail(QStringLiteral("--parallel takes a number from 1 to 16."));
+        }
+        parallel = count;
+    }
+
+    files = parser.positionalArguments();
+    for (const QString& list : parser.values(filesFromOption)) {
+        QString error;
+        if (!InputList::read(list, files, error)) {
+            return fail(error);
+        }
+    }
+    if (parser.isSet(sliceOption)) {
+        int index = 0;
+        int count = 0;
+        if (!InputList::parseSlice(parser.value(sliceOption), index, count)) {
+            return fail(
+                QStringLiteral(
+                    "--slice takes INDEX/COUNT with 0 <= INDEX < COUNT, for example 3/10; got \"%1\".")
+                    .arg(parser.value(sliceOption)));
+        }
+        files = InputList::slice(files, index, count);
+    } else if (!listScenes && files.isEmpty()) {
+        // An empty slice is a task with nothing to do; no files at all is a mistake.
+        return fail(QStringLiteral("Give --scene NAME and at least one file, or --list-scenes.\n") +
+                    parser.helpText());
+    }
+    if (!listScenes && sceneName.isEmpty()) {
+        return fail(QStringLiteral("Give --scene NAME and at least one file, or --list-scenes.\n") +
+                    parser.helpText());
+    }
+    return std::nullopt;
+}

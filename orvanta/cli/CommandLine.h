@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class QCoreApplication;
+
+// What orvanta-cli was asked to do, read from its arguments.
+struct CommandLine {
+    QString sceneName;
+    QString outputDirectory; // empty: the current folder
+    QString scenesFile;      // empty: the core's scenes
+    QString logFile;         // empty: a file in the core's log folder, made when there is something to say
+    QStringList files;       // the arguments first, then --files-from, then narrowed by --slice
+    std::optional<int> parallel; // --parallel; unset: sequential unless --use-app-settings
+    bool useAppSettings = false;
+    bool listScenes = false;
+    bool json = false;
+    bool skipExisting = false;
+    bool verbose = false;
+
+    // Parses the arguments (the program's name first). Returns an exit code when the program is done (help,
+    // version, an error, which it printed), nothing when it should go on.
+    std::optional<int> parse(QCoreApplication& app, const QStringList& arguments);
+};
