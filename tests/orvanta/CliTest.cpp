@@ -12,8 +12,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QDateTime>
+#include <QJsonArray>
+#include <QRegularExpression>
+#include <QSettings>
+
 #include <csignal>
+#include <pty.h>
 #include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #ifndef ORVANTA_CLI
 #error "ORVANTA_CLI must name the built orvanta-cli"
@@ -30,6 +38,89 @@ const char* const Scenes = R"json({ "version": 1, "scenes": [
     { "type": "audioEncoder", "id": "a", "codec": "aac" },
     { "type": "output", "container": "mp4", "extension": "mp4", "video": "v", "audio": "a" } ] } ] })json";
 
+const char* const TwoOutputScenes = R"json({ "version": 1, "scenes": [
+  { "name": "pair", "nodes": [
+    { "type": "videoEncoder", "id": "v", "codec": "libx264", "options": { "preset": "ultrafast" } },
+    { "type": "output", "container": "mp4", "extension": "mp4", "video": "v" },
+    { "type": "output", "container": "matroska", "extension": "mkv", "video": "v",
+      "fileName": "${OutputFile.Path}/${OutputFile.Name}_copy.mkv" } ] } ] })json";
+
+struct CliRun {
+    int exitCode = -100;
+    QString out;
+    QString err;
+    QList<QJsonObject> events; // every line of standard output that parses as a JSON object
+};
+
+QList<QJsonObject> jsonLines(const QString& text) {
+    QList<QJsonObject> events;
+    for (const QString& line : text.split('\n', Qt::SkipEmptyParts)) {
+        const QJsonDocument document = QJsonDocument::fromJson(line.toUtf8());
+        if (document.isObject()) {
+            events.append(document.object());
+        }
+    }
+    return events;
+}
+
+QList<QJsonObject> eventsNamed(const QList<QJsonObject>& events, const QString& name) {
+    QList<QJsonObject> found;
+    for (const QJsonObject& event : events) {
+        if (event["event"].toString() == name) {
+            found.append(event);
+        }
+    }
+    return found;
+}
+
+QStringList filesOf(const QList<QJsonObject>& events) {
+    QStringList files;
+    for (const QJsonObject& event : events) {
+        files.append(event["file"].toString());
+    }
+    return files;
+}
+
+// The screen a terminal shows after the text: lines, carriage returns, cursor up and erase below.
+QStringList terminalScreen(const QByteArray& text) {
+    QStringList screen{QString()};
+    int row = 0;
+    int column = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\033' && i + 1 < text.size() && text[i + 1] == '[') {
+            qsizetype end = i + 2;
+            while (end < text.size() && !std::isalpha(static_cast<unsigned char>(text[end]))) {
+                ++end;
+            }
+            const int count = std::max(1, text.mid(i + 2, end - i - 2).toInt());
+            if (end < text.size() && text[end] == 'A') {
+                row = std::max(0, row - count);
+            } else if (end < text.size() && text[end] == 'J') {
+                screen[row] = screen[row].left(column);
+                screen = screen.mid(0, row + 1);
+            }
+            i = end;
+        } else if (c == '\r') {
+            column = 0;
+        } else if (c == '\n') {
+            ++row;
+            column = 0;
+            if (row >= screen.size()) {
+                screen.append(QString());
+            }
+        } else {
+            QString& line = screen[row];
+            line = line.left(column).leftJustified(column, ' ') + QChar(c) + line.mid(column + 1);
+            ++column;
+        }
+    }
+    while (!screen.isEmpty() && screen.last().isEmpty()) {
+        screen.removeLast();
+    }
+    return screen;
+}
+
 } // namespace
 
 class CliTest : public QObject {
@@ -41,9 +132,8 @@ class CliTest : public QObject {
     int runCli(const QStringList& arguments, QString* out = nullptr, QString* err = nullptr,
                const QString& home = REFCORE_HOME) {
         QProcess cli;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment environment = cliEnvironment();
         environment.insert("QUORVEXPRO_HOME", home);
-        environment.insert("LOCALAPPDATA", QDir(work.path()).filePath("data"));
         cli.setProcessEnvironment(environment);
         cli.start(ORVANTA_CLI, arguments);
         if (!cli.waitForFinished(240000)) {
@@ -60,6 +150,52 @@ class CliTest : public QObject {
         return cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -101;
     }
 
+    QProcessEnvironment cliEnvironment() const {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QUORVEXPRO_HOME", REFCORE_HOME);
+        environment.insert("LOCALAPPDATA", QDir(work.path()).filePath("data"));
+        // Orvanta's settings live here, away from the user's.
+        environment.insert("XDG_CONFIG_HOME", QDir(work.path()).filePath("config"));
+        return environment;
+    }
+
+    CliRun cli(const QStringList& arguments, const QByteArray& input = {},
+               const QProcessEnvironment& environment = {}) {
+        QProcess process;
+        process.setProcessEnvironment(environment.isEmpty() ? cliEnvironment() : environment);
+        process.start(ORVANTA_CLI, arguments);
+        CliRun run;
+        if (!process.waitForStarted()) {
+            return run;
+        }
+        process.write(input);
+        process.closeWriteChannel();
+        if (!process.waitForFinished(240000)) {
+            process.kill();
+            process.waitForFinished();
+            return run;
+        }
+        run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -101;
+        run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+        run.err = QString::fromLocal8Bit(process.readAllStandardError());
+        run.events = jsonLines(run.out);
+        return run;
+    }
+
+    QString writeFile(const QString& name, const QByteArray& contents) {
+        const QString path = QDir(work.path()).filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size()) {
+            return {};
+        }
+        return path;
+    }
+
+    QString shortClip() {
+        return fixtures->make("short.mkv", {"-f", "lavfi", "-t", "1", "-i", "testsrc2=size=160x120:rate=25",
+                                            "-c:v", "libx264", "-preset", "ultrafast"});
+    }
+
 private slots:
     void initTestCase() {
         QVERIFY(work.isValid());
@@ -72,11 +208,20 @@ private slots:
     }
 
     void variableRateInputBecomesConstantRate() {
-        // 75 frames whose timestamps leave out every fourth slot (the last frame lands on slot 98), and 4 s of audio.
-        const QString input = fixtures->make(
-            "holes.mkv", {"-f", "lavfi", "-t", "3", "-i", "testsrc2=size=320x240:rate=25", "-f", "lavfi", "-t", "4", "-i",
-                          "sine=frequency=440:sample_rate=48000", "-filter:v", "setpts='N+floor(N/3)'", "-fps_mode",
-                          "passthrough", "-c:v", "libx264", "-preset", "ultrafast", "-c:a", "pcm_s16le"});
+        // 75 frames whose timestamps leave out every fourth slot (the last frame lands on slot 98), and 4 s
+        // of audio.
+        const QString input =
+            fixtures->make("holes.mkv", {"-f",        "lavfi",
+                                         "-t",        "3",
+                                         "-i",        "testsrc2=size=320x240:rate=25",
+                                         "-f",        "lavfi",
+                                         "-t",        "4",
+                                         "-i",        "sine=frequency=440:sample_rate=48000",
+                                         "-filter:v", "setpts='N+floor(N/3)'",
+                                         "-fps_mode", "passthrough",
+                                         "-c:v",      "libx264",
+                                         "-preset",   "ultrafast",
+                                         "-c:a",      "pcm_s16le"});
         QVERIFY(!input.isEmpty());
         const QString outputs = QDir(work.path()).filePath("out");
         QString out;
@@ -87,7 +232,8 @@ private slots:
         QVERIFY2(out.contains(written), qPrintable(out + err));
         const ProbedFile probed = probeMedia(written.toStdString());
         QCOMPARE(probed.video.packets, 99L);
-        QVERIFY2(std::abs(probed.audio.durationSeconds - probed.video.durationSeconds) <= 0.04 + 1e-6, // one frame
+        QVERIFY2(std::abs(probed.audio.durationSeconds - probed.video.durationSeconds) <=
+                     0.04 + 1e-6, // one frame
                  qPrintable(QString("audio %1 s, video %2 s")
                                 .arg(probed.audio.durationSeconds)
                                 .arg(probed.video.durationSeconds)));
@@ -99,14 +245,28 @@ private slots:
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("message");
         QTest::newRow("no arguments") << QStringList{} << QString(REFCORE_HOME) << 2 << "--scene";
-        QTest::newRow("unknown option") << QStringList{"--frobnicate"} << QString(REFCORE_HOME) << 2 << "frobnicate";
-        QTest::newRow("parallel out of range") << QStringList{"--scene", "fast", "--parallel", "0", "x.mkv"}
-                                               << QString(REFCORE_HOME) << 2 << "--parallel takes a number from 1 to 16";
-        QTest::newRow("unknown scene") << QStringList{"--scene", "nope", "x.mkv"} << QString(REFCORE_HOME) << 2
-                                       << "There is no scene \"nope\"";
+        QTest::newRow("unknown option")
+            << QStringList{"--frobnicate"} << QString(REFCORE_HOME) << 2 << "frobnicate";
+        QTest::newRow("parallel out of range")
+            << QStringList{"--scene", "fast", "--parallel", "0", "x.mkv"} << QString(REFCORE_HOME) << 2
+            << "--parallel takes a number from 1 to 16";
+        QTest::newRow("unknown scene") << QStringList{"--scene", "nope", "x.mkv"} << QString(REFCORE_HOME)
+                                       << 2 << "There is no scene \"nope\"";
         QTest::newRow("no core") << QStringList{"--list-scenes"} << QDir(work.path()).filePath("nowhere") << 2
                                  << "Unable to load the Quorvex Pro library.";
-        QTest::newRow("not media") << QStringList{"--scene", "fast", "--output-dir", QDir(work.path()).filePath("bad"),
+        QTest::newRow("slice out of range") << QStringList{"--scene", "fast", "--slice", "3/3", "x.mkv"}
+                                            << QString(REFCORE_HOME) << 2 << "--slice takes INDEX/COUNT";
+        QTest::newRow("no scene file")
+            << QStringList{"--scenes", QDir(work.path()).filePath("none.json"), "--list-scenes"}
+            << QString(REFCORE_HOME) << 2 << "Cannot read the scenes";
+        QTest::newRow("no file list")
+            << QStringList{"--scene", "fast", "--files-from", QDir(work.path()).filePath("none")}
+            << QString(REFCORE_HOME) << 2 << "Cannot read the file list";
+        QTest::newRow("log file not writable")
+            << QStringList{"--list-scenes", "--log-file", QDir(work.path()).filePath("none/x.log")}
+            << QString(REFCORE_HOME) << 2 << "Cannot open the log file";
+        QTest::newRow("not media") << QStringList{"--scene", "fast", "--output-dir",
+                                                  QDir(work.path()).filePath("bad"),
                                                   QDir(work.path()).filePath("data/QuorvexPro/scenes.json")}
                                    << QString(REFCORE_HOME) << 1 << "Cannot open input file";
     }
@@ -120,17 +280,25 @@ private slots:
         QString err;
         QCOMPARE(runCli(arguments, &out, &err, home), exitCode);
         QVERIFY2(err.contains(message), qPrintable(err));
+        if (QString(QTest::currentDataTag()) == "no core" || exitCode == 1) {
+            QVERIFY2(err.contains("The logs are in " + QDir(work.path()).filePath("data/QuorvexPro/logs")),
+                     qPrintable(err));
+        }
         if (exitCode == 1) {
             QVERIFY(QDir(QDir(work.path()).filePath("bad")).isEmpty());
         }
     }
 
     void jsonEventStream() {
-        const QString input = fixtures->make("short.mkv", {"-f", "lavfi", "-t", "1", "-i", "testsrc2=size=160x120:rate=25",
-                                                           "-c:v", "libx264", "-preset", "ultrafast"});
+        const QString input =
+            fixtures->make("short.mkv", {"-f", "lavfi", "-t", "1", "-i", "testsrc2=size=160x120:rate=25",
+                                         "-c:v", "libx264", "-preset", "ultrafast"});
         const QString outputs = QDir(work.path()).filePath("json");
         QString out;
-        QCOMPARE(runCli({"--scene", "fast", "--output-dir", outputs, "--parallel", "2", "--json", input, input}, &out), 0);
+        QCOMPARE(
+            runCli({"--scene", "fast", "--output-dir", outputs, "--parallel", "2", "--json", input, input},
+                   &out),
+            0);
         QMap<QString, int> counts;
         QJsonObject last;
         for (const QString& line : out.split('\n', Qt::SkipEmptyParts)) {
@@ -155,29 +323,383 @@ private slots:
         QCOMPARE(last["failed"].toInt(), 0);
     }
 
+    void interruptStopsAndLeavesNothing_data() {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("SIGINT") << int(SIGINT) << 130;
+        QTest::newRow("SIGTERM") << int(SIGTERM) << 143;
+    }
+
     void interruptStopsAndLeavesNothing() {
-        const QString input = fixtures->make("long.mkv", {"-f", "lavfi", "-t", "30", "-i", "testsrc2=size=640x480:rate=25",
-                                                          "-c:v", "libx264", "-preset", "ultrafast"});
-        const QString outputs = QDir(work.path()).filePath("interrupted");
+        QFETCH(int, signal);
+        QFETCH(int, exitCode);
+        const QString input =
+            fixtures->make("long.mkv", {"-f", "lavfi", "-t", "30", "-i", "testsrc2=size=640x480:rate=25",
+                                        "-c:v", "libx264", "-preset", "ultrafast"});
+        const QString outputs = QDir(work.path()).filePath(QStringLiteral("interrupted-%1").arg(signal));
         QProcess cli;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("QUORVEXPRO_HOME", REFCORE_HOME);
-        environment.insert("LOCALAPPDATA", QDir(work.path()).filePath("data"));
-        cli.setProcessEnvironment(environment);
-        cli.start(ORVANTA_CLI, {"--scene", "fast", "--output-dir", outputs, "--json", input, input});
+        cli.setProcessEnvironment(cliEnvironment());
+        cli.start(ORVANTA_CLI, {"--scene", "fast", "--output-dir", outputs, "--json", input, input, input});
         QVERIFY(cli.waitForStarted());
         QByteArray seen;
         while (!seen.contains("\"progress\"") && cli.waitForReadyRead(60000)) {
             seen += cli.readAllStandardOutput();
         }
         QVERIFY(seen.contains("\"progress\""));
-        ::kill(pid_t(cli.processId()), SIGINT);
+        ::kill(pid_t(cli.processId()), signal);
         QVERIFY(cli.waitForFinished(60000));
         seen += cli.readAllStandardOutput();
-        QCOMPARE(cli.exitCode(), 1);
-        QVERIFY2(seen.contains("Cancelled by user"), seen.constData());
-        QVERIFY(seen.trimmed().endsWith("{\"event\":\"batchFinished\",\"failed\":2,\"succeeded\":0}"));
+        QCOMPARE(cli.exitCode(), exitCode);
+        const QList<QJsonObject> events = jsonLines(QString::fromUtf8(seen));
+        const QList<QJsonObject> failed = eventsNamed(events, "failed");
+        // The running item is cancelled; the two that never ran still get an outcome each.
+        QCOMPARE(failed.size(), 3);
+        QCOMPARE(failed[0]["error"].toString(), QString("Cancelled by user"));
+        QCOMPARE(failed[0]["started"].toBool(), true);
+        for (int i = 1; i < 3; ++i) {
+            QCOMPARE(failed[i]["item"].toInt(), i);
+            QCOMPARE(failed[i]["started"].toBool(), false);
+            QCOMPARE(failed[i]["error"].toString(), QString("Not started: the batch was stopped"));
+        }
+        const QJsonObject last = events.last();
+        QCOMPARE(last["event"].toString(), QString("batchFinished"));
+        QCOMPARE(last["failed"].toInt(), 3);
+        QCOMPARE(last["succeeded"].toInt(), 0);
+        QCOMPARE(last["stopped"].toBool(), true);
         QVERIFY2(QDir(outputs).isEmpty(), qPrintable(QDir(outputs).entryList(QDir::Files).join(",")));
+    }
+
+    void informationOptions_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("pattern");
+        QTest::newRow("version") << QStringList{"--version"}
+                                 << "^orvanta-cli \\d+\\.\\d+\\.\\d+\\nFFmpeg \\S+\\n$";
+        QTest::newRow("help") << QStringList{"--help"}
+                              << "^Usage: orvanta-cli \\[options\\][\\s\\S]*--skip-existing";
+        QTest::newRow("help-all") << QStringList{"--help-all"} << "--files-from[\\s\\S]*--qmljsdebugger";
+    }
+
+    void informationOptions() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, pattern);
+        // No core is needed to ask what the program is.
+        QProcessEnvironment environment = cliEnvironment();
+        environment.insert("QUORVEXPRO_HOME", QDir(work.path()).filePath("nowhere"));
+        const CliRun run = cli(arguments, {}, environment);
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(QRegularExpression(pattern).match(run.out).hasMatch(), qPrintable(run.out));
+    }
+
+    void jsonEventsCarryEveryField() {
+        const QString scenes = writeFile("pair.json", TwoOutputScenes);
+        const QString clip = shortClip();
+        const QString missing = QDir(work.path()).filePath("missing.mkv");
+        const QString outputs = QDir(work.path()).filePath("fields");
+        const CliRun run = cli({"--scenes", scenes, "--scene", "pair", "--output-dir", outputs, "--parallel",
+                                "2", "--json", clip, missing});
+        QCOMPARE(run.exitCode, 1);
+
+        // Every line is an event, and every event carries its time, in order.
+        const QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(run.events.size(), lines.size());
+        QDateTime previous;
+        for (const QJsonObject& event : run.events) {
+            const QDateTime time = QDateTime::fromString(event["time"].toString(), Qt::ISODateWithMs);
+            QVERIFY2(time.isValid() && time.timeSpec() == Qt::UTC, qPrintable(event["time"].toString()));
+            QVERIFY(!previous.isValid() || previous <= time);
+            previous = time;
+        }
+
+        // The documented fields of each event and their JSON types: s string, n number, b bool, a array, N
+        // number or null.
+        const QMap<QString, QString> fields{
+            {"batchStarted",
+             "tool:s version:s ffmpeg:s coreInterface:n coreHome:s scene:s outputDirectory:s items:n "
+             "parallel:n skipExisting:b"},
+            {"started", "item:n file:s"},
+            {"outputResolved", "item:n file:s output:s"},
+            {"progress", "item:n file:s percent:n frames:n fps:n speed:n elapsed:n eta:N"},
+            {"completed", "item:n file:s output:s outputs:a elapsed:n"},
+            {"failed", "item:n file:s error:s started:b logFolder:s"},
+            {"batchFinished", "succeeded:n failed:n skipped:n stopped:b logFolder:s"},
+        };
+        for (const QJsonObject& event : run.events) {
+            const QString name = event["event"].toString();
+            QVERIFY2(fields.contains(name), qPrintable(name));
+            for (const QString& field : fields[name].split(' ')) {
+                const QString key = field.section(':', 0, 0);
+                const QChar type = field.section(':', 1)[0];
+                const QJsonValue value = event[key];
+                const bool ok = type == 's'   ? value.isString()
+                                : type == 'n' ? value.isDouble()
+                                : type == 'b' ? value.isBool()
+                                : type == 'a' ? value.isArray()
+                                              : value.isDouble() || value.isNull();
+                QVERIFY2(ok, qPrintable(name + "." + key));
+            }
+            QCOMPARE(event.size(), fields[name].split(' ').size() + 2); // and nothing undocumented
+        }
+
+        const QJsonObject started = eventsNamed(run.events, "batchStarted").value(0);
+        QCOMPARE(run.events.first(), started);
+        QCOMPARE(started["tool"].toString(), QString("orvanta-cli"));
+        QCOMPARE(started["coreInterface"].toInt(), 4);
+        QCOMPARE(started["items"].toInt(), 2);
+        QCOMPARE(started["parallel"].toInt(), 2);
+        QCOMPARE(started["scene"].toString(), QString("pair"));
+
+        // Parallel batches name the outputs before running the item; the stream says it once.
+        const QList<QJsonObject> resolved = eventsNamed(run.events, "outputResolved");
+        QCOMPARE(filesOf(resolved), (QStringList{clip, missing}));
+        QCOMPARE(resolved[0]["output"].toString(), QDir(outputs).filePath("short.mp4"));
+        const QList<QJsonObject> completed = eventsNamed(run.events, "completed");
+        QCOMPARE(completed.size(), 1);
+        const QStringList written{QDir(outputs).filePath("short.mp4"),
+                                  QDir(outputs).filePath("short_copy.mkv")};
+        QCOMPARE(completed[0]["output"].toString(), written[0]);
+        QCOMPARE(completed[0]["outputs"].toArray().toVariantList(),
+                 QVariantList(written.begin(), written.end()));
+        for (const QString& file : written) {
+            QVERIFY2(probeMedia(file.toStdString()).video.packets == 25, qPrintable(file));
+        }
+        for (const QJsonObject& progress : eventsNamed(run.events, "progress")) {
+            QVERIFY(progress["percent"].toDouble() >= 0 && progress["percent"].toDouble() <= 100);
+            QVERIFY(progress["frames"].toInt() >= 0 && progress["fps"].toDouble() >= 0);
+        }
+        const QList<QJsonObject> failed = eventsNamed(run.events, "failed");
+        QCOMPARE(filesOf(failed), QStringList{missing});
+        QVERIFY(failed[0]["error"].toString().startsWith("Cannot open input file"));
+        QCOMPARE(failed[0]["logFolder"].toString(), QDir(work.path()).filePath("data/QuorvexPro/logs"));
+        const QJsonObject finished = run.events.last();
+        QCOMPARE(finished["event"].toString(), QString("batchFinished"));
+        QCOMPARE(finished["succeeded"].toInt(), 1);
+        QCOMPARE(finished["failed"].toInt(), 1);
+        QCOMPARE(finished["skipped"].toInt(), 0);
+        QCOMPARE(finished["stopped"].toBool(), false);
+    }
+
+    void progressBeatsWithoutADuration() {
+        // A raw stream has no duration, so no percentage moves; the heartbeat still reports rates.
+        const QString raw =
+            fixtures->make("raw.h264", {"-f", "lavfi", "-t", "20", "-i", "testsrc2=size=640x480:rate=25",
+                                        "-c:v", "libx264", "-preset", "ultrafast", "-f", "h264"});
+        const CliRun run =
+            cli({"--scene", "fast", "--output-dir", QDir(work.path()).filePath("beat"), "--json", raw});
+        QCOMPARE(run.exitCode, 0);
+        QList<QDateTime> times;
+        int rated = 0;
+        for (const QJsonObject& event : run.events) {
+            const QString name = event["event"].toString();
+            if (name == "started" || name == "progress" || name == "completed") {
+                times.append(QDateTime::fromString(event["time"].toString(), Qt::ISODateWithMs));
+            }
+            if (name == "progress" && event["percent"].toDouble() < 100) {
+                QCOMPARE(event["percent"].toDouble(), 0.0);
+                QVERIFY(event["eta"].isNull());
+                rated += event["frames"].toInt() > 0 && event["fps"].toDouble() > 0 &&
+                         event["speed"].toDouble() > 0;
+            }
+        }
+        QVERIFY2(times.first().msecsTo(times.last()) >= 1000, "the item must run for more than a second");
+        QVERIFY(rated >= 1);
+        for (int i = 1; i < times.size(); ++i) {
+            // At least once a second; the margin is for a loaded machine.
+            QVERIFY2(times[i - 1].msecsTo(times[i]) <= 1500, qPrintable(run.out));
+        }
+    }
+
+    void skipExistingSkipsOnlyCompleteItems() {
+        const QString clip = shortClip();
+        const QString other = QDir(work.path()).filePath("fixtures/other.mkv");
+        QVERIFY(QFile::exists(other) || QFile::copy(clip, other));
+        const QString outputs = QDir(work.path()).filePath("skip");
+        QCOMPARE(cli({"--scene", "fast", "--output-dir", outputs, clip}).exitCode, 0);
+        // An empty file under the first name is not a finished output, and it is not overwritten either.
+        QVERIFY(!writeFile("skip/other.mp4", {}).isEmpty());
+
+        const CliRun run =
+            cli({"--scene", "fast", "--output-dir", outputs, "--skip-existing", "--json", clip, other});
+        QCOMPARE(run.exitCode, 0);
+        const QList<QJsonObject> skipped = eventsNamed(run.events, "skipped");
+        QCOMPARE(filesOf(skipped), QStringList{clip});
+        QCOMPARE(skipped[0]["reason"].toString(), QString("outputsExist"));
+        QCOMPARE(skipped[0]["outputs"].toArray().toVariantList(),
+                 QVariantList{QDir(outputs).filePath("short.mp4")});
+        QCOMPARE(filesOf(eventsNamed(run.events, "started")), QStringList{other});
+        QCOMPARE(eventsNamed(run.events, "completed").value(0)["output"].toString(),
+                 QDir(outputs).filePath("other (1).mp4"));
+        QCOMPARE(run.events.last()["skipped"].toInt(), 1);
+        QCOMPARE(run.events.last()["succeeded"].toInt(), 1);
+        QCOMPARE(QDir(outputs).entryList(QDir::Files, QDir::Name),
+                 (QStringList{"other (1).mp4", "other.mp4", "short.mp4"}));
+    }
+
+    void filesFromAndSlices_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QStringList>("files");
+        const QByteArray list = "a.mkv\r\n\nb c.mkv\nd.mkv\ne.mkv";
+        const QString listFile = writeFile("list.txt", list);
+        const QStringList all{"a.mkv", "b c.mkv", "d.mkv", "e.mkv"};
+        QTest::newRow("list file") << QStringList{"--files-from", listFile} << QByteArray() << all;
+        QTest::newRow("standard input") << QStringList{"--files-from", "-"} << list << all;
+        QTest::newRow("arguments first")
+            << QStringList{"x.mkv", "--files-from", listFile} << QByteArray() << QStringList{"x.mkv"} + all;
+        QTest::newRow("slice 0/2") << QStringList{"--files-from", listFile, "--slice", "0/2"} << QByteArray()
+                                   << all.mid(0, 2);
+        QTest::newRow("slice 1/2") << QStringList{"--files-from", listFile, "--slice", "1/2"} << QByteArray()
+                                   << all.mid(2, 2);
+        QTest::newRow("slice 1/3") << QStringList{"--files-from", listFile, "--slice", "1/3"} << QByteArray()
+                                   << all.mid(1, 1);
+        QTest::newRow("slice 2/3") << QStringList{"--files-from", listFile, "--slice", "2/3"} << QByteArray()
+                                   << all.mid(2, 2);
+        QTest::newRow("slice 5/6") << QStringList{"--files-from", listFile, "--slice", "5/6"} << QByteArray()
+                                   << all.mid(3, 1);
+        QTest::newRow("empty slice 0/6")
+            << QStringList{"--files-from", listFile, "--slice", "0/6"} << QByteArray() << QStringList{};
+    }
+
+    void filesFromAndSlices() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, input);
+        QFETCH(QStringList, files);
+        // None of the files exist, so each item fails at once and names itself.
+        const CliRun run = cli(
+            QStringList{"--scene", "fast", "--json", "--output-dir", QDir(work.path()).filePath("slices")} +
+                arguments,
+            input);
+        QCOMPARE(run.exitCode, files.isEmpty() ? 0 : 1);
+        QCOMPARE(eventsNamed(run.events, "batchStarted").value(0)["items"].toInt(), files.size());
+        QCOMPARE(filesOf(eventsNamed(run.events, "failed")), files);
+    }
+
+    void scenesFromAFileAreReadOnly() {
+        const QString scenes = writeFile("own-scenes.json", TwoOutputScenes);
+        QFile::setPermissions(scenes, QFile::ReadOwner);
+        const CliRun listed = cli({"--scenes", scenes, "--list-scenes"});
+        QCOMPARE(listed.exitCode, 0);
+        QCOMPARE(listed.out, QString("pair\n"));
+        const CliRun json = cli({"--scenes", scenes, "--list-scenes", "--json"});
+        QCOMPARE(json.exitCode, 0);
+        const QJsonDocument document = QJsonDocument::fromJson(json.out.toUtf8());
+        QCOMPARE(document.array(), (QJsonArray{QJsonObject{{"name", "pair"},
+                                                           {"video", true},
+                                                           {"audio", false},
+                                                           {"extensions", QJsonArray{"mp4", "mkv"}}}}));
+        QCOMPARE(cli({"--scenes", scenes, "--scene", "pair", "--output-dir",
+                      QDir(work.path()).filePath("own"), shortClip()})
+                     .exitCode,
+                 0);
+        QFile file(scenes);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray(TwoOutputScenes));
+        // The core's own scenes are untouched by it.
+        QCOMPARE(cli({"--list-scenes"}).out, QString("fast\n"));
+    }
+
+    void processingModeIsTheCommandLinesOwn_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("parallel");
+        QTest::newRow("default") << QStringList{} << 1;
+        QTest::newRow("window's settings") << QStringList{"--use-app-settings"} << 3;
+        QTest::newRow("--parallel wins") << QStringList{"--use-app-settings", "--parallel", "2"} << 2;
+    }
+
+    void processingModeIsTheCommandLinesOwn() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, parallel);
+        QDir().mkpath(QDir(work.path()).filePath("config/QuorvexPro"));
+        QVERIFY(!writeFile("config/QuorvexPro/Orvanta.conf",
+                           "[General]\nprocessingMode=1\nparallelThreadCount=3\n")
+                     .isEmpty());
+        const CliRun run = cli(QStringList{"--scene", "fast", "--json", "--output-dir",
+                                           QDir(work.path()).filePath("mode"), "missing.mkv"} +
+                               arguments);
+        QCOMPARE(eventsNamed(run.events, "batchStarted").value(0)["parallel"].toInt(), parallel);
+    }
+
+    void ffmpegMessagesGoToTheLog() {
+        // A transport stream cut between two key frames: FFmpeg's decoder complains until the next one.
+        const QString whole =
+            fixtures->make("whole.ts", {"-f", "lavfi", "-t", "4", "-i", "testsrc2=size=320x240:rate=25",
+                                        "-c:v", "libx264", "-preset", "ultrafast", "-g", "50"});
+        QFile source(whole);
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        const QByteArray stream = source.readAll();
+        const QString clip = writeFile("cut.ts", stream.mid(stream.size() / 4 / 188 * 188));
+        QVERIFY(!clip.isEmpty());
+        const QString log = QDir(work.path()).filePath("run.log");
+        const QString outputs = QDir(work.path()).filePath("logged");
+        const CliRun quiet = cli({"--scene", "fast", "--output-dir", outputs, "--log-file", log, clip});
+        QVERIFY2(!quiet.err.contains("FFmpeg:") && !quiet.err.contains(" @ 0x"), qPrintable(quiet.err));
+        QFile written(log);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(written.readAll());
+        QVERIFY2(text.contains("FFmpeg: [h264 @"), qPrintable(text));
+        QVERIFY2(text.contains("Core: "), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("Completed %1 -> ").arg(clip)) ||
+                     text.contains(QStringLiteral("Failed %1: ").arg(clip)),
+                 qPrintable(text));
+        const CliRun verbose = cli({"--scene", "fast", "--output-dir", outputs, "--verbose", clip});
+        QVERIFY2(verbose.err.contains("FFmpeg: ["), qPrintable(verbose.err));
+    }
+
+    void liveViewKeepsEveryReason() {
+        const QString clip = shortClip();
+        const QString missing = QDir(work.path()).filePath("gone.mkv");
+        const QString outputs = QDir(work.path()).filePath("live");
+        const QByteArray program = ORVANTA_CLI;
+        const QList<QByteArray> arguments{program,
+                                          "--scene",
+                                          "fast",
+                                          "--output-dir",
+                                          outputs.toLocal8Bit(),
+                                          clip.toLocal8Bit(),
+                                          missing.toLocal8Bit(),
+                                          clip.toLocal8Bit()};
+        const QProcessEnvironment environment = cliEnvironment();
+        // Made before the fork: the child only calls what is safe there.
+        std::vector<std::pair<QByteArray, QByteArray>> variables;
+        for (const char* key : {"QUORVEXPRO_HOME", "LOCALAPPDATA", "XDG_CONFIG_HOME"}) {
+            variables.emplace_back(key, environment.value(key).toLocal8Bit());
+        }
+        std::vector<char*> argv;
+        for (const QByteArray& argument : arguments) {
+            argv.push_back(const_cast<char*>(argument.constData()));
+        }
+        argv.push_back(nullptr);
+        int terminal = -1;
+        winsize size{};
+        size.ws_row = 40;
+        size.ws_col = 400;
+        const pid_t child = forkpty(&terminal, nullptr, nullptr, &size);
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            for (const auto& [key, value] : variables) {
+                setenv(key.constData(), value.constData(), 1);
+            }
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        QByteArray seen;
+        char buffer[4096];
+        for (ssize_t got; (got = read(terminal, buffer, sizeof(buffer))) > 0;) {
+            seen.append(buffer, got);
+        }
+        close(terminal);
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 1);
+        const QStringList screen = terminalScreen(seen);
+        const QStringList expected{
+            QStringLiteral("%1 -> %2").arg(clip, QDir(outputs).filePath("short.mp4")),
+            QStringLiteral("%1: Cannot open input file (No such file or directory)").arg(missing),
+            QStringLiteral("%1 -> %2").arg(clip, QDir(outputs).filePath("short (1).mp4")),
+            QStringLiteral("Successful: 2, Failed: 1"),
+            QStringLiteral("The logs are in %1").arg(QDir(work.path()).filePath("data/QuorvexPro/logs")),
+        };
+        QCOMPARE(screen, expected);
     }
 
     void listsTheScenes() {
