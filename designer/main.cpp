@@ -6,11 +6,21 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include <filesystem>
+
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvex Pro Designer"));
 
-    SceneDocument document(SceneFile::defaultPath());
+    // The first scene file starts from the shipped scenes, which the core offered until now.
+    const auto userScenes = SceneFile::defaultPath();
+    std::error_code error;
+    if (!std::filesystem::exists(userScenes, error) && !error && SceneFile::readablePath() != userScenes) {
+        std::filesystem::create_directories(userScenes.parent_path(), error);
+        std::filesystem::copy_file(SceneFile::presetPath(), userScenes, std::filesystem::copy_options::skip_existing,
+                                   error);
+    }
+    SceneDocument document(userScenes);
     if (!document.load()) {
         QMessageBox::critical(nullptr, QStringLiteral("Quorvex Pro Designer"),
                               QStringLiteral("The scene file cannot be read, so it is left as it is:\n%1")

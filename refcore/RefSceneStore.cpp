@@ -7,7 +7,8 @@ constexpr int LoadFailed = -1;
 }
 
 int RefSceneStore::loadScenes(QuorvexPro::SceneList& scenes) {
-    auto parsed = SceneFile::read(SceneFile::defaultPath());
+    // Until the user has scenes of their own, the shipped ones are offered.
+    auto parsed = SceneFile::read(SceneFile::readablePath());
     if (!parsed.error.empty()) {
         log->error("Cannot load the scenes: " + parsed.error);
         return LoadFailed;

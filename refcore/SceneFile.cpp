@@ -6,6 +6,11 @@
 #include <nlohmann/json.hpp>
 
 #include <fstream>
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
 #include <set>
 
 namespace {
@@ -246,4 +251,39 @@ std::string SceneFile::validate(const QuorvexPro::SceneInfo& scene) {
 
 std::filesystem::path SceneFile::defaultPath() {
     return Platform::localAppDataDirectory() / "QuorvexPro" / "scenes.json";
+}
+
+std::filesystem::path SceneFile::presetPath() {
+#ifdef _WIN32
+    HMODULE module = nullptr;
+    wchar_t name[MAX_PATH] = {};
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            reinterpret_cast<LPCWSTR>(&SceneFile::presetPath), &module) ||
+        GetModuleFileNameW(module, name, MAX_PATH) == 0) {
+        return {};
+    }
+    const std::filesystem::path file(name);
+#else
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&SceneFile::presetPath), &info) == 0 || !info.dli_fname) {
+        return {};
+    }
+    std::error_code error;
+    const auto file = std::filesystem::canonical(info.dli_fname, error);
+    if (error) {
+        return {};
+    }
+#endif
+    return file.parent_path() / "presets" / "scenes.json";
+}
+
+std::filesystem::path SceneFile::readablePath() {
+    const auto user = defaultPath();
+    std::error_code error;
+    if (std::filesystem::exists(user, error) || error) {
+        return user;
+    }
+    const auto presets = presetPath();
+    return !presets.empty() && std::filesystem::is_regular_file(presets, error) ? presets : user;
 }

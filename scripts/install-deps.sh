@@ -9,6 +9,9 @@ packages=(
   ffmpeg
   libboost-dev libboost-filesystem-dev
   nlohmann-json3-dev
+  libgtest-dev
+  help2man
+  desktop-file-utils appstream dpkg-dev file
 )
 for option in "$@"; do
   case "$option" in

@@ -10,8 +10,10 @@
 #include <windows.h>
 #endif
 
-#ifndef QUORVEXPRO_DEFAULT_HOME
-#error "QUORVEXPRO_DEFAULT_HOME must be defined by the build"
+#if !defined(QUORVEXPRO_DEFAULT_HOME) || !defined(QUORVEXPRO_HOME_FROM_PROGRAM) ||                           \
+    !defined(QUORVEXPRO_INSTALLED_HOME)
+#error                                                                                                       \
+    "QUORVEXPRO_DEFAULT_HOME, QUORVEXPRO_HOME_FROM_PROGRAM and QUORVEXPRO_INSTALLED_HOME must be defined by the build"
 #endif
 
 namespace CoreAccess {
@@ -39,7 +41,16 @@ Platform::NativeString defaultCoreHome() {
 #ifdef _WIN32
     return L"C:\\Program Files\\QuorvexPro";
 #else
-    return QUORVEXPRO_DEFAULT_HOME;
+    if (const std::string configured = QUORVEXPRO_DEFAULT_HOME; !configured.empty()) {
+        return configured;
+    }
+    // An install keeps the core beside the programs, wherever its prefix is.
+    std::error_code error;
+    const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error || !program.is_absolute()) {
+        return QUORVEXPRO_INSTALLED_HOME;
+    }
+    return (program.parent_path() / QUORVEXPRO_HOME_FROM_PROGRAM).lexically_normal().string();
 #endif
 }
 

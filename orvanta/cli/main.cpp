@@ -94,14 +94,13 @@ void printScenes(const QuorvexPro::SceneList& scenes, bool json) {
 
 Orvanta::BatchOptions batchOptions(const CommandLine& command) {
     if (command.parallel) {
-        return {*command.parallel > 1, *command.parallel, {}};
+        return {*command.parallel > 1, *command.parallel};
     }
     if (command.useAppSettings) {
         return {Orvanta::Settings::processingMode() != Orvanta::Settings::Sequential,
-                Orvanta::Settings::parallelThreadCount(),
-                {}};
+                Orvanta::Settings::parallelThreadCount()};
     }
-    return {false, 1, {}};
+    return {false, 1};
 }
 
 } // namespace
@@ -204,11 +203,11 @@ int main(int argc, char** argv) {
         rows.append(row);
     }
 
-    Orvanta::BatchOptions options = batchOptions(command);
-    options.coreLog = coreLog;
+    const Orvanta::BatchOptions options = batchOptions(command);
     int failures = 0;
     {
         Orvanta::BatchProcessor processor(core.client);
+        processor.setItemClientLog(coreLog);
         const auto style = command.json                                     ? BatchReporter::Style::Json
                            : isatty(STDOUT_FILENO) && isatty(STDERR_FILENO) ? BatchReporter::Style::Live
                                                                             : BatchReporter::Style::Plain;

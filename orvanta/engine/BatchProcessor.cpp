@@ -27,7 +27,7 @@ BatchProcessor::BatchProcessor(std::shared_ptr<QuorvexPro::IClient> coreClient, 
 
 void BatchProcessor::start(const QList<QueueItem>& items, const QString& defaultOutputDirectory) {
     start(items, defaultOutputDirectory,
-          BatchOptions{Settings::processingMode() != Settings::Sequential, Settings::parallelThreadCount(), {}});
+          BatchOptions{Settings::processingMode() != Settings::Sequential, Settings::parallelThreadCount()});
 }
 
 void BatchProcessor::start(const QList<QueueItem>& items, const QString& defaultOutputDirectory,
@@ -48,7 +48,7 @@ void BatchProcessor::start(const QList<QueueItem>& items, const QString& default
     auto* worker = new QObject;
     worker->moveToThread(batchThread);
     connect(batchThread, &QThread::started, worker, [this, worker, items, defaultOutputDirectory, options] {
-        const Counts counts = options.parallel ? runParallel(items, defaultOutputDirectory, options)
+        const Counts counts = options.parallel ? runParallel(items, defaultOutputDirectory, options.threadCount)
                                                : runSequential(items, defaultOutputDirectory);
         running.store(false);
         emit batchFinished(counts.succeeded, counts.failed);
@@ -75,9 +75,9 @@ BatchProcessor::Counts BatchProcessor::runSequential(const QList<QueueItem>& ite
 }
 
 BatchProcessor::Counts BatchProcessor::runParallel(const QList<QueueItem>& items,
-                                                   const QString& defaultOutputDirectory, const BatchOptions& options) {
+                                                   const QString& defaultOutputDirectory, int threadCount) {
     QThreadPool pool;
-    pool.setMaxThreadCount(options.threadCount);
+    pool.setMaxThreadCount(threadCount);
     QSemaphore finished(0);
     std::atomic<int> succeeded{0};
     std::atomic<int> failed{0};
@@ -121,7 +121,7 @@ BatchProcessor::Counts BatchProcessor::runParallel(const QList<QueueItem>& items
         }
         const QueueItem item = items[i];
         const std::optional<ItemOutputPlan> plan = plans[std::size_t(i)];
-        pool.start([this, item, plan, defaultOutputDirectory, &options, &factory, &succeeded, &failed, &finished] {
+        pool.start([this, item, plan, defaultOutputDirectory, &factory, &succeeded, &failed, &finished] {
             const int row = item.number - 1;
             if (stopRequested.load()) {
                 if (plan) {
@@ -131,7 +131,7 @@ BatchProcessor::Counts BatchProcessor::runParallel(const QList<QueueItem>& items
                 finished.release(1);
                 return;
             }
-            std::shared_ptr<QuorvexPro::IClient> itemClient = startItemClient(factory, options.coreLog);
+            std::shared_ptr<QuorvexPro::IClient> itemClient = startItemClient(factory, itemClientLog);
             if (itemClient) {
                 const int result = runItem(item, defaultOutputDirectory, row, itemClient, plan);
                 ++(result == ItemSucceeded ? succeeded : failed);

@@ -25,7 +25,6 @@ enum ItemResult : int { ItemSucceeded = 0, ItemFailed = 1 };
 struct BatchOptions {
     bool parallel = false;
     int threadCount = 2;
-    QuorvexPro::LogCallback coreLog; // given to the clients of parallel items; empty discards their log
 };
 
 // Builds the factory that gives parallel items their own clients; may throw.
@@ -47,6 +46,8 @@ public:
     void start(const QList<QueueItem>& items, const QString& defaultOutputDirectory, const BatchOptions& options);
 
     void stop() { stopRequested.store(true); }
+    // Where the clients of parallel items log; by default their lines are discarded. Set before start().
+    void setItemClientLog(QuorvexPro::LogCallback logger) { itemClientLog = std::move(logger); }
     bool isRunning() const { return running.load(); }
     bool isStopRequested() const { return stopRequested.load(); }
     // The threads each item of the current batch may use; start() sets it from the items running at once.
@@ -80,8 +81,7 @@ private:
         int failed = 0;
     };
     Counts runSequential(const QList<QueueItem>& items, const QString& defaultOutputDirectory);
-    Counts runParallel(const QList<QueueItem>& items, const QString& defaultOutputDirectory,
-                       const BatchOptions& options);
+    Counts runParallel(const QList<QueueItem>& items, const QString& defaultOutputDirectory, int threadCount);
 
     std::shared_ptr<QuorvexPro::IClient> client;
     std::atomic<bool> stopRequested{false};
@@ -89,6 +89,7 @@ private:
     QThread* batchThread = nullptr;
     FactoryBuilder buildFactory;
     ThreadBudget budget = ThreadBudget::forItemsAtOnce(1, ThreadBudget::cores());
+    QuorvexPro::LogCallback itemClientLog;
 };
 
 } // namespace Orvanta

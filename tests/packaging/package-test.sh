@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Installs the build under a scratch prefix and as a Debian package into a scratch root, and runs what was
+# installed: no QUORVEXPRO_HOME and no scenes of the user's, so the installed core and its presets are found.
+# Arguments: the build folder, a scratch folder.
+set -euo pipefail
+build="$1"
+scratch="$2"
+rm -rf "$scratch"
+mkdir -p "$scratch"
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+ffmpeg -v error -f lavfi -i testsrc2=size=160x120:rate=25 -f lavfi -i sine=sample_rate=48000 -t 1 \
+  -c:v libx264 -preset ultrafast -c:a pcm_s16le "$scratch/clip.mkv"
+
+# Runs one installed orvanta-cli with nothing pointing at the build tree.
+check_installed() { # bin folder, core home it must find
+  local bin="$1" home="$2" out="$scratch/out-$RANDOM"
+  local -a run=(env -u QUORVEXPRO_HOME LOCALAPPDATA="$scratch/data-$RANDOM" "$bin/orvanta-cli")
+  "${run[@]}" --version | head -1 | grep -qx "orvanta-cli [0-9.]*" || fail "$bin/orvanta-cli --version"
+  "${run[@]}" --list-scenes | grep -qx "H.264 MP4 (AAC)" || fail "$bin/orvanta-cli finds no preset scenes"
+  "${run[@]}" --scene "H.264 MP4 (AAC)" --output-dir "$out" --json "$scratch/clip.mkv" > "$out.jsonl" \
+    || fail "transcode with $bin/orvanta-cli: $(cat "$out.jsonl")"
+  grep -q "\"coreHome\":\"$home\"" "$out.jsonl" || fail "$bin/orvanta-cli did not load the core in $home"
+  [[ -s "$out/clip.mp4" ]] || fail "no output from $bin/orvanta-cli"
+  ffprobe -v error -show_entries stream=codec_name -of csv=p=0 "$out/clip.mp4" | grep -qx h264 \
+    || fail "$out/clip.mp4 holds no H.264 video"
+}
+
+check_tree() { # root of the installed tree (the prefix)
+  local p="$1"
+  for f in bin/orvanta bin/orvanta-cli lib/quorvexpro/libquorvexpro.so lib/quorvexpro/Designer \
+           lib/quorvexpro/presets/scenes.json share/applications/org.orvanta.Orvanta.desktop \
+           share/metainfo/org.orvanta.Orvanta.metainfo.xml share/icons/hicolor/scalable/apps/org.orvanta.Orvanta.svg \
+           share/man/man1/orvanta-cli.1 share/bash-completion/completions/orvanta-cli; do
+    [[ -e "$p/$f" ]] || fail "$p/$f is not installed"
+  done
+  desktop-file-validate "$p/share/applications/org.orvanta.Orvanta.desktop" || fail "desktop file"
+  appstreamcli validate --no-net --explain "$p/share/metainfo/org.orvanta.Orvanta.metainfo.xml" \
+    || fail "AppStream metadata"
+  grep -q -- "skip.*existing" "$p/share/man/man1/orvanta-cli.1" || fail "the man page lacks the options"
+  bash -c "source /usr/share/bash-completion/bash_completion 2>/dev/null; source '$p/share/bash-completion/completions/orvanta-cli'; complete -p orvanta-cli" \
+    >/dev/null || fail "bash completion"
+}
+
+# cmake --install under a prefix that the build never heard of, without root.
+prefix="$scratch/prefix with space"
+cmake --install "$build" --prefix "$prefix" >/dev/null
+check_tree "$prefix"
+check_installed "$prefix/bin" "$prefix/lib/quorvexpro"
+
+# The Debian package (gzip here, to keep the test quick).
+(cd "$scratch" && cpack -G DEB --config "$build/CPackConfig.cmake" -D CPACK_DEBIAN_COMPRESSION_TYPE=gzip \
+  -D CPACK_PACKAGE_DIRECTORY="$scratch/package" >/dev/null)
+deb=$(ls "$scratch"/package/orvanta_*.deb)
+depends=$(dpkg-deb -f "$deb" Depends)
+for library in libqt6core6 libqt6widgets6 libavformat59 libavcodec59 libswresample4 libavfilter8 libswscale6; do
+  grep -q "$library" <<< "$depends" || fail "the package does not depend on $library: $depends"
+done
+dpkg-deb -c "$deb" > "$scratch/contents.txt"
+grep -q "./usr/lib/quorvexpro/libquorvexpro.so" "$scratch/contents.txt" || fail "the core is not in the package"
+root="$scratch/root"
+dpkg -x "$deb" "$root"
+check_tree "$root/usr"
+check_installed "$root/usr/bin" "$root/usr/lib/quorvexpro"
+echo "installed tree and package OK"
