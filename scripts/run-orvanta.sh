@@ -20,4 +20,21 @@ if [[ ! -e "$data/scenes.json" ]]; then
   echo "Installed the default scenes in $data/scenes.json"
 fi
 
+if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" && -z "${QT_QPA_PLATFORM:-}" ]]; then
+  cat >&2 <<EOF
+
+Orvanta's window needs a display: X11 (DISPLAY) or Wayland (WAYLAND_DISPLAY), or a Qt platform chosen with
+QT_QPA_PLATFORM (for example QT_QPA_PLATFORM=offscreen). None is set, so the window is not started.
+
+Everything is built. The command line works without a display:
+
+  export PATH="$build/orvanta:\$PATH" QUORVEXPRO_HOME="$QUORVEXPRO_HOME"
+  orvanta-cli --help
+
+The scenes it offers now:
+EOF
+  "$build/orvanta/orvanta-cli" --list-scenes >&2
+  exit 0
+fi
+
 exec "$build/orvanta/orvanta" "$@"

@@ -481,10 +481,15 @@ private slots:
     void progressBeatsWithoutADuration() {
         // A raw stream has no duration, so no percentage moves; the heartbeat still reports rates.
         const QString raw =
-            fixtures->make("raw.h264", {"-f", "lavfi", "-t", "20", "-i", "testsrc2=size=640x480:rate=25",
+            fixtures->make("raw.h264", {"-f", "lavfi", "-t", "6", "-i", "testsrc2=size=640x480:rate=25",
                                         "-c:v", "libx264", "-preset", "ultrafast", "-f", "h264"});
-        const CliRun run =
-            cli({"--scene", "fast", "--output-dir", QDir(work.path()).filePath("beat"), "--json", raw});
+        // An encoder slow enough that the item runs for seconds however fast the machine is.
+        const QString scenes = writeFile("steady.json", R"json({ "version": 1, "scenes": [
+  { "name": "steady", "nodes": [
+    { "type": "videoEncoder", "id": "v", "codec": "libx264", "options": { "preset": "slower", "threads": "1" } },
+    { "type": "output", "container": "mp4", "extension": "mp4", "video": "v" } ] } ] })json");
+        const CliRun run = cli({"--scenes", scenes, "--scene", "steady", "--output-dir",
+                                QDir(work.path()).filePath("beat"), "--json", raw});
         QCOMPARE(run.exitCode, 0);
         QList<QDateTime> times;
         int rated = 0;
