@@ -18,7 +18,7 @@ constexpr int ExitSuccess = 0;
 constexpr int ExitUsage = 2;
 
 const char* const Description =
-    "Transcodes media files through a Quorvex Pro scene, one after another or several at once (--parallel).\n"
+    "Transcodes media files through a Quorvex Pro scene, several at once as the machine allows (--parallel).\n"
     "Outputs never overwrite a file: a name that exists gets \" (1)\", \" (2)\", ...\n"
     "\n"
     "Exit status: 0 every item succeeded or was skipped; 1 an item failed; 2 bad arguments, no core or no "
@@ -56,9 +56,12 @@ std::optional<int> CommandLine::parse(QCoreApplication& app, const QStringList& 
     const QCommandLineOption listOption = option("list-scenes", "Lists the scenes (as JSON with --json).");
     const QCommandLineOption parallelOption =
         option("parallel",
-               "Runs N items at once, each with its own core client (1 to 16; default: one at a time).", "N");
+               "Runs N items at once, each with its own core client (1 to 16), or \"auto\" (the default): as many as "
+               "the machine's cores keep busy, at most one per file.",
+               "N");
     const QCommandLineOption settingsOption = option(
-        "use-app-settings", "Runs the items as Orvanta's settings say (one at a time or several at once).");
+        "use-app-settings",
+        "Runs the items as Orvanta's settings say (one at a time or several at once) instead of --parallel auto.");
     const QCommandLineOption skipOption =
         option("skip-existing",
                "Skips an item whose outputs all exist under their first names, and counts it a success.");
@@ -111,12 +114,13 @@ std::optional<int> CommandLine::parse(QCoreApplication& app, const QStringList& 
     skipExisting = parser.isSet(skipOption);
     verbose = parser.isSet(verboseOption);
     useAppSettings = parser.isSet(settingsOption);
-    if (parser.isSet(parallelOption)) {
+    parallelAuto = parser.value(parallelOption) == QStringLiteral("auto");
+    if (parser.isSet(parallelOption) && !parallelAuto) {
         bool ok = false;
         const int count = parser.value(parallelOption).toInt(&ok);
         if (!ok || count < Orvanta::Settings::MinParallelThreadCount ||
             count > Orvanta::Settings::MaxParallelThreadCount) {
-            return fail(QStringLiteral("--parallel takes a number from 1 to 16."));
+            return fail(QStringLiteral("--parallel takes a number from 1 to 16, or auto."));
         }
         parallel = count;
     }

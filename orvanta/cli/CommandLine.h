@@ -14,7 +14,8 @@ struct CommandLine {
     QString scenesFile;      // empty: the core's scenes
     QString logFile;         // empty: a file in the core's log folder, made when there is something to say
     QStringList files;       // the arguments first, then --files-from, then narrowed by --slice
-    std::optional<int> parallel; // --parallel; unset: sequential unless --use-app-settings
+    std::optional<int> parallel; // --parallel N
+    bool parallelAuto = false;   // --parallel auto, which is also the default without --use-app-settings
     bool useAppSettings = false;
     bool listScenes = false;
     bool json = false;

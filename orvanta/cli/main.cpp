@@ -11,6 +11,7 @@
 #include "engine/CoreStart.h"
 #include "engine/NativeFileName.h"
 #include "engine/Settings.h"
+#include "engine/ThreadBudget.h"
 #include "platform/LocalAppData.h"
 #include "scene/SceneNodes.h"
 
@@ -92,15 +93,17 @@ void printScenes(const QuorvexPro::SceneList& scenes, bool json) {
     printLine(stdout, QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)));
 }
 
-Orvanta::BatchOptions batchOptions(const CommandLine& command) {
+// itemCount: the items that will run.
+Orvanta::BatchOptions batchOptions(const CommandLine& command, int itemCount) {
     if (command.parallel) {
         return {*command.parallel > 1, *command.parallel};
     }
-    if (command.useAppSettings) {
+    if (command.useAppSettings && !command.parallelAuto) {
         return {Orvanta::Settings::processingMode() != Orvanta::Settings::Sequential,
                 Orvanta::Settings::parallelThreadCount()};
     }
-    return {false, 1};
+    const int automatic = Orvanta::ThreadBudget::automaticItemsAtOnce(itemCount, Orvanta::ThreadBudget::cores());
+    return {automatic > 1, automatic};
 }
 
 } // namespace
@@ -203,7 +206,7 @@ int main(int argc, char** argv) {
         rows.append(row);
     }
 
-    const Orvanta::BatchOptions options = batchOptions(command);
+    const Orvanta::BatchOptions options = batchOptions(command, int(items.size()));
     int failures = 0;
     {
         Orvanta::BatchProcessor processor(core.client);

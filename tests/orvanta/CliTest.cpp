@@ -339,7 +339,7 @@ private slots:
         const QString outputs = QDir(work.path()).filePath(QStringLiteral("interrupted-%1").arg(signal));
         QProcess cli;
         cli.setProcessEnvironment(cliEnvironment());
-        cli.start(ORVANTA_CLI, {"--scene", "fast", "--output-dir", outputs, "--json", input, input, input});
+        cli.start(ORVANTA_CLI, {"--scene", "fast", "--output-dir", outputs, "--parallel", "1", "--json", input, input, input});
         QVERIFY(cli.waitForStarted());
         QByteArray seen;
         while (!seen.contains("\"progress\"") && cli.waitForReadyRead(60000)) {
@@ -570,7 +570,7 @@ private slots:
         QFETCH(QStringList, files);
         // None of the files exist, so each item fails at once and names itself.
         const CliRun run = cli(
-            QStringList{"--scene", "fast", "--json", "--output-dir", QDir(work.path()).filePath("slices")} +
+            QStringList{"--scene", "fast", "--json", "--parallel", "1", "--output-dir", QDir(work.path()).filePath("slices")} +
                 arguments,
             input);
         QCOMPARE(run.exitCode, files.isEmpty() ? 0 : 1);
@@ -605,7 +605,7 @@ private slots:
     void processingModeIsTheCommandLinesOwn_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<int>("parallel");
-        QTest::newRow("default") << QStringList{} << 1;
+        QTest::newRow("default: auto, at most one per file") << QStringList{} << 1;
         QTest::newRow("window's settings") << QStringList{"--use-app-settings"} << 3;
         QTest::newRow("--parallel wins") << QStringList{"--use-app-settings", "--parallel", "2"} << 2;
     }
@@ -654,13 +654,8 @@ private slots:
         const QString missing = QDir(work.path()).filePath("gone.mkv");
         const QString outputs = QDir(work.path()).filePath("live");
         const QByteArray program = ORVANTA_CLI;
-        const QList<QByteArray> arguments{program,
-                                          "--scene",
-                                          "fast",
-                                          "--output-dir",
-                                          outputs.toLocal8Bit(),
-                                          clip.toLocal8Bit(),
-                                          missing.toLocal8Bit(),
+        const QList<QByteArray> arguments{program, "--scene", "fast", "--parallel", "1", "--output-dir",
+                                          outputs.toLocal8Bit(), clip.toLocal8Bit(), missing.toLocal8Bit(),
                                           clip.toLocal8Bit()};
         const QProcessEnvironment environment = cliEnvironment();
         // Made before the fork: the child only calls what is safe there.
