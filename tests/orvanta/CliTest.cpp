@@ -349,7 +349,8 @@ private slots:
         ::kill(pid_t(cli.processId()), signal);
         QVERIFY(cli.waitForFinished(60000));
         seen += cli.readAllStandardOutput();
-        QCOMPARE(cli.exitCode(), exitCode);
+        const QByteArray errors = cli.readAllStandardError();
+        QVERIFY2(cli.exitCode() == exitCode, (QByteArray::number(cli.exitCode()) + "\n" + seen + errors).constData());
         const QList<QJsonObject> events = jsonLines(QString::fromUtf8(seen));
         const QList<QJsonObject> failed = eventsNamed(events, "failed");
         // The running item is cancelled; the two that never ran still get an outcome each.

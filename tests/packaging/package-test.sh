@@ -17,8 +17,12 @@ ffmpeg -v error -f lavfi -i testsrc2=size=160x120:rate=25 -f lavfi -i sine=sampl
 check_installed() { # bin folder, core home it must find
   local bin="$1" home="$2" out="$scratch/out-$RANDOM"
   local -a run=(env -u QUORVEXPRO_HOME LOCALAPPDATA="$scratch/data-$RANDOM" "$bin/orvanta-cli")
-  "${run[@]}" --version | head -1 | grep -qx "orvanta-cli [0-9.]*" || fail "$bin/orvanta-cli --version"
-  "${run[@]}" --list-scenes | grep -qx "H.264 MP4 (AAC)" || fail "$bin/orvanta-cli finds no preset scenes"
+  # Whole outputs first: grep -q stops reading early, and a writer cut off is no failure of the program.
+  local version scenes
+  version=$("${run[@]}" --version) || fail "$bin/orvanta-cli --version"
+  [[ "${version%%$'\n'*}" =~ ^orvanta-cli\ [0-9.]+$ ]] || fail "$bin/orvanta-cli --version says: $version"
+  scenes=$("${run[@]}" --list-scenes) || fail "$bin/orvanta-cli --list-scenes"
+  grep -qx "H.264 MP4 (AAC)" <<< "$scenes" || fail "$bin/orvanta-cli finds no preset scenes: $scenes"
   "${run[@]}" --scene "H.264 MP4 (AAC)" --output-dir "$out" --json "$scratch/clip.mkv" > "$out.jsonl" \
     || fail "transcode with $bin/orvanta-cli: $(cat "$out.jsonl")"
   grep -q "\"coreHome\":\"$home\"" "$out.jsonl" || fail "$bin/orvanta-cli did not load the core in $home"
