@@ -1,6 +1,7 @@
 #include "app/FileReveal.h"
 
 #include "access/CoreHome.h"
+#include "app/NativePath.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -18,8 +19,9 @@ namespace {
 
 bool showSelected(const QString& file) {
 #ifdef Q_OS_WIN
-    return QProcess::startDetached(QStringLiteral("explorer.exe"),
-                                   {QStringLiteral("/select,"), QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath())});
+    return QProcess::startDetached(
+        QStringLiteral("explorer.exe"),
+        {QStringLiteral("/select,"), QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath())});
 #else
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
@@ -51,7 +53,7 @@ void startDesigner(const QStringList& arguments) {
     if (!CoreAccess::coreHomeProblem(coreHome).empty()) {
         return; // a relative home would start whatever "Designer" the current folder holds
     }
-    const QString home = QString::fromStdString(std::filesystem::path(coreHome).string());
+    const QString home = qtPath(std::filesystem::path(coreHome));
     QProcess::startDetached(QDir(home).filePath(program), arguments);
 }
 

@@ -1,7 +1,11 @@
 #include "app/MainWindow.h"
 
+#include "app/BatchOverview.h"
+#include "app/DesktopNotifier.h"
 #include "app/FileReveal.h"
+#include "app/ItemDetails.h"
 #include "app/MediaInfo.h"
+#include "app/NativePath.h"
 #include "app/OutputDirDelegate.h"
 #include "app/ProgressBarDelegate.h"
 #include "app/QueueModel.h"
@@ -14,19 +18,29 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
+#include <QDirIterator>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QInputDialog>
+#include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QScreen>
+#include <QSplitter>
+#include <QStatusBar>
 #include <QSvgRenderer>
 #include <QTimer>
 #include <QToolBar>
@@ -35,19 +49,27 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <numeric>
 
 #ifndef ORVANTA_VERSION
 #define ORVANTA_VERSION "0"
 #endif
 
 // The icons live in the app library; a static library needs its resources registered by hand.
-static void initIconResources() { Q_INIT_RESOURCE(icons); }
+static void initIconResources() {
+    Q_INIT_RESOURCE(icons);
+}
 
 namespace Orvanta {
 namespace {
 
 constexpr int IconSize = 32;
 constexpr int RefreshMs = 1000;
+constexpr int SaveDelayMs = 250;
+constexpr int BusySaveDelayMs = 1000;
+constexpr int MessageMs = 10000;
+const QSize FirstSize(1000, 600);
+const char* const RowsMimeType = "application/x-orvanta-queue-rows";
 
 const char* const NoScenesText =
     "No scenes available. Please create a scene using the \"+\" button in each queue item's Scene column.";
@@ -62,24 +84,100 @@ QStringList localFiles(const QMimeData* data) {
     return paths;
 }
 
+// Paths in pasted text: one per line, as a path or a file URL; other lines are not paths and are left out.
+QStringList pastedPaths(const QMimeData* data) {
+    if (data->hasUrls()) {
+        return localFiles(data);
+    }
+    QStringList paths;
+    for (QString line : data->text().split(QLatin1Char('\n'))) {
+        line = line.trimmed();
+        if (line.size() > 1 && line.startsWith(QLatin1Char('"')) && line.endsWith(QLatin1Char('"'))) {
+            line = line.mid(1, line.size() - 2);
+        }
+        if (line.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
+            const QUrl url(line);
+            if (url.isLocalFile()) {
+                paths.append(url.toLocalFile());
+            }
+        } else if (!line.isEmpty() && QDir::isAbsolutePath(line)) {
+            paths.append(line);
+        }
+    }
+    return paths;
+}
+
+// The extensions of the file dialog's media filter, for the files of a dropped or pasted folder.
+const QStringList& mediaPatterns() {
+    static const QStringList patterns = {"*.mp4", "*.mkv",  "*.avi", "*.mov", "*.wmv",
+                                         "*.flv", "*.webm", "*.m4v", "*.ts",  "*.mxf"};
+    return patterns;
+}
+
+bool isMediaName(const QString& name) {
+    for (const QString& pattern : mediaPatterns()) {
+        if (name.endsWith(pattern.mid(1), Qt::CaseInsensitive)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+QItemSelection rowRanges(const QAbstractItemModel* model, QList<int> rows) {
+    std::sort(rows.begin(), rows.end());
+    QItemSelection selection;
+    for (qsizetype i = 0; i < rows.size();) {
+        const int first = rows[i];
+        int last = first;
+        while (++i < rows.size() && rows[i] <= last + 1) {
+            last = rows[i];
+        }
+        selection.select(model->index(first, 0), model->index(last, model->columnCount() - 1));
+    }
+    return selection;
+}
+
 } // namespace
 
-MainWindow::MainWindow(std::shared_ptr<QuorvexPro::IClient> client) : coreClient(std::move(client)) {
+MainWindow::MainWindow(std::shared_ptr<QuorvexPro::IClient> client)
+    : coreClient(std::move(client)) {
     initIconResources();
     setWindowTitle(QStringLiteral("Orvanta"));
-    resize(1000, 600);
+    // The first size, shrunk only to fit a screen smaller than it.
+    QSize first = FirstSize;
+    if (const QScreen* display = screen()) {
+        const QSize available = display->availableGeometry().size();
+        if (available.width() < first.width() || available.height() < first.height()) {
+            first = first.boundedTo(available * 0.9);
+        }
+    }
+    resize(first);
     setAcceptDrops(true);
+    notifier = [this](const QString& title, const QString& body) { notifyDesktop(this, title, body); };
 
     model = new QueueModel(this);
     processor = new BatchProcessor(coreClient, this);
     view = new QueueView;
+    restoreQueue();
     buildToolbar();
 
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->setSpacing(4);
-    layout->addWidget(view, 1);
+    auto* splitter = new QSplitter(Qt::Vertical, central);
+    details = new QPlainTextEdit(splitter);
+    details->setReadOnly(true);
+    details->setObjectName(QStringLiteral("itemDetails"));
+    details->setPlaceholderText(
+        QStringLiteral("Select an item to see its input, outputs, status and error."));
+    details->setLineWrapMode(QPlainTextEdit::NoWrap);
+    splitter->addWidget(view);
+    splitter->addWidget(details);
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 0);
+    splitter->setSizes({first.height() * 3 / 4, first.height() / 4});
+    layout->addWidget(splitter, 1);
     setCentralWidget(central);
     view->setModel(model);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -102,39 +200,96 @@ MainWindow::MainWindow(std::shared_ptr<QuorvexPro::IClient> client) : coreClient
     view->viewport()->installEventFilter(this);
     refreshTimer = new QTimer(this);
     refreshTimer->setInterval(RefreshMs);
+    saveTimer = new QTimer(this);
+    saveTimer->setSingleShot(true);
+    connect(saveTimer, &QTimer::timeout, this, &MainWindow::saveQueue);
+    detailsTimer = new QTimer(this);
+    detailsTimer->setSingleShot(true);
+    detailsTimer->setInterval(100);
+    connect(detailsTimer, &QTimer::timeout, this, &MainWindow::updateDetails);
+    buildStatusBar();
 
     connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this, &MainWindow::updateActions);
     connect(view, &QueueView::filesDropped, this, &MainWindow::addFiles, Qt::QueuedConnection);
     connect(view, &QWidget::customContextMenuRequested, this, &MainWindow::onQueueContextMenu);
     connect(refreshTimer, &QTimer::timeout, model, &QueueModel::refreshRunningTimes);
+    connect(refreshTimer, &QTimer::timeout, this, &MainWindow::updateOverview);
+    connect(view->selectionModel(), &QItemSelectionModel::currentChanged, detailsTimer,
+            qOverload<>(&QTimer::start));
+    connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, detailsTimer,
+            qOverload<>(&QTimer::start));
+    connect(model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& from, const QModelIndex& to) {
+                const int current = view->currentIndex().row();
+                if (current >= from.row() && current <= to.row() && !detailsTimer->isActive()) {
+                    detailsTimer->start();
+                }
+                scheduleSave();
+            });
+    connect(model, &QAbstractItemModel::rowsInserted, this, &MainWindow::scheduleSave);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, &MainWindow::scheduleSave);
+    connect(model, &QAbstractItemModel::rowsMoved, this, &MainWindow::scheduleSave);
+    connect(model, &QAbstractItemModel::modelReset, this, &MainWindow::scheduleSave);
     connect(view, &QAbstractItemView::doubleClicked, this, &MainWindow::onDoubleClicked);
     connect(scenes, &SceneDelegate::createSceneRequested, this, &MainWindow::onCreateScene);
     connect(scenes, &SceneDelegate::scenesRefreshed, this, &MainWindow::updateActions);
     connectProcessor();
     buildActions();
+    buildMenus();
     updateActions();
 
     if (scenes->scenes().empty()) {
         QTimer::singleShot(0, this, [this] {
             applyColumnWidths();
-            QMessageBox::information(this, QStringLiteral("No Scenes Available"), QString::fromUtf8(NoScenesText));
+            QMessageBox::information(this, QStringLiteral("No Scenes Available"),
+                                     QString::fromUtf8(NoScenesText));
         });
     }
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    // The last changes are still waiting for the save delay.
+    if (saveTimer->isActive()) {
+        saveQueue();
+    }
+}
 
 QIcon MainWindow::themedIcon(const QString& resource) const {
-    QPixmap pixmap(IconSize, IconSize);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    QSvgRenderer(resource).render(&painter);
-    // The shapes keep their alpha and take the theme's text colour, so dark and light themes both work.
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(pixmap.rect(), palette().color(QPalette::WindowText));
-    painter.end();
-    return QIcon(pixmap);
+    QIcon icon;
+    QSvgRenderer renderer(resource);
+    QList<qreal> ratios = {1.0, 2.0};
+    if (!ratios.contains(devicePixelRatioF())) {
+        ratios.append(devicePixelRatioF());
+    }
+    // Rendered from the vector at every ratio in use, so the icons stay sharp on a scaled screen.
+    for (const qreal ratio : ratios) {
+        QPixmap pixmap(QSize(IconSize, IconSize) * ratio);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        renderer.render(&painter);
+        // The shapes keep their alpha and take the theme's text colour, so dark and light themes both work.
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(pixmap.rect(), palette().color(QPalette::WindowText));
+        painter.end();
+        pixmap.setDevicePixelRatio(ratio);
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+void MainWindow::refreshIcons() {
+    for (auto it = iconNames.cbegin(); it != iconNames.cend(); ++it) {
+        it.key()->setIcon(themedIcon(it.value()));
+    }
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) {
+        refreshIcons();
+        QTimer::singleShot(0, this, &MainWindow::applyColumnWidths);
+    }
 }
 
 void MainWindow::buildToolbar() {
@@ -143,7 +298,9 @@ void MainWindow::buildToolbar() {
     toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     toolbar->setIconSize(QSize(IconSize, IconSize));
     const auto make = [this](const QString& text, const QString& icon, const QString& tip) {
-        auto* a = new QAction(themedIcon(QStringLiteral(":/icons/icons/%1.svg").arg(icon)), text, this);
+        const QString resource = QStringLiteral(":/icons/icons/%1.svg").arg(icon);
+        auto* a = new QAction(themedIcon(resource), text, this);
+        iconNames.insert(a, resource);
         a->setToolTip(tip);
         toolbar->addAction(a);
         return a;
@@ -167,10 +324,8 @@ void MainWindow::buildToolbar() {
     removeMenu->addSeparator();
     QAction* removeAll = removeMenu->addAction("Remove All", this, [this] {
         if (!running()) {
-            QList<int> rows;
-            for (int r = 0; r < model->rowCount(); ++r) {
-                rows.append(r);
-            }
+            QList<int> rows(model->rowCount());
+            std::iota(rows.begin(), rows.end(), 0);
             model->removeRows(rows);
             updateActions();
         }
@@ -182,7 +337,8 @@ void MainWindow::buildToolbar() {
     auto* selectMenu = new QMenu(this);
     QAction* selectAll = selectMenu->addAction("Select All", this, [this] { view->selectAll(); });
     QAction* selectFailed = selectMenu->addAction("Select Failed", this, [this] { selectWhere(Failed); });
-    QAction* selectCompleted = selectMenu->addAction("Select Completed", this, [this] { selectWhere(Completed); });
+    QAction* selectCompleted =
+        selectMenu->addAction("Select Completed", this, [this] { selectWhere(Completed); });
     selectMenu->addSeparator();
     QAction* selectNoneAction = selectMenu->addAction("Select None", this, &MainWindow::selectNone);
     instantMenu(select, selectMenu);
@@ -255,17 +411,35 @@ void MainWindow::connectProcessor() {
         model->setItemStatus(row, Processing, QString());
         view->viewport()->update();
     });
-    connect(processor, &BatchProcessor::itemEncodingStarted, model, &QueueModel::markEncodingStarted);
+    connect(processor, &BatchProcessor::itemEncodingStarted, this, [this](int row) {
+        model->markEncodingStarted(row);
+        if (row >= 0 && row < model->rowCount()) {
+            model->items()[row].startedAt = QDateTime::currentDateTime();
+            view->scrollTo(model->index(row, 0));
+        }
+    });
     connect(processor, &BatchProcessor::itemProgress, model, &QueueModel::setItemProgress);
     connect(processor, &BatchProcessor::itemOutputResolved, model, &QueueModel::setItemOutputPath);
-    connect(processor, &BatchProcessor::itemCompleted, this,
-            [this](int row) { model->setItemStatus(row, Completed, QString()); });
-    connect(processor, &BatchProcessor::itemFailed, this,
-            [this](int row, const QString& error) { model->setItemStatus(row, Failed, error); });
+    connect(processor, &BatchProcessor::itemOutputFiles, this, [this](int row, const QStringList& files) {
+        if (row >= 0 && row < model->rowCount()) {
+            model->items()[row].outputFiles = files;
+            model->items()[row].finishedAt = QDateTime::currentDateTime();
+        }
+    });
+    connect(processor, &BatchProcessor::itemCompleted, this, [this](int row) {
+        model->setItemStatus(row, Completed, QString());
+        updateOverview();
+    });
+    connect(processor, &BatchProcessor::itemFailed, this, [this](int row, const QString& error) {
+        model->setItemStatus(row, Failed, error);
+        updateOverview();
+    });
     connect(processor, &BatchProcessor::batchFinished, this, &MainWindow::onBatchFinished);
 }
 
-bool MainWindow::running() const { return processor->isRunning(); }
+bool MainWindow::running() const {
+    return processor->isRunning();
+}
 
 QList<int> MainWindow::selectedRows() const {
     QList<int> rows;
@@ -283,15 +457,24 @@ void MainWindow::updateActions() {
     settingsAction->setEnabled(!busy);
     stopAction->setEnabled(busy && !processor->isStopRequested());
     removeAction->setEnabled(model->rowCount() > 0 && !busy);
-    const auto runnable = [](const QueueItem& item) { return item.status == Pending || item.status == Failed; };
+    const auto runnable = [](const QueueItem& item) {
+        return item.status == Pending || item.status == Failed;
+    };
     bool something = false;
     const QList<int> selected = selectedRows();
     if (!selected.isEmpty()) {
-        something = std::any_of(selected.cbegin(), selected.cend(), [&](int r) { return runnable(model->items()[r]); });
+        something = std::any_of(selected.cbegin(), selected.cend(),
+                                [&](int r) { return runnable(model->items()[r]); });
     } else {
         something = std::any_of(model->items().cbegin(), model->items().cend(), runnable);
     }
     startAction->setEnabled(!busy && !scenes->scenes().empty() && something);
+    const bool editable = !busy && !editableSelectedRows().isEmpty();
+    setSceneAction->setEnabled(editable && !scenes->scenes().empty());
+    setOutputAction->setEnabled(editable);
+    moveUpAction->setEnabled(!busy && !selected.isEmpty());
+    moveDownAction->setEnabled(!busy && !selected.isEmpty());
+    editSceneAction->setEnabled(!scenes->scenes().empty());
     view->setEditTriggers(busy ? QAbstractItemView::NoEditTriggers : QAbstractItemView::AllEditTriggers);
     view->setSelectionMode(busy ? QAbstractItemView::NoSelection : QAbstractItemView::ExtendedSelection);
     view->setDragEnabled(!busy);
@@ -302,12 +485,38 @@ void MainWindow::addFiles(const QStringList& paths) {
     const std::shared_ptr<QuorvexPro::SceneInfo> scene = sceneList.empty() ? nullptr : sceneList.front();
     const QString directory = Settings::outputDirectory();
     QList<QueueItem> items;
+    QStringList files;
+    int skipped = 0;
+    int folders = 0;
     for (const QString& path : paths) {
+        if (!QFileInfo(path).isDir()) {
+            files.append(path);
+            continue;
+        }
+        // A folder brings its media files, those of its subfolders too, in name order; the rest is counted.
+        ++folders;
+        QStringList found;
+        QDirIterator walk(path, QDir::Files | QDir::Readable | QDir::Hidden, QDirIterator::Subdirectories);
+        while (walk.hasNext()) {
+            const QString file = walk.next();
+            if (isMediaName(file)) {
+                found.append(file);
+            } else {
+                ++skipped;
+            }
+        }
+        std::sort(found.begin(), found.end(), [](const QString& a, const QString& b) {
+            return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+        });
+        files.append(found);
+    }
+    for (const QString& path : std::as_const(files)) {
         const QFileInfo info(path);
         if (!info.exists() || !info.isReadable() || !info.isFile()) {
-            QMessageBox::warning(this, QStringLiteral("Invalid File"),
-                                 QStringLiteral("Cannot read file: %1\nThe file does not exist or is not accessible.")
-                                     .arg(info.fileName()));
+            QMessageBox::warning(
+                this, QStringLiteral("Invalid File"),
+                QStringLiteral("Cannot read file: %1\nThe file does not exist or is not accessible.")
+                    .arg(info.fileName()));
             continue;
         }
         QueueItem item;
@@ -321,6 +530,11 @@ void MainWindow::addFiles(const QStringList& paths) {
         items.append(item);
     }
     model->addItems(items);
+    if (folders > 0) {
+        statusBar()->showMessage(
+            QStringLiteral("Added %1 media files; skipped %2 other files.").arg(items.size()).arg(skipped),
+            MessageMs);
+    }
     updateActions();
 }
 
@@ -330,7 +544,8 @@ void MainWindow::onAddFiles() {
     }
     const QStringList files = QFileDialog::getOpenFileNames(
         this, QStringLiteral("Add Media Files"), QString(),
-        QStringLiteral("Media Files (*.mp4 *.mkv *.avi *.mov *.wmv *.flv *.webm *.m4v *.ts *.mxf);;All Files (*)"));
+        QStringLiteral(
+            "Media Files (*.mp4 *.mkv *.avi *.mov *.wmv *.flv *.webm *.m4v *.ts *.mxf);;All Files (*)"));
     if (!files.isEmpty()) {
         addFiles(files);
     }
@@ -341,14 +556,16 @@ bool MainWindow::checkOutputDirectories(const QList<int>& rows) {
         const QueueItem& item = model->items()[row];
         const QString directory = item.outputDirectory;
         if (directory.isEmpty()) {
-            QMessageBox::critical(this, QStringLiteral("Missing Output Directory"),
-                                  QStringLiteral("Item \"%1\" has no output directory set.").arg(item.fileName));
+            QMessageBox::critical(
+                this, QStringLiteral("Missing Output Directory"),
+                QStringLiteral("Item \"%1\" has no output directory set.").arg(item.fileName));
             return false;
         }
         if (!QFileInfo(directory).isDir()) {
             const auto answer = QMessageBox::question(
                 this, QStringLiteral("Create Output Directory?"),
-                QStringLiteral("The output directory does not exist for \"%1\":\n%2\n\nDo you want to create it?")
+                QStringLiteral(
+                    "The output directory does not exist for \"%1\":\n%2\n\nDo you want to create it?")
                     .arg(item.fileName, directory),
                 QMessageBox::Yes | QMessageBox::No);
             if (answer != QMessageBox::Yes) {
@@ -415,6 +632,8 @@ void MainWindow::onStartBatch() {
         batch.append(items[r]);
     }
     emit batchStateChanged(true);
+    batchRows = rows;
+    batchClock.start();
     for (const QueueItem& item : batch) {
         model->setItemStatus(item.number - 1, Processing, QString());
     }
@@ -423,6 +642,9 @@ void MainWindow::onStartBatch() {
     updateActions();
     view->selectionModel()->clearCurrentIndex();
     view->clearSelection();
+    overallBar->show();
+    updateOverview();
+    saveQueue();
 }
 
 void MainWindow::onStopBatch() {
@@ -442,13 +664,20 @@ void MainWindow::onBatchFinished(int successCount, int failCount) {
     refreshTimer->stop();
     emit batchStateChanged(false);
     updateActions();
+    updateOverview();
+    saveQueue();
     if (closeRequested) {
         close();
         return;
     }
-    QMessageBox::information(
-        this, QStringLiteral("Batch Complete"),
-        QStringLiteral("Batch processing complete.\n\nSuccessful: %1\nFailed: %2").arg(successCount).arg(failCount));
+    if (!isActiveWindow() && notifier) {
+        notifier(QStringLiteral("Batch Complete"),
+                 QStringLiteral("Successful: %1, failed: %2").arg(successCount).arg(failCount));
+    }
+    QMessageBox::information(this, QStringLiteral("Batch Complete"),
+                             QStringLiteral("Batch processing complete.\n\nSuccessful: %1\nFailed: %2")
+                                 .arg(successCount)
+                                 .arg(failCount));
 }
 
 void MainWindow::onRemoveSelected() {
@@ -481,7 +710,9 @@ void MainWindow::removeWhere(int status) {
     updateActions();
 }
 
-void MainWindow::onClearCompleted() { removeWhere(Completed); }
+void MainWindow::onClearCompleted() {
+    removeWhere(Completed);
+}
 
 void MainWindow::onResetSelected() {
     if (running()) {
@@ -512,13 +743,46 @@ void MainWindow::onDuplicateSelected() {
 }
 
 void MainWindow::copySelection() {
-    if (!running()) {
-        copiedRows = selectedRows();
+    if (running()) {
+        return;
+    }
+    copiedRows = selectedRows();
+    std::sort(copiedRows.begin(), copiedRows.end());
+    // The clipboard gets the input paths for other programs, marked as rows so that Paste here copies rows.
+    auto* data = new QMimeData;
+    QStringList paths;
+    QList<QUrl> urls;
+    for (int r : std::as_const(copiedRows)) {
+        paths.append(QDir::toNativeSeparators(model->items()[r].filePath));
+        urls.append(QUrl::fromLocalFile(model->items()[r].filePath));
+    }
+    data->setText(paths.join(QLatin1Char('\n')));
+    data->setUrls(urls);
+    data->setData(QString::fromLatin1(RowsMimeType), QByteArray::number(QCoreApplication::applicationPid()));
+    QGuiApplication::clipboard()->setMimeData(data);
+}
+
+void MainWindow::addPasted() {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (!data) {
+        return;
+    }
+    const QStringList paths = pastedPaths(data);
+    if (!paths.isEmpty()) {
+        addFiles(paths);
     }
 }
 
 void MainWindow::paste() {
-    if (running() || copiedRows.isEmpty()) {
+    if (running()) {
+        return;
+    }
+    const QMimeData* clipboard = QGuiApplication::clipboard()->mimeData();
+    const bool ownRows = clipboard && clipboard->data(QString::fromLatin1(RowsMimeType)) ==
+                                          QByteArray::number(QCoreApplication::applicationPid());
+    // Rows copied here, unless something else was put on the clipboard since: then its paths are added.
+    if (copiedRows.isEmpty() || (clipboard && !ownRows && (clipboard->hasUrls() || clipboard->hasText()))) {
+        addPasted();
         return;
     }
     QList<QueueItem> copies;
@@ -530,19 +794,24 @@ void MainWindow::paste() {
     const int first = model->rowCount();
     model->addItems(copies);
     view->clearSelection();
-    for (int r = first; r < model->rowCount(); ++r) {
-        view->selectionModel()->select(model->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    if (model->rowCount() > first) {
+        view->selectionModel()->select(
+            QItemSelection(model->index(first, 0),
+                           model->index(model->rowCount() - 1, QueueModel::ColumnCount - 1)),
+            QItemSelectionModel::Select);
     }
     updateActions();
 }
 
 void MainWindow::selectWhere(int status) {
     view->clearSelection();
+    QList<int> rows;
     for (int r = 0; r < model->rowCount(); ++r) {
         if (model->items()[r].status == status) {
-            view->selectionModel()->select(model->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            rows.append(r);
         }
     }
+    view->selectionModel()->select(rowRanges(model, rows), QItemSelectionModel::Select);
     updateActions();
 }
 
@@ -597,11 +866,18 @@ void MainWindow::onQueueContextMenu(const QPoint& pos) {
     const QString sourceFolder = QFileInfo(item.filePath).absolutePath();
     QAction* source = menu.addAction(QStringLiteral("Go to Source"));
     source->setEnabled(QFileInfo(sourceFolder).isDir());
-    connect(source, &QAction::triggered, this, [item, sourceFolder] { revealInExplorer(item.filePath, sourceFolder); });
-    const QString outputFolder = item.outputPath.isEmpty() ? item.outputDirectory : QFileInfo(item.outputPath).absolutePath();
+    connect(source, &QAction::triggered, this,
+            [item, sourceFolder] { revealInExplorer(item.filePath, sourceFolder); });
+    const QString outputFolder =
+        item.outputPath.isEmpty() ? item.outputDirectory : QFileInfo(item.outputPath).absolutePath();
     QAction* output = menu.addAction(QStringLiteral("Go to Output"));
     output->setEnabled(!outputFolder.isEmpty() && QFileInfo(outputFolder).isDir());
-    connect(output, &QAction::triggered, this, [item, outputFolder] { revealInExplorer(item.outputPath, outputFolder); });
+    connect(output, &QAction::triggered, this,
+            [item, outputFolder] { revealInExplorer(item.outputPath, outputFolder); });
+    menu.addSeparator();
+    for (QAction* bulk : {setSceneAction, setOutputAction, moveUpAction, moveDownAction}) {
+        menu.addAction(bulk);
+    }
     menu.addSeparator();
     QAction* duplicate = menu.addAction(QStringLiteral("Duplicate"), this, &MainWindow::onDuplicateSelected);
     QAction* remove = menu.addAction(QStringLiteral("Remove"), this, &MainWindow::onRemoveSelected);
@@ -611,7 +887,7 @@ void MainWindow::onQueueContextMenu(const QPoint& pos) {
 }
 
 void MainWindow::openLogFolder() {
-    const QDir logs(QString::fromStdString(Platform::coreLogsDirectory().string()));
+    const QDir logs(qtPath(Platform::coreLogsDirectory()));
     if (!logs.exists()) {
         return;
     }
@@ -630,7 +906,8 @@ void MainWindow::onDoubleClicked(const QModelIndex& index) {
         showMediaInfo(this, item.filePath);
     } else if (index.column() == QueueModel::OutputColumn &&
                (item.status == Processing || item.status == Completed || item.status == Disabled)) {
-        const QString folder = item.outputPath.isEmpty() ? item.outputDirectory : QFileInfo(item.outputPath).absolutePath();
+        const QString folder =
+            item.outputPath.isEmpty() ? item.outputDirectory : QFileInfo(item.outputPath).absolutePath();
         revealInExplorer(item.outputPath, folder);
     } else if (index.column() == QueueModel::ProgressColumn) {
         openLogFolder();
@@ -643,15 +920,44 @@ void MainWindow::onCreateScene(int) {
 }
 
 void MainWindow::onSettings() {
+    const QString before = Settings::outputDirectory();
     SettingsDialog dialog(this);
     dialog.exec();
+    const QString after = Settings::outputDirectory();
+    if (after != before && !after.isEmpty()) {
+        offerDefaultDirectory(after);
+    }
+}
+
+void MainWindow::offerDefaultDirectory(const QString& directory) {
+    QList<int> rows;
+    for (int r = 0; r < model->rowCount(); ++r) {
+        if (model->items()[r].status == Pending && model->items()[r].outputDirectory.isEmpty()) {
+            rows.append(r);
+        }
+    }
+    if (rows.isEmpty()) {
+        return;
+    }
+    const auto answer = QMessageBox::question(
+        this, QStringLiteral("Apply Default Output Directory?"),
+        QStringLiteral("%1 pending items have no output directory.\n\nUse the new default for them?\n%2")
+            .arg(rows.size())
+            .arg(QDir::toNativeSeparators(directory)),
+        QMessageBox::Yes | QMessageBox::No);
+    if (answer == QMessageBox::Yes) {
+        for (int r : std::as_const(rows)) {
+            model->setData(model->index(r, QueueModel::OutputColumn), directory, Qt::EditRole);
+        }
+    }
 }
 
 void MainWindow::showAbout() {
-    QMessageBox::about(this, QStringLiteral("About Orvanta"),
-                       QStringLiteral("<b>Orvanta</b> %1<br><br>Batch transcoding with Quorvex Pro scenes.<br><br>"
-                                      "\u00a9 The Orvanta developers. Built with Qt and FFmpeg.")
-                           .arg(QStringLiteral(ORVANTA_VERSION)));
+    QMessageBox::about(
+        this, QStringLiteral("About Orvanta"),
+        QStringLiteral("<b>Orvanta</b> %1<br><br>Batch transcoding with Quorvex Pro scenes.<br><br>"
+                       "\u00a9 The Orvanta developers. Built with Qt and FFmpeg.")
+            .arg(QStringLiteral(ORVANTA_VERSION)));
 }
 
 void MainWindow::applyColumnWidths() {
@@ -692,10 +998,11 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     if (closeRequested) {
         return;
     }
-    const auto answer = QMessageBox::question(this, QStringLiteral("Batch Running"),
-                                              QStringLiteral("A batch is still running.\n\nStop it and close Orvanta? "
-                                                             "The output of the items being encoded is deleted."),
-                                              QMessageBox::Yes | QMessageBox::No);
+    const auto answer =
+        QMessageBox::question(this, QStringLiteral("Batch Running"),
+                              QStringLiteral("A batch is still running.\n\nStop it and close Orvanta? "
+                                             "The output of the items being encoded is deleted."),
+                              QMessageBox::Yes | QMessageBox::No);
     if (answer != QMessageBox::Yes) {
         return;
     }
@@ -709,6 +1016,11 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    // The viewport narrows when the vertical scroll bar appears: the widths follow, so Progress stays in
+    // view.
+    if (watched == view->viewport() && event->type() == QEvent::Resize) {
+        applyColumnWidths();
+    }
     if (watched == view->viewport() && event->type() == QEvent::MouseButtonDblClick && !running()) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (!view->indexAt(mouse->position().toPoint()).isValid()) {
@@ -717,6 +1029,230 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::buildMenus() {
+    const auto make = [this](QMenu* menu, const QString& text, auto slot, const QKeySequence& keys = {}) {
+        QAction* a = menu->addAction(text, this, slot);
+        a->setShortcut(keys);
+        return a;
+    };
+    QMenu* queue = menuBar()->addMenu(QStringLiteral("&Queue"));
+    make(queue, QStringLiteral("Add Files..."), &MainWindow::onAddFiles);
+    make(queue, QStringLiteral("Add Folder..."), &MainWindow::onAddFolder);
+    queue->addSeparator();
+    setSceneAction = make(queue, QStringLiteral("Set Scene..."), &MainWindow::onSetScene);
+    setOutputAction =
+        make(queue, QStringLiteral("Set Output Directory..."), &MainWindow::onSetOutputDirectory);
+    queue->addSeparator();
+    moveUpAction = make(queue, QStringLiteral("Move Up"), &MainWindow::onMoveUp,
+                        QKeySequence(QStringLiteral("Ctrl+Up")));
+    moveDownAction = make(queue, QStringLiteral("Move Down"), &MainWindow::onMoveDown,
+                          QKeySequence(QStringLiteral("Ctrl+Down")));
+    QMenu* sceneMenu = menuBar()->addMenu(QStringLiteral("&Scenes"));
+    make(sceneMenu, QStringLiteral("New Scene..."), &MainWindow::onNewScene);
+    editSceneAction = make(sceneMenu, QStringLiteral("Edit Scene..."), &MainWindow::onEditScene);
+}
+
+void MainWindow::buildStatusBar() {
+    overview = new QLabel(this);
+    overview->setObjectName(QStringLiteral("batchOverview"));
+    overallBar = new QProgressBar(this);
+    overallBar->setRange(0, 1000);
+    overallBar->setTextVisible(false);
+    overallBar->setMaximumWidth(220);
+    overallBar->hide();
+    statusBar()->addPermanentWidget(overview);
+    statusBar()->addPermanentWidget(overallBar);
+}
+
+void MainWindow::updateOverview() {
+    if (batchRows.isEmpty()) {
+        return;
+    }
+    const bool busy = running();
+    const BatchOverview numbers = BatchOverview::of(model->items(), batchRows, batchClock.elapsed());
+    if (busy || numbers.done > 0) {
+        overview->setText(numbers.text(!busy));
+    }
+    overallBar->setValue(int(numbers.percent * 10));
+    overallBar->setToolTip(QStringLiteral("%1%").arg(int(numbers.percent)));
+    if (!busy) {
+        batchRows.clear();
+    }
+}
+
+void MainWindow::restoreQueue() {
+    const QueueStore::Loaded loaded = store.load();
+    model->addItems(loaded.items);
+    if (loaded.problem.isEmpty()) {
+        return;
+    }
+    storeWritable = !loaded.setAsidePath.isEmpty();
+    const QString where =
+        storeWritable
+            ? QStringLiteral("It was set aside as:\n%1").arg(QDir::toNativeSeparators(loaded.setAsidePath))
+            : QStringLiteral("It was left in place as:\n%1\nThe queue is not saved until Orvanta "
+                             "starts again.")
+                  .arg(QDir::toNativeSeparators(store.path()));
+    const QString text =
+        QStringLiteral("The saved queue could not be read (%1). Orvanta starts with an empty queue.\n\n%2")
+            .arg(loaded.problem, where);
+    QTimer::singleShot(0, this, [this, text] {
+        QMessageBox::warning(this, QStringLiteral("Saved Queue Unreadable"), text);
+    });
+}
+
+void MainWindow::scheduleSave() {
+    if (!saveTimer->isActive()) {
+        saveTimer->start(running() ? BusySaveDelayMs : SaveDelayMs);
+    }
+}
+
+void MainWindow::saveQueue() {
+    saveTimer->stop();
+    if (!storeWritable) {
+        return;
+    }
+    QString error;
+    if (!store.save(model->items(), &error)) {
+        statusBar()->showMessage(QStringLiteral("The queue could not be saved: %1").arg(error), MessageMs);
+    }
+}
+
+void MainWindow::setNotifier(std::function<void(const QString&, const QString&)> notify) {
+    notifier = std::move(notify);
+}
+
+void MainWindow::updateDetails() {
+    const QList<int> rows = selectedRows();
+    int row = view->currentIndex().isValid() ? view->currentIndex().row() : -1;
+    if (rows.size() == 1) {
+        row = rows.first();
+    } else if (rows.size() > 1 || row < 0 || row >= model->rowCount()) {
+        details->setPlainText(rows.size() > 1 ? QStringLiteral("%1 items selected.").arg(rows.size())
+                                              : QString());
+        return;
+    }
+    const QueueItem& item = model->items()[row];
+    const QStringList log = item.status == Pending
+                                ? QStringList()
+                                : ItemDetails::coreLogLines(qtPath(Platform::coreLogsDirectory()),
+                                                            item.startedAt, item.finishedAt);
+    const QString text = ItemDetails::text(item, log);
+    if (details->toPlainText() != text) {
+        details->setPlainText(text);
+    }
+}
+
+QList<int> MainWindow::editableSelectedRows() const {
+    QList<int> rows;
+    for (int r : selectedRows()) {
+        const ItemStatus status = model->items()[r].status;
+        if (status == Pending || status == Failed) {
+            rows.append(r);
+        }
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void MainWindow::moveSelection(int delta) {
+    if (running()) {
+        return;
+    }
+    const QList<int> moved = model->moveRowsBy(selectedRows(), delta);
+    view->selectionModel()->select(rowRanges(model, moved), QItemSelectionModel::ClearAndSelect);
+    if (!moved.isEmpty()) {
+        view->scrollTo(model->index(delta < 0 ? moved.first() : moved.last(), 0));
+    }
+    updateActions();
+}
+
+void MainWindow::onMoveUp() {
+    moveSelection(-1);
+}
+
+void MainWindow::onMoveDown() {
+    moveSelection(1);
+}
+
+void MainWindow::onSetScene() {
+    const QList<int> rows = editableSelectedRows();
+    const auto& sceneList = scenes->scenes();
+    if (running() || rows.isEmpty() || sceneList.empty()) {
+        return;
+    }
+    QStringList names;
+    for (const auto& scene : sceneList) {
+        names.append(QString::fromStdString(scene->name));
+    }
+    const int current = std::max<int>(0, int(names.indexOf(model->items()[rows.first()].sceneName)));
+    bool ok = false;
+    const QString chosen = QInputDialog::getItem(
+        this, QStringLiteral("Set Scene"), QStringLiteral("Scene for %1 selected items:").arg(rows.size()),
+        names, current, false, &ok);
+    const qsizetype entry = names.indexOf(chosen);
+    if (!ok || entry < 0) {
+        return;
+    }
+    for (int r : rows) {
+        model->setData(model->index(r, QueueModel::SceneColumn), chosen, Qt::EditRole);
+        model->setItemScene(r, sceneList[std::size_t(entry)]);
+    }
+    updateActions();
+}
+
+void MainWindow::onSetOutputDirectory() {
+    const QList<int> rows = editableSelectedRows();
+    if (running() || rows.isEmpty()) {
+        return;
+    }
+    const QString directory = QFileDialog::getExistingDirectory(
+        this, QStringLiteral("Select Output Directory"), model->items()[rows.first()].outputDirectory,
+        QFileDialog::ShowDirsOnly);
+    if (directory.isEmpty()) {
+        return;
+    }
+    for (int r : rows) {
+        model->setData(model->index(r, QueueModel::OutputColumn), directory, Qt::EditRole);
+    }
+    updateActions();
+}
+
+void MainWindow::onAddFolder() {
+    if (running()) {
+        return;
+    }
+    const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Add Folder"), QString(),
+                                                             QFileDialog::ShowDirsOnly);
+    if (!folder.isEmpty()) {
+        addFiles({folder});
+    }
+}
+
+void MainWindow::onNewScene() {
+    onCreateScene(-1);
+}
+
+void MainWindow::onEditScene() {
+    const auto& sceneList = scenes->scenes();
+    if (sceneList.empty()) {
+        return;
+    }
+    QStringList names;
+    for (const auto& scene : sceneList) {
+        names.append(QString::fromStdString(scene->name));
+    }
+    const QModelIndex current = view->currentIndex();
+    const QString wanted = current.isValid() ? model->items()[current.row()].sceneName : QString();
+    bool ok = false;
+    const QString chosen =
+        QInputDialog::getItem(this, QStringLiteral("Edit Scene"), QStringLiteral("Scene to edit:"), names,
+                              std::max<int>(0, int(names.indexOf(wanted))), false, &ok);
+    if (ok && names.contains(chosen)) {
+        startDesigner({QStringLiteral("--"), chosen});
+    }
 }
 
 } // namespace Orvanta

@@ -2,13 +2,21 @@
 
 #include "QuorvexPro/IClient.h"
 
+#include "app/QueueStore.h"
+
+#include <QElapsedTimer>
+#include <QHash>
 #include <QList>
 #include <QMainWindow>
 
+#include <functional>
 #include <memory>
 
 class QAction;
+class QLabel;
 class QMenu;
+class QPlainTextEdit;
+class QProgressBar;
 class QTimer;
 class QToolBar;
 
@@ -35,8 +43,17 @@ public:
     BatchProcessor* batchProcessor() const { return processor; }
     SceneDelegate* sceneDelegate() const { return scenes; }
     QAction* action(const QString& text) const;
+    QPlainTextEdit* detailsView() const { return details; }
+    QLabel* overviewLabel() const { return overview; }
+    QProgressBar* overviewBar() const { return overallBar; }
+    const QueueStore& queueStore() const { return store; }
 
+    // Files and folders (their media files, recursively) to the end of the queue.
     void addFiles(const QStringList& paths);
+    // Writes the queue file now instead of at the end of the short delay after a change.
+    void saveQueue();
+    // What the window does when a batch ends while it is not in front; a desktop notification by default.
+    void setNotifier(std::function<void(const QString& title, const QString& body)> notify);
 
 signals:
     void batchStateChanged(bool isRunning);
@@ -52,6 +69,13 @@ public slots:
     void onCreateScene(int row);
     void onSettings();
     void onQueueContextMenu(const QPoint& pos);
+    void onMoveUp();
+    void onMoveDown();
+    void onSetScene();
+    void onSetOutputDirectory();
+    void onAddFolder();
+    void onNewScene();
+    void onEditScene();
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -59,9 +83,21 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void buildToolbar();
+    void buildMenus();
+    void buildStatusBar();
+    void restoreQueue();
+    void scheduleSave();
+    void updateDetails();
+    void updateOverview();
+    void moveSelection(int delta);
+    void addPasted();
+    void offerDefaultDirectory(const QString& directory);
+    void refreshIcons();
+    QList<int> editableSelectedRows() const;
     void buildActions();
     void connectProcessor();
     void updateActions();
@@ -96,7 +132,23 @@ private:
     QAction* resetAction = nullptr;
     QAction* duplicateAction = nullptr;
     QAction* settingsAction = nullptr;
+    QAction* moveUpAction = nullptr;
+    QAction* moveDownAction = nullptr;
+    QAction* setSceneAction = nullptr;
+    QAction* setOutputAction = nullptr;
+    QAction* editSceneAction = nullptr;
+    QHash<QAction*, QString> iconNames;
     QList<int> copiedRows;
+    QueueStore store;
+    bool storeWritable = true;
+    QTimer* saveTimer = nullptr;
+    QPlainTextEdit* details = nullptr;
+    QTimer* detailsTimer = nullptr;
+    QLabel* overview = nullptr;
+    QProgressBar* overallBar = nullptr;
+    QElapsedTimer batchClock;
+    QList<int> batchRows;
+    std::function<void(const QString&, const QString&)> notifier;
     QList<double> columnFractions{0.03, 0.22, 0.2, 0.25, 0.1, 0.2};
     bool closeRequested = false;
 };

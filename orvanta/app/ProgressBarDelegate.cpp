@@ -12,6 +12,8 @@ namespace {
 const QColor TrackColour(200, 200, 200);
 const QColor FailedColour(211, 47, 47);
 const QColor DoneColour(76, 175, 80);
+// A stopped item did not break: a calm blue-grey instead of the failure's red.
+const QColor StoppedColour(120, 144, 156);
 constexpr double CornerRadius = 3;
 constexpr int TextPadding = 8;
 
@@ -56,7 +58,8 @@ QSize ProgressBarDelegate::sizeHint(const QStyleOptionViewItem& option, const QM
     return QSize(100, option.rect.height());
 }
 
-void ProgressBarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+void ProgressBarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                const QModelIndex& index) const {
     painter->save();
     const bool selected = option.state & QStyle::State_Selected;
     painter->fillRect(option.rect, selected ? option.palette.highlight() : option.palette.base());
@@ -77,7 +80,8 @@ void ProgressBarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     const bool failed = status == QLatin1String("Failed");
     const double fill = failed || status == QLatin1String("Completed") ? 100.0 : clamped;
     if (fill > 0) {
-        painter->setBrush(failed ? FailedColour : DoneColour);
+        const bool stopped = failed && index.data(QueueModel::CancelledRole).toBool();
+        painter->setBrush(stopped ? StoppedColour : failed ? FailedColour : DoneColour);
         painter->drawRoundedRect(QRect(bar.left(), bar.top(), int(bar.width() * fill / 100), bar.height()),
                                  CornerRadius, CornerRadius);
     }

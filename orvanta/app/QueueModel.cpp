@@ -1,17 +1,48 @@
 #include "app/QueueModel.h"
 
+#include <QApplication>
 #include <QColor>
+#include <QGuiApplication>
+#include <QPalette>
+#include <QPersistentModelIndex>
+#include <QStyle>
 
 #include <algorithm>
 
 namespace Orvanta {
 namespace {
 
-const QColor InactiveText(160, 160, 160, 255);
+constexpr int ShortReasonLength = 60;
+const QString CancelledText = QStringLiteral("Cancelled by user");
+
+// Row colours from the palette, so that a dark theme keeps them readable: running rows in the link colour,
+// completed ones half-way between text and base, disabled ones in the palette's disabled text.
+QColor rowColour(ItemStatus status) {
+    const QPalette palette = QGuiApplication::palette();
+    if (status == Processing) {
+        return palette.color(QPalette::Active, QPalette::Link);
+    }
+    if (status == Completed) {
+        const QColor text = palette.color(QPalette::Active, QPalette::Text);
+        const QColor base = palette.color(QPalette::Active, QPalette::Base);
+        return QColor::fromRgbF(text.redF() * 0.6f + base.redF() * 0.4f,
+                                text.greenF() * 0.6f + base.greenF() * 0.4f,
+                                text.blueF() * 0.6f + base.blueF() * 0.4f);
+    }
+    return palette.color(QPalette::Disabled, QPalette::Text);
+}
+
+QVariant statusIcon(const QueueItem& item) {
+    if (item.status != Failed || !qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        return {};
+    }
+    return QApplication::style()->standardIcon(QueueModel::isCancelled(item) ? QStyle::SP_BrowserStop
+                                                                             : QStyle::SP_MessageBoxCritical);
+}
 
 QString scaled(double value, const char* unit) {
-    const QString number = (qint64(value * 10) % 10 != 0) ? QString::number(value, 'f', 1)
-                                                          : QString::number(qint64(value));
+    const QString number =
+        (qint64(value * 10) % 10 != 0) ? QString::number(value, 'f', 1) : QString::number(qint64(value));
     return QStringLiteral("%1 %2").arg(number, QLatin1String(unit));
 }
 
@@ -19,12 +50,18 @@ QString scaled(double value, const char* unit) {
 
 QString QueueModel::statusText(int status) {
     switch (status) {
-    case Pending: return QStringLiteral("Ready");
-    case Processing: return QStringLiteral("Processing ...");
-    case Completed: return QStringLiteral("Completed");
-    case Failed: return QStringLiteral("Failed");
-    case Disabled: return QStringLiteral("Disabled");
-    default: return QString();
+    case Pending:
+        return QStringLiteral("Ready");
+    case Processing:
+        return QStringLiteral("Processing ...");
+    case Completed:
+        return QStringLiteral("Completed");
+    case Failed:
+        return QStringLiteral("Failed");
+    case Disabled:
+        return QStringLiteral("Disabled");
+    default:
+        return QString();
     }
 }
 
@@ -53,9 +90,25 @@ QueueItem QueueModel::resetCopy(const QueueItem& item) {
     return copy;
 }
 
-int QueueModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(list.size()); }
+bool QueueModel::isCancelled(const QueueItem& item) {
+    return item.status == Failed && item.errorMessage == CancelledText;
+}
 
-int QueueModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
+QString QueueModel::shortReason(const QString& error) {
+    QString line = error.section(QLatin1Char('\n'), 0, 0).trimmed();
+    if (line.size() > ShortReasonLength) {
+        line = line.left(ShortReasonLength - 1).trimmed() + QChar(0x2026);
+    }
+    return line;
+}
+
+int QueueModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(list.size());
+}
+
+int QueueModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : ColumnCount;
+}
 
 QVariant QueueModel::headerData(int section, Qt::Orientation orientation, int role) const {
     static const QStringList titles = {"#", "File", "Scene", "Output", "Status", "Progress"};
@@ -73,24 +126,43 @@ QVariant QueueModel::data(const QModelIndex& index, int role) const {
     const int column = index.column();
     if (role == Qt::DisplayRole || role == Qt::EditRole) {
         switch (column) {
-        case NumberColumn: return item.number;
-        case FileColumn: return item.fileName;
+        case NumberColumn:
+            return item.number;
+        case FileColumn:
+            return item.fileName;
         case SceneColumn:
             if (role == Qt::DisplayRole && !item.scene && !item.sceneName.isEmpty()) {
                 return item.sceneName + QStringLiteral(" (missing)");
             }
             return item.sceneName;
-        case OutputColumn: return item.outputPath.isEmpty() ? item.outputDirectory : item.outputPath;
-        case StatusColumn: return statusText(item.status);
-        case ProgressColumn: return QStringLiteral("%1%").arg(qint64(item.progress));
-        default: return {};
+        case OutputColumn:
+            return item.outputPath.isEmpty() ? item.outputDirectory : item.outputPath;
+        case StatusColumn:
+            if (role == Qt::DisplayRole && item.status == Failed && !item.errorMessage.isEmpty()) {
+                return statusText(item.status) + QStringLiteral(": ") + shortReason(item.errorMessage);
+            }
+            return statusText(item.status);
+        case ProgressColumn:
+            return QStringLiteral("%1%").arg(qint64(item.progress));
+        default:
+            return {};
         }
     }
     if (role == Qt::ForegroundRole) {
         if (item.status == Processing || item.status == Completed || item.status == Disabled) {
-            return InactiveText;
+            return rowColour(item.status);
         }
         return {};
+    }
+    if (role == Qt::ToolTipRole && column == StatusColumn && item.status == Failed &&
+        !item.errorMessage.isEmpty()) {
+        return item.errorMessage;
+    }
+    if (role == Qt::DecorationRole && column == StatusColumn) {
+        return statusIcon(item);
+    }
+    if (role == CancelledRole && column == ProgressColumn) {
+        return isCancelled(item);
     }
     if (role == StatusTextRole && column == ProgressColumn) {
         return statusText(item.status);
@@ -137,7 +209,9 @@ Qt::ItemFlags QueueModel::flags(const QModelIndex& index) const {
     return base;
 }
 
-Qt::DropActions QueueModel::supportedDropActions() const { return Qt::MoveAction; }
+Qt::DropActions QueueModel::supportedDropActions() const {
+    return Qt::MoveAction;
+}
 
 bool QueueModel::moveRows(const QModelIndex& sourceParent, int sourceRow, int count,
                           const QModelIndex& destinationParent, int destinationChild) {
@@ -176,14 +250,68 @@ void QueueModel::addItems(const QList<QueueItem>& newItems) {
 
 void QueueModel::removeRows(QList<int> rows) {
     std::sort(rows.begin(), rows.end(), std::greater<int>());
-    for (int row : rows) {
-        if (validRow(row)) {
-            beginRemoveRows(QModelIndex(), row, row);
-            list.removeAt(row);
-            endRemoveRows();
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    // From the bottom up, one removal per contiguous range: 10000 rows go in one step, not 10000.
+    for (qsizetype i = 0; i < rows.size();) {
+        if (!validRow(rows[i])) {
+            ++i;
+            continue;
         }
+        const int last = rows[i];
+        int first = last;
+        while (++i < rows.size() && rows[i] == first - 1) {
+            first = rows[i];
+        }
+        beginRemoveRows(QModelIndex(), first, last);
+        list.remove(first, last - first + 1);
+        endRemoveRows();
     }
     renumber();
+}
+
+void QueueModel::moveRowsTo(QList<int> rows, int destination) {
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    QList<QPersistentModelIndex> moving;
+    for (int row : rows) {
+        if (validRow(row)) {
+            moving.append(QPersistentModelIndex(index(row, 0)));
+        }
+    }
+    // The rows go, one by one and in order, in front of the first row at the destination that stays put.
+    int anchorRow = std::clamp(destination, 0, int(list.size()));
+    while (anchorRow < list.size() && rows.contains(anchorRow)) {
+        ++anchorRow;
+    }
+    const QPersistentModelIndex anchor =
+        anchorRow < list.size() ? QPersistentModelIndex(index(anchorRow, 0)) : QPersistentModelIndex();
+    for (const QPersistentModelIndex& entry : std::as_const(moving)) {
+        // moveRows refuses a row that already stands right before the anchor; it is in place then.
+        moveRows(QModelIndex(), entry.row(), 1, QModelIndex(),
+                 anchor.isValid() ? anchor.row() : int(list.size()));
+    }
+}
+
+QList<int> QueueModel::moveRowsBy(QList<int> rows, int delta) {
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    rows.removeIf([this](int row) { return !validRow(row); });
+    if (delta > 0) {
+        std::reverse(rows.begin(), rows.end());
+    }
+    QList<int> moved;
+    for (int row : rows) {
+        const int target = row + (delta < 0 ? -1 : 1);
+        // A row stops at the edge or behind a row that itself could not move.
+        if (target < 0 || target >= list.size() || moved.contains(target)) {
+            moved.append(row);
+            continue;
+        }
+        moveRows(QModelIndex(), row, 1, QModelIndex(), delta < 0 ? target : target + 1);
+        moved.append(target);
+    }
+    std::sort(moved.begin(), moved.end());
+    return moved;
 }
 
 void QueueModel::setItemStatus(int row, ItemStatus status, const QString& message) {

@@ -10,9 +10,19 @@ namespace Orvanta {
 // The table behind the queue: one QueueItem per row, six columns.
 class QueueModel : public QAbstractTableModel {
 public:
-    enum Column { NumberColumn = 0, FileColumn, SceneColumn, OutputColumn, StatusColumn, ProgressColumn, ColumnCount };
+    enum Column {
+        NumberColumn = 0,
+        FileColumn,
+        SceneColumn,
+        OutputColumn,
+        StatusColumn,
+        ProgressColumn,
+        ColumnCount
+    };
     static constexpr int StatusTextRole = Qt::UserRole;
     static constexpr int TimeRole = Qt::UserRole + 1;
+    // Column 5: true for an item that failed because the user stopped it, not because it broke.
+    static constexpr int CancelledRole = Qt::UserRole + 2;
 
     using QAbstractTableModel::QAbstractTableModel;
 
@@ -23,12 +33,18 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     Qt::DropActions supportedDropActions() const override;
-    bool moveRows(const QModelIndex& sourceParent, int sourceRow, int count, const QModelIndex& destinationParent,
-                  int destinationChild) override;
+    bool moveRows(const QModelIndex& sourceParent, int sourceRow, int count,
+                  const QModelIndex& destinationParent, int destinationChild) override;
 
     QList<QueueItem>& items() { return list; }
     void addItems(const QList<QueueItem>& newItems);
+    // Removes the rows, each contiguous range at once; rows outside the list are ignored.
     void removeRows(QList<int> rows);
+    // Moves the rows, in their order, to stand together before destination (0 .. rowCount).
+    void moveRowsTo(QList<int> rows, int destination);
+    // Moves each row one place up (delta -1) or down (+1) past unmoved neighbours; returns where they are
+    // now.
+    QList<int> moveRowsBy(QList<int> rows, int delta);
     void setItemStatus(int row, ItemStatus status, const QString& message);
     void setItemProgress(int row, double percent);
     void setItemOutputPath(int row, const QString& path);
@@ -43,6 +59,10 @@ public:
     static QString sizeText(qint64 bytes);
     // A copy ready to run again: Pending, no progress, error, output path or encoding time.
     static QueueItem resetCopy(const QueueItem& item);
+    // The engine's text for an item stopped by the user.
+    static bool isCancelled(const QueueItem& item);
+    // The first line of an error, cut to a length that fits beside "Failed".
+    static QString shortReason(const QString& error);
 
 private:
     bool validRow(int row) const { return row >= 0 && row < list.size(); }

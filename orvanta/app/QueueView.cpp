@@ -1,5 +1,7 @@
 #include "app/QueueView.h"
 
+#include "app/QueueModel.h"
+
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -7,7 +9,8 @@
 
 namespace Orvanta {
 
-QueueView::QueueView(QWidget* parent) : QTableView(parent) {
+QueueView::QueueView(QWidget* parent)
+    : QTableView(parent) {
     setDragDropMode(QAbstractItemView::InternalMove);
     setDragDropOverwriteMode(false);
     setDefaultDropAction(Qt::MoveAction);
@@ -34,9 +37,34 @@ void QueueView::dragMoveEvent(QDragMoveEvent* event) {
     QTableView::dragMoveEvent(event);
 }
 
+int QueueView::dropRow(const QPoint& position) const {
+    const QModelIndex target = indexAt(position);
+    if (!target.isValid()) {
+        return model() ? model()->rowCount() : 0;
+    }
+    return target.row() + (position.y() >= visualRect(target).center().y() ? 1 : 0);
+}
+
 void QueueView::dropEvent(QDropEvent* event) {
     if (!isOutsideDrag(event)) {
-        QTableView::dropEvent(event);
+        // A table view's own drop inserts decoded copies, which the queue does not take; move the rows
+        // instead.
+        auto* queue = dynamic_cast<QueueModel*>(model());
+        if (event->source() != this || !queue || !selectionModel()) {
+            QTableView::dropEvent(event);
+            return;
+        }
+        QList<int> rows;
+        for (const QModelIndex& index : selectionModel()->selectedRows()) {
+            rows.append(index.row());
+        }
+        queue->moveRowsTo(rows, dropRow(event->position().toPoint()));
+        // Not a move for the drag's source, which would otherwise try to remove the rows it sent.
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+        stopAutoScroll();
+        setState(NoState);
+        viewport()->update();
         return;
     }
     QStringList paths;

@@ -2,6 +2,7 @@
 
 #include "app/CellEditor.h"
 #include "app/FileReveal.h"
+#include "app/NativePath.h"
 #include "app/QueueModel.h"
 #include "platform/LocalAppData.h"
 
@@ -22,7 +23,7 @@ QString defaultSceneFile() {
     if (base.empty()) {
         return QStringLiteral("scenes.json");
     }
-    return QString::fromStdString((base / "QuorvexPro" / "scenes.json").string());
+    return qtPath(base / "QuorvexPro" / "scenes.json");
 }
 
 int indexOfName(const QuorvexPro::SceneList& scenes, const QString& name) {
@@ -36,7 +37,8 @@ int indexOfName(const QuorvexPro::SceneList& scenes, const QString& name) {
 
 } // namespace
 
-SceneDelegate::SceneDelegate(std::shared_ptr<QuorvexPro::IClient> coreClient, QueueModel* queueModel, QObject* parent)
+SceneDelegate::SceneDelegate(std::shared_ptr<QuorvexPro::IClient> coreClient, QueueModel* queueModel,
+                             QObject* parent)
     : QStyledItemDelegate(parent)
     , client(std::move(coreClient))
     , model(queueModel)
@@ -71,9 +73,13 @@ void SceneDelegate::noticeChange() {
     debounce->start();
 }
 
-void SceneDelegate::onSceneFileChanged(const QString&) { noticeChange(); }
+void SceneDelegate::onSceneFileChanged(const QString&) {
+    noticeChange();
+}
 
-void SceneDelegate::onSceneDirChanged(const QString&) { noticeChange(); }
+void SceneDelegate::onSceneDirChanged(const QString&) {
+    noticeChange();
+}
 
 void SceneDelegate::fillCombo(QComboBox* combo, const QString& wanted) const {
     const QSignalBlocker blocker(combo);
@@ -144,7 +150,8 @@ void SceneDelegate::tryRefreshScenes() {
     rewatchFile();
 }
 
-QWidget* SceneDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const {
+QWidget* SceneDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                                     const QModelIndex& index) const {
     QHBoxLayout* layout = nullptr;
     QWidget* editor = cellEditorRow(parent, layout);
     auto* combo = new QComboBox(editor);
@@ -169,7 +176,8 @@ QWidget* SceneDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem
     connect(edit, &QPushButton::clicked, this, [this, combo] {
         const int entry = combo->currentIndex();
         if (entry >= 0 && entry < int(sceneList.size())) {
-            startDesigner({QStringLiteral("--"), QString::fromStdString(sceneList[std::size_t(entry)]->name)});
+            startDesigner(
+                {QStringLiteral("--"), QString::fromStdString(sceneList[std::size_t(entry)]->name)});
         }
     });
     connect(create, &QPushButton::clicked, this, [] { startDesigner({}); });
@@ -190,7 +198,8 @@ void SceneDelegate::setEditorData(QWidget* editor, const QModelIndex& index) con
     }
 }
 
-void SceneDelegate::setModelData(QWidget* editor, QAbstractItemModel* itemModel, const QModelIndex& index) const {
+void SceneDelegate::setModelData(QWidget* editor, QAbstractItemModel* itemModel,
+                                 const QModelIndex& index) const {
     auto* combo = editor->findChild<QComboBox*>(ComboName);
     if (!combo) {
         return;
@@ -204,7 +213,8 @@ void SceneDelegate::setModelData(QWidget* editor, QAbstractItemModel* itemModel,
     model->setItemScene(index.row(), scene);
 }
 
-void SceneDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const {
+void SceneDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                                         const QModelIndex&) const {
     editor->setGeometry(option.rect);
 }
 

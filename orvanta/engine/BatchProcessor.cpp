@@ -179,6 +179,7 @@ int BatchProcessor::runItem(const QueueItem& item, const QString& defaultOutputD
         error = QStringLiteral("Unexpected error");
         result = ItemFailed;
     }
+    emit itemOutputFiles(row, itemPlan.files);
     if (result != ItemSucceeded) {
         if (outputsStarted) {
             for (const QString& file : itemPlan.files) {

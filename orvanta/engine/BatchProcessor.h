@@ -73,6 +73,8 @@ signals:
     void itemFilesWritten(int row, const QStringList& files);
     void itemCompleted(int row, const QString& outputPath);
     void itemFailed(int row, const QString& error);
+    // Every file the item's plan named, sent just before itemCompleted or itemFailed (removed ones included).
+    void itemOutputFiles(int row, const QStringList& files);
     void batchFinished(int successCount, int failCount);
 
 private:

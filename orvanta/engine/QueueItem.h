@@ -2,8 +2,10 @@
 
 #include "QuorvexPro/SceneInfo.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -30,6 +32,10 @@ struct QueueItem {
     QString errorMessage;
     QElapsedTimer timer;
     qint64 encodingTimeMs = -1;
+    // For the window's details: every file the item's plan named, and when its run began and ended.
+    QStringList outputFiles;
+    QDateTime startedAt;
+    QDateTime finishedAt;
 };
 
 } // namespace Orvanta

@@ -11,6 +11,7 @@
 #include "platform/HostVersion.h"
 #include "platform/LocalAppData.h"
 #include "platform/MessagePresenter.h"
+#include "platform/PathText.h"
 #include "platform/TextConversion.h"
 
 #include <windows.h>
@@ -143,6 +144,10 @@ void platform() {
     CHECK(Platform::coreLogsDirectory() == std::filesystem::path(L"logs"));
     const std::wstring unpaired = std::wstring(L"a") + wchar_t(0xD800) + L"b";
     CHECK_EQ(Platform::wideToUtf8(unpaired), std::string("a\xEF\xBF\xBD" "b"));
+    // A user folder outside the ANSI code page survives both ways through the wide strings.
+    const std::wstring user = L"C:\\Users\\Jos\u00e9\\\u6620\u50cf\\scenes.json";
+    CHECK(Platform::pathToUtf16(std::filesystem::path(user)) == u"C:\\Users\\Jos\u00e9\\\u6620\u50cf\\scenes.json");
+    CHECK(Platform::pathFromUtf16(Platform::pathToUtf16(user)).native() == user);
 }
 
 void importWalkOverARealLibrary() {

@@ -120,6 +120,7 @@ private slots:
     void initTestCase() {
         QVERIFY(work.isValid());
         qputenv("XDG_CONFIG_HOME", QDir(work.path()).filePath("config").toUtf8());
+        qputenv("XDG_DATA_HOME", QDir(work.path()).filePath("share").toUtf8());
         qputenv("LOCALAPPDATA", QDir(work.path()).filePath("data").toUtf8());
         QDir().mkpath(QDir(work.path()).filePath("data/QuorvexPro"));
         QFile scenes(QDir(work.path()).filePath("data/QuorvexPro/scenes.json"));
@@ -150,8 +151,11 @@ private slots:
     }
 
     void cleanup() {
+        const QString queueFile = window->queueStore().path();
         window.reset();
         answerer.reset();
+        // Each case starts with an empty queue; the window would otherwise bring back the last one's.
+        QFile::remove(queueFile);
     }
 
     void onlyPendingAndFailedSelectedItemsRun() {

@@ -4,6 +4,8 @@
 #include "app/QueueView.h"
 
 #include <QApplication>
+#include <QIcon>
+#include <QPalette>
 #include <QImage>
 #include <QMimeData>
 #include <QPainter>
@@ -12,6 +14,8 @@
 #include <QTest>
 #include <QThread>
 #include <QUrl>
+
+#include <numeric>
 
 using Orvanta::QueueItem;
 using Orvanta::QueueModel;
@@ -43,6 +47,19 @@ QStringList names(QueueModel& model) {
         list.append(QString("%1:%2").arg(i.number).arg(i.fileName));
     }
     return list;
+}
+
+// The Progress cell of a row as the delegate paints it, 200 x 24 on white.
+QImage paintBar(QueueModel& model, int row) {
+    QImage image(200, 24, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QStyleOptionViewItem option;
+    option.rect = image.rect();
+    option.palette.setColor(QPalette::Base, Qt::white);
+    Orvanta::ProgressBarDelegate().paint(&painter, option, model.index(row, 5));
+    painter.end();
+    return image;
 }
 
 } // namespace
@@ -97,7 +114,8 @@ private slots:
         const QVariant foreground = model.data(model.index(0, 2), Qt::ForegroundRole);
         QCOMPARE(foreground.isValid(), grey);
         if (grey) {
-            QCOMPARE(foreground.value<QColor>(), QColor(160, 160, 160, 255));
+            // Dimmed but readable: never the base colour the text sits on.
+            QVERIFY(foreground.value<QColor>() != QGuiApplication::palette().color(QPalette::Base));
         }
         for (int column = 0; column < 6; ++column) {
             const bool cellEditable = model.flags(model.index(0, column)) & Qt::ItemIsEditable;
@@ -105,6 +123,74 @@ private slots:
             QVERIFY(model.flags(model.index(0, column)) & Qt::ItemIsDragEnabled);
         }
         QVERIFY(model.flags(QModelIndex()) & Qt::ItemIsDropEnabled);
+    }
+
+    void rowColoursFollowThePalette_data() {
+        QTest::addColumn<QColor>("text");
+        QTest::addColumn<QColor>("base");
+        QTest::newRow("light") << QColor(0, 0, 0) << QColor(255, 255, 255);
+        QTest::newRow("dark") << QColor(230, 230, 230) << QColor(30, 30, 30);
+    }
+    void rowColoursFollowThePalette() {
+        QFETCH(QColor, text);
+        QFETCH(QColor, base);
+        const QPalette saved = QGuiApplication::palette();
+        QPalette palette = saved;
+        palette.setColor(QPalette::Text, text);
+        palette.setColor(QPalette::Base, base);
+        palette.setColor(QPalette::Disabled, QPalette::Text, QColor::fromRgbF((text.redF() + base.redF()) / 2,
+                                                                             (text.greenF() + base.greenF()) / 2,
+                                                                             (text.blueF() + base.blueF()) / 2));
+        palette.setColor(QPalette::Link, base.lightness() > 128 ? QColor(0, 90, 200) : QColor(120, 180, 255));
+        QGuiApplication::setPalette(palette);
+        QueueModel model;
+        model.addItems({item("a", Orvanta::Processing), item("b", Orvanta::Completed), item("c", Orvanta::Disabled)});
+        QList<QColor> colours;
+        for (int row = 0; row < 3; ++row) {
+            const QColor colour = model.data(model.index(row, 1), Qt::ForegroundRole).value<QColor>();
+            // Readable on the base: a clear step in lightness.
+            QVERIFY2(std::abs(colour.lightness() - base.lightness()) >= 60, qPrintable(colour.name()));
+            QVERIFY(!colours.contains(colour));
+            colours.append(colour);
+        }
+        QGuiApplication::setPalette(saved);
+    }
+
+    void failureReasonsAreShown_data() {
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("display");
+        QTest::addColumn<bool>("cancelled");
+        QTest::newRow("broken") << "Cannot open input file /in/a.mkv: No such file or directory"
+                                << "Failed: Cannot open input file /in/a.mkv: No such file or directory" << false;
+        QTest::newRow("stopped") << "Cancelled by user" << "Failed: Cancelled by user" << true;
+        QTest::newRow("long, two lines")
+            << "The scene's video track wants a size the input cannot be scaled to without distortion\nsecond line"
+            << "Failed: The scene's video track wants a size the input cannot be sc\u2026" << false;
+        QTest::newRow("no text") << "" << "Failed" << false;
+    }
+    void failureReasonsAreShown() {
+        QFETCH(QString, error);
+        QFETCH(QString, display);
+        QFETCH(bool, cancelled);
+        QueueModel model;
+        model.addItems({item("a.mkv")});
+        model.setItemStatus(0, Orvanta::Failed, error);
+        QCOMPARE(model.data(model.index(0, 4)).toString(), display);
+        QCOMPARE(model.data(model.index(0, 4), Qt::EditRole).toString(), QString("Failed"));
+        QCOMPARE(model.data(model.index(0, 5), QueueModel::StatusTextRole).toString(), QString("Failed"));
+        QCOMPARE(model.data(model.index(0, 4), Qt::ToolTipRole).toString(), error);
+        QCOMPARE(model.data(model.index(0, 5), QueueModel::CancelledRole).toBool(), cancelled);
+        QVERIFY(!model.data(model.index(0, 4), Qt::DecorationRole).value<QIcon>().isNull());
+        // A stopped item looks different from a broken one, in its icon and in its bar.
+        QueueModel other;
+        other.addItems({item("b.mkv")});
+        other.setItemStatus(0, Orvanta::Failed, cancelled ? "Encoding failed" : "Cancelled by user");
+        const QImage mine = model.data(model.index(0, 4), Qt::DecorationRole).value<QIcon>().pixmap(16).toImage();
+        const QImage theirs = other.data(other.index(0, 4), Qt::DecorationRole).value<QIcon>().pixmap(16).toImage();
+        QVERIFY(mine != theirs);
+        QVERIFY(paintBar(model, 0).pixelColor(12, 6) != paintBar(other, 0).pixelColor(12, 6));
+        model.setItemStatus(0, Orvanta::Pending, QString());
+        QVERIFY(!model.data(model.index(0, 4), Qt::ToolTipRole).isValid());
     }
 
     void sceneAndOutputCells() {
@@ -148,6 +234,71 @@ private slots:
         // Completed without ever starting: no time.
         model.setItemStatus(1, Orvanta::Completed, QString());
         QVERIFY(!model.data(model.index(1, 5), QueueModel::TimeRole).isValid());
+    }
+
+    void removalGoesByContiguousRanges() {
+        QueueModel model;
+        model.addItems(items(10));
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+        model.removeRows({9, 1, 2, 3, 7, 8, 3, 42});
+        QCOMPARE(removed.size(), 2);
+        QCOMPARE(names(model), (QStringList{"1:f0.mkv", "2:f4.mkv", "3:f5.mkv", "4:f6.mkv"}));
+        QList<int> all(4);
+        std::iota(all.begin(), all.end(), 0);
+        model.removeRows(all);
+        QCOMPARE(removed.size(), 3);
+        QCOMPARE(model.rowCount(), 0);
+    }
+
+    void moveRowsToKeepsTheirOrder_data() {
+        QTest::addColumn<QList<int>>("rows");
+        QTest::addColumn<int>("destination");
+        QTest::addColumn<QString>("order");
+        QTest::newRow("two apart, to the top") << QList<int>{1, 4} << 0 << "140235";
+        QTest::newRow("two apart, to the end") << QList<int>{0, 2} << 6 << "134502";
+        QTest::newRow("down between") << QList<int>{0, 1} << 4 << "230145";
+        QTest::newRow("onto themselves") << QList<int>{2, 3} << 3 << "012345";
+        QTest::newRow("just behind") << QList<int>{2, 3} << 4 << "012345";
+        QTest::newRow("gathered at the first") << QList<int>{1, 3, 5} << 1 << "013524";
+    }
+    void moveRowsToKeepsTheirOrder() {
+        QFETCH(QList<int>, rows);
+        QFETCH(int, destination);
+        QFETCH(QString, order);
+        QueueModel model;
+        model.addItems(items(6));
+        model.moveRowsTo(rows, destination);
+        QString actual;
+        for (const auto& i : model.items()) {
+            actual += i.fileName.mid(1, 1);
+        }
+        QCOMPARE(actual, order);
+        QCOMPARE(model.items().last().number, 6);
+    }
+
+    void moveRowsByOneStep_data() {
+        QTest::addColumn<QList<int>>("rows");
+        QTest::addColumn<int>("delta");
+        QTest::addColumn<QString>("order");
+        QTest::addColumn<QList<int>>("after");
+        QTest::newRow("up") << QList<int>{2, 4} << -1 << "021435" << QList<int>{1, 3};
+        QTest::newRow("up at the top") << QList<int>{0, 1, 3} << -1 << "013245" << QList<int>{0, 1, 2};
+        QTest::newRow("down") << QList<int>{1, 2} << 1 << "031245" << QList<int>{2, 3};
+        QTest::newRow("down at the end") << QList<int>{3, 5} << 1 << "012435" << QList<int>{4, 5};
+    }
+    void moveRowsByOneStep() {
+        QFETCH(QList<int>, rows);
+        QFETCH(int, delta);
+        QFETCH(QString, order);
+        QFETCH(QList<int>, after);
+        QueueModel model;
+        model.addItems(items(6));
+        QCOMPARE(model.moveRowsBy(rows, delta), after);
+        QString actual;
+        for (const auto& i : model.items()) {
+            actual += i.fileName.mid(1, 1);
+        }
+        QCOMPARE(actual, order);
     }
 
     void removeRowsOutsideAreIgnored() {

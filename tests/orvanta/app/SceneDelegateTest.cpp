@@ -69,6 +69,7 @@ private slots:
     void initTestCase() {
         qputenv("LOCALAPPDATA", data.path().toUtf8());
         qputenv("XDG_CONFIG_HOME", QDir(data.path()).filePath("config").toUtf8());
+        qputenv("XDG_DATA_HOME", QDir(data.path()).filePath("share").toUtf8());
         QDir().mkpath(QDir(data.path()).filePath("QuorvexPro"));
         factory = CoreAccess::createCoreFactory(REFCORE_HOME);
         core = factory();

@@ -1,0 +1,163 @@
+#include "app/QueueStore.h"
+
+#include "app/QueueModel.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace Orvanta {
+namespace {
+
+constexpr int FormatVersion = 1;
+
+QJsonArray toArray(const QStringList& list) {
+    return QJsonArray::fromStringList(list);
+}
+
+QStringList toStrings(const QJsonValue& value) {
+    QStringList list;
+    for (const QJsonValue& entry : value.toArray()) {
+        list.append(entry.toString());
+    }
+    return list;
+}
+
+// An item cut off in the middle of its run has no complete output; what it left under its final name is an
+// empty placeholder at most, removed by the same rule the batch uses when it stops an item.
+// Hook: partial outputs under other names are cleared by the output-safety rules once the engine offers them.
+void clearUnfinishedOutputs(const QueueItem& item) {
+    const QFileInfo output(item.outputPath);
+    if (!item.outputPath.isEmpty() && output.isFile() && output.size() == 0) {
+        QFile::remove(item.outputPath);
+    }
+}
+
+} // namespace
+
+QueueStore::QueueStore(QString filePath)
+    : file(std::move(filePath)) {}
+
+QString QueueStore::defaultPath() {
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation))
+        .filePath(QStringLiteral("queue.json"));
+}
+
+QByteArray QueueStore::encode(const QList<QueueItem>& items) {
+    QJsonArray array;
+    for (const QueueItem& item : items) {
+        QJsonObject o;
+        o["filePath"] = item.filePath;
+        o["fileSize"] = double(item.fileSize);
+        o["duration"] = double(item.duration);
+        o["durationText"] = item.durationText;
+        o["sceneName"] = item.sceneName;
+        o["outputDirectory"] = item.outputDirectory;
+        o["outputPath"] = item.outputPath;
+        o["status"] = int(item.status);
+        o["progress"] = item.progress;
+        o["errorMessage"] = item.errorMessage;
+        o["encodingTimeMs"] = double(item.encodingTimeMs);
+        o["outputFiles"] = toArray(item.outputFiles);
+        o["startedAt"] = item.startedAt.toString(Qt::ISODateWithMs);
+        o["finishedAt"] = item.finishedAt.toString(Qt::ISODateWithMs);
+        array.append(o);
+    }
+    return QJsonDocument(QJsonObject{{"version", FormatVersion}, {"items", array}})
+        .toJson(QJsonDocument::Indented);
+}
+
+bool QueueStore::decode(const QByteArray& data, QList<QueueItem>& items, QString& error) {
+    QJsonParseError parse{};
+    const QJsonDocument document = QJsonDocument::fromJson(data, &parse);
+    if (parse.error != QJsonParseError::NoError) {
+        error = QStringLiteral("%1 at offset %2").arg(parse.errorString()).arg(parse.offset);
+        return false;
+    }
+    const QJsonObject root = document.object();
+    if (!document.isObject() || root.value("version").toInt() != FormatVersion ||
+        !root.value("items").isArray()) {
+        error = QStringLiteral("not a queue file of this version");
+        return false;
+    }
+    for (const QJsonValue& value : root.value("items").toArray()) {
+        const QJsonObject o = value.toObject();
+        const QString path = o.value("filePath").toString();
+        const int status = o.value("status").toInt(-1);
+        if (!value.isObject() || path.isEmpty() || status < Pending || status > Disabled) {
+            error = QStringLiteral("item %1 is damaged").arg(items.size() + 1);
+            return false;
+        }
+        QueueItem item;
+        item.filePath = path;
+        item.fileName = QFileInfo(path).fileName();
+        item.fileSize = qint64(o.value("fileSize").toDouble());
+        item.fileSizeText = QueueModel::sizeText(item.fileSize);
+        item.duration = qint64(o.value("duration").toDouble(-1));
+        item.durationText = o.value("durationText").toString(item.durationText);
+        item.sceneName = o.value("sceneName").toString();
+        item.outputDirectory = o.value("outputDirectory").toString();
+        item.outputPath = o.value("outputPath").toString();
+        item.status = ItemStatus(status);
+        item.progress = o.value("progress").toDouble();
+        item.errorMessage = o.value("errorMessage").toString();
+        item.encodingTimeMs = qint64(o.value("encodingTimeMs").toDouble(-1));
+        item.outputFiles = toStrings(o.value("outputFiles"));
+        item.startedAt = QDateTime::fromString(o.value("startedAt").toString(), Qt::ISODateWithMs);
+        item.finishedAt = QDateTime::fromString(o.value("finishedAt").toString(), Qt::ISODateWithMs);
+        items.append(item);
+    }
+    return true;
+}
+
+bool QueueStore::save(const QList<QueueItem>& items, QString* error) const {
+    const QFileInfo info(file);
+    QSaveFile out(file);
+    // QSaveFile writes a temporary file beside the queue and renames it over the old one on commit.
+    if (!QDir().mkpath(info.absolutePath()) || !out.open(QIODevice::WriteOnly) ||
+        out.write(encode(items)) < 0 || !out.commit()) {
+        if (error) {
+            *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(file), out.errorString());
+        }
+        return false;
+    }
+    return true;
+}
+
+QueueStore::Loaded QueueStore::load() const {
+    Loaded loaded;
+    QFile in(file);
+    if (!in.exists()) {
+        return loaded;
+    }
+    QString error;
+    QList<QueueItem> items;
+    if (!in.open(QIODevice::ReadOnly)) {
+        error = in.errorString();
+    } else if (decode(in.readAll(), items, error)) {
+        for (QueueItem& item : items) {
+            if (item.status == Processing) {
+                clearUnfinishedOutputs(item);
+                item = QueueModel::resetCopy(item);
+            }
+        }
+        loaded.items = items;
+        return loaded;
+    }
+    in.close();
+    loaded.setAsidePath = file + QStringLiteral(".unreadable-") +
+                          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    if (!QFile::rename(file, loaded.setAsidePath) && !QFile::copy(file, loaded.setAsidePath)) {
+        loaded.setAsidePath.clear(); // left in place; the caller must not write over it
+    }
+    loaded.problem = error;
+    return loaded;
+}
+
+} // namespace Orvanta
