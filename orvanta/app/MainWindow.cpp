@@ -186,6 +186,8 @@ MainWindow::MainWindow(std::shared_ptr<QuorvexPro::IClient> client)
     view->verticalHeader()->hide();
     view->horizontalHeader()->setStretchLastSection(false);
     view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    // The style's minimum is wider than the "#" column's share of a small window, which would overflow.
+    view->horizontalHeader()->setMinimumSectionSize(8);
     view->setContextMenuPolicy(Qt::CustomContextMenu);
     // Long paths read best on one line with their middle left out.
     view->setWordWrap(false);
@@ -633,6 +635,7 @@ void MainWindow::onStartBatch() {
     }
     emit batchStateChanged(true);
     batchRows = rows;
+    batchFinishedSeen = false;
     batchClock.start();
     for (const QueueItem& item : batch) {
         model->setItemStatus(item.number - 1, Processing, QString());
@@ -664,7 +667,9 @@ void MainWindow::onBatchFinished(int successCount, int failCount) {
     refreshTimer->stop();
     emit batchStateChanged(false);
     updateActions();
+    batchFinishedSeen = true;
     updateOverview();
+    batchRows.clear();
     saveQueue();
     if (closeRequested) {
         close();
@@ -1070,16 +1075,10 @@ void MainWindow::updateOverview() {
     if (batchRows.isEmpty()) {
         return;
     }
-    const bool busy = running();
     const BatchOverview numbers = BatchOverview::of(model->items(), batchRows, batchClock.elapsed());
-    if (busy || numbers.done > 0) {
-        overview->setText(numbers.text(!busy));
-    }
+    overview->setText(numbers.text(batchFinishedSeen));
     overallBar->setValue(int(numbers.percent * 10));
     overallBar->setToolTip(QStringLiteral("%1%").arg(int(numbers.percent)));
-    if (!busy) {
-        batchRows.clear();
-    }
 }
 
 void MainWindow::restoreQueue() {

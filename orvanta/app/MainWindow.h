@@ -148,6 +148,7 @@ private:
     QProgressBar* overallBar = nullptr;
     QElapsedTimer batchClock;
     QList<int> batchRows;
+    bool batchFinishedSeen = false;
     std::function<void(const QString&, const QString&)> notifier;
     QList<double> columnFractions{0.03, 0.22, 0.2, 0.25, 0.1, 0.2};
     bool closeRequested = false;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QColor>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QPalette>
 #include <QPersistentModelIndex>
 #include <QStyle>
@@ -13,6 +14,7 @@ namespace Orvanta {
 namespace {
 
 constexpr int ShortReasonLength = 60;
+const char* const OwnRowsType = "application/x-orvanta-dragged-rows";
 const QString CancelledText = QStringLiteral("Cancelled by user");
 
 // Row colours from the palette, so that a dark theme keeps them readable: running rows in the link colour,
@@ -87,6 +89,9 @@ QueueItem QueueModel::resetCopy(const QueueItem& item) {
     copy.outputPath.clear();
     copy.timer.invalidate();
     copy.encodingTimeMs = -1;
+    copy.outputFiles.clear();
+    copy.startedAt = QDateTime();
+    copy.finishedAt = QDateTime();
     return copy;
 }
 
@@ -213,6 +218,23 @@ Qt::DropActions QueueModel::supportedDropActions() const {
     return Qt::MoveAction;
 }
 
+QStringList QueueModel::mimeTypes() const {
+    return QAbstractTableModel::mimeTypes() << QString::fromLatin1(OwnRowsType);
+}
+
+QMimeData* QueueModel::mimeData(const QModelIndexList& indexes) const {
+    QMimeData* data = QAbstractTableModel::mimeData(indexes);
+    if (data) {
+        data->setData(QString::fromLatin1(OwnRowsType), QByteArray::number(QCoreApplication::applicationPid()));
+    }
+    return data;
+}
+
+bool QueueModel::isOwnDrag(const QMimeData* data) {
+    return data &&
+           data->data(QString::fromLatin1(OwnRowsType)) == QByteArray::number(QCoreApplication::applicationPid());
+}
+
 bool QueueModel::moveRows(const QModelIndex& sourceParent, int sourceRow, int count,
                           const QModelIndex& destinationParent, int destinationChild) {
     const int rows = int(list.size());
@@ -329,6 +351,12 @@ void QueueModel::setItemStatus(int row, ItemStatus status, const QString& messag
     } else if (status != Processing) {
         item.timer.invalidate();
         item.encodingTimeMs = -1;
+    }
+    if (status == Pending) {
+        // Ready to run again: what the last run named and when it ran no longer describe the item.
+        item.outputFiles.clear();
+        item.startedAt = QDateTime();
+        item.finishedAt = QDateTime();
     }
     emit dataChanged(index(row, 0), index(row, ColumnCount - 1),
                      {Qt::DisplayRole, Qt::ForegroundRole, StatusTextRole, TimeRole});

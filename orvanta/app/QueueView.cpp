@@ -21,12 +21,20 @@ bool QueueView::isOutsideDrag(const QDropEvent* event) const {
     return event->source() != this && event->mimeData()->hasUrls();
 }
 
+bool QueueView::isOwnRows(const QDropEvent* event) const {
+    return event->source() == this || QueueModel::isOwnDrag(event->mimeData());
+}
+
 void QueueView::dragEnterEvent(QDragEnterEvent* event) {
     if (isOutsideDrag(event)) {
         event->acceptProposedAction();
         return;
     }
     QTableView::dragEnterEvent(event);
+    // The table view takes internal moves only from itself; our rows also come back marked by the model.
+    if (!event->isAccepted() && isOwnRows(event)) {
+        event->acceptProposedAction();
+    }
 }
 
 void QueueView::dragMoveEvent(QDragMoveEvent* event) {
@@ -35,6 +43,9 @@ void QueueView::dragMoveEvent(QDragMoveEvent* event) {
         return;
     }
     QTableView::dragMoveEvent(event);
+    if (!event->isAccepted() && isOwnRows(event)) {
+        event->acceptProposedAction();
+    }
 }
 
 int QueueView::dropRow(const QPoint& position) const {
@@ -50,7 +61,7 @@ void QueueView::dropEvent(QDropEvent* event) {
         // A table view's own drop inserts decoded copies, which the queue does not take; move the rows
         // instead.
         auto* queue = dynamic_cast<QueueModel*>(model());
-        if (event->source() != this || !queue || !selectionModel()) {
+        if (!queue || !selectionModel() || !isOwnRows(event)) {
             QTableView::dropEvent(event);
             return;
         }

@@ -22,6 +22,8 @@ protected:
 
 private:
     bool isOutsideDrag(const QDropEvent* event) const;
+    // Rows of this queue: from this view, or marked as this process's rows by the model.
+    bool isOwnRows(const QDropEvent* event) const;
     // The row before which a drop at position lands: below a row's middle counts as after it.
     int dropRow(const QPoint& position) const;
 };

@@ -10,14 +10,32 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
+#include <QWindow>
+
+#include <functional>
 
 using Orvanta::MainWindow;
 using Orvanta::QueueModel;
@@ -38,9 +56,29 @@ public:
     }
     QList<Box> boxes;
     QList<QMessageBox::StandardButton> answers;
+    // Answers for other dialogs: the input dialog's choice, the directory a file dialog picks.
+    QString choice;
+    QString directory;
+    std::function<void(QDialog*)> onOtherDialog;
 
 private:
     void poll() {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (!widget->isVisible()) {
+                continue;
+            }
+            if (auto* input = qobject_cast<QInputDialog*>(widget)) {
+                input->setTextValue(choice);
+                input->accept();
+            } else if (auto* files = qobject_cast<QFileDialog*>(widget)) {
+                files->setDirectory(directory);
+                files->selectFile(directory);
+                static_cast<QDialog*>(files)->accept();
+            } else if (auto* dialog = qobject_cast<QDialog*>(widget);
+                       dialog && !qobject_cast<QMessageBox*>(widget) && onOtherDialog) {
+                onOtherDialog(dialog);
+            }
+        }
         for (QWidget* widget : QApplication::topLevelWidgets()) {
             auto* box = qobject_cast<QMessageBox*>(widget);
             if (!box || !box->isVisible()) {
@@ -77,6 +115,7 @@ class MainWindowTest : public QObject {
     QString clip;
     QString longClip;
     QString outputs;
+    QString media;
     std::shared_ptr<RecordingClient> core;
     std::unique_ptr<MainWindow> window;
     std::unique_ptr<BoxAnswerer> answerer;
@@ -116,6 +155,270 @@ class MainWindowTest : public QObject {
         return list;
     }
 
+
+    QStringList order() {
+        QStringList list;
+        for (const auto& item : model().items()) {
+            list.append(QFileInfo(item.filePath).baseName());
+        }
+        return list;
+    }
+
+    void addNamed(const QStringList& names) {
+        QStringList paths;
+        for (const QString& name : names) {
+            const QString path = QDir(work.path()).filePath(name + ".mkv");
+            if (!QFile::exists(path)) {
+                QFile::copy(clip, path);
+            }
+            paths.append(path);
+        }
+        window->addFiles(paths);
+        for (auto& item : model().items()) {
+            item.outputDirectory = outputs;
+        }
+    }
+
+    // Shortcuts of the window reach it only while it is the active window.
+    void keys(QKeySequence::StandardKey key) {
+        QApplication::setActiveWindow(window.get());
+        QTest::keySequence(window.get(), key);
+    }
+
+    QPoint cellCentre(int row) { return window->queueView()->visualRect(model().index(row, 1)).center(); }
+
+private slots:
+    // The drop a drag of the selected rows delivers at a point of the viewport (a platform without drag and
+    // drop, as in this test, cannot run the drag itself): their data from the model, entering, then dropped.
+    bool dropSelectedRowsAt(const QPoint& to) {
+        QWidget* viewport = window->queueView()->viewport();
+        std::unique_ptr<QMimeData> data(model().mimeData(window->queueView()->selectionModel()->selectedIndexes()));
+        QDragEnterEvent enter(to, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &enter);
+        QDropEvent drop(QPointF(to), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &drop);
+        return enter.isAccepted() && drop.isAccepted();
+    }
+
+    void dragMovesTheRows() {
+        addNamed({"a", "b", "c", "d", "e"});
+        select({0, 1});
+        QVERIFY(dropSelectedRowsAt(cellCentre(3) + QPoint(0, 2))); // the lower half of d: after it
+        QCOMPARE(order(), (QStringList{"c", "d", "a", "b", "e"}));
+        QCOMPARE(model().items()[2].number, 3);
+        QCOMPARE(model().rowCount(), 5);
+        QCOMPARE(window->queueView()->selectionModel()->selectedRows().size(), 2);
+        select({4});
+        QVERIFY(dropSelectedRowsAt(cellCentre(0) - QPoint(0, 2))); // the top half of the first row
+        QCOMPARE(order(), (QStringList{"e", "c", "d", "a", "b"}));
+        select({1, 3});
+        QVERIFY(dropSelectedRowsAt(QPoint(5, window->queueView()->viewport()->height() - 2))); // below the rows
+        QCOMPARE(order(), (QStringList{"e", "d", "b", "c", "a"}));
+    }
+
+    void moveUpAndDownFromTheMenu() {
+        addNamed({"a", "b", "c", "d"});
+        select({2, 3});
+        window->action("Move Up")->trigger();
+        QCOMPARE(order(), (QStringList{"a", "c", "d", "b"}));
+        window->action("Move Up")->trigger();
+        window->action("Move Up")->trigger(); // already at the top: stays
+        QCOMPARE(order(), (QStringList{"c", "d", "a", "b"}));
+        QCOMPARE(window->queueView()->selectionModel()->selectedRows().size(), 2);
+        window->action("Move Down")->trigger();
+        QCOMPARE(order(), (QStringList{"a", "c", "d", "b"}));
+    }
+
+    void pasteAddsPathsAndUriLists() {
+        const QString missing = QDir(work.path()).filePath("gone.mkv");
+        QGuiApplication::clipboard()->setText(QString("%1\n  \"%2\"  \nnot a path at all\n%3\n")
+                                                  .arg(QUrl::fromLocalFile(clip).toString(), longClip, missing));
+        keys(QKeySequence::Paste);
+        QCOMPARE(model().rowCount(), 2);
+        QCOMPARE(model().items()[0].filePath, clip);
+        QCOMPARE(model().items()[1].filePath, longClip);
+        QTRY_COMPARE(answerer->boxes.size(), 1);
+        QCOMPARE(answerer->boxes[0].title, QString("Invalid File"));
+        // A file manager's copy: a URI list.
+        auto* data = new QMimeData;
+        data->setUrls({QUrl::fromLocalFile(clip), QUrl("https://example.com/x.mkv")});
+        QGuiApplication::clipboard()->setMimeData(data);
+        keys(QKeySequence::Paste);
+        QCOMPARE(model().rowCount(), 3);
+        // Rows copied here still paste as rows.
+        select({1});
+        keys(QKeySequence::Copy);
+        keys(QKeySequence::Paste);
+        QCOMPARE(model().rowCount(), 4);
+        QCOMPARE(model().items()[3].filePath, longClip);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QDir::toNativeSeparators(longClip));
+    }
+
+    void droppedFolderAddsItsMediaRecursively() {
+        auto* data = new QMimeData;
+        data->setUrls({QUrl::fromLocalFile(media)});
+        QWidget* viewport = window->queueView()->viewport();
+        QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(20, 20), Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &drop);
+        QTRY_COMPARE(model().rowCount(), 3);
+        QCOMPARE(order(), (QStringList{"a", "B", "c"}));
+        QCOMPARE(window->statusBar()->currentMessage(), QString("Added 3 media files; skipped 2 other files."));
+        QVERIFY(answerer->boxes.isEmpty());
+        delete data;
+    }
+
+    void bulkSceneAndOutputDirectory() {
+        add(4, clip);
+        model().setItemStatus(1, Orvanta::Completed, QString());
+        select({0, 1, 3});
+        answerer->choice = "second";
+        window->action("Set Scene...")->trigger();
+        QCOMPARE(model().items()[0].sceneName, QString("second"));
+        QCOMPARE(QString::fromStdString(model().items()[0].scene->name), QString("second"));
+        QCOMPARE(model().items()[1].sceneName, QString("recording")); // completed: not editable, kept
+        QCOMPARE(model().items()[2].sceneName, QString("recording")); // not selected
+        QCOMPARE(model().items()[3].sceneName, QString("second"));
+        const QString elsewhere = QDir(work.path()).filePath("elsewhere");
+        QDir().mkpath(elsewhere);
+        answerer->directory = elsewhere;
+        window->action("Set Output Directory...")->trigger();
+        QCOMPARE(model().items()[0].outputDirectory, elsewhere);
+        QCOMPARE(model().items()[1].outputDirectory, outputs);
+        QCOMPARE(model().items()[3].outputDirectory, elsewhere);
+        QCOMPARE(model().data(model().index(3, 3)).toString(), elsewhere);
+    }
+
+    void newDefaultDirectoryIsOfferedToItemsWithout() {
+        add(3, clip);
+        model().items()[0].outputDirectory.clear();
+        model().items()[2].outputDirectory.clear();
+        model().setItemStatus(2, Orvanta::Disabled, QString());
+        const QString fresh = QDir(work.path()).filePath("fresh default");
+        answerer->onOtherDialog = [fresh](QDialog* dialog) {
+            for (QLineEdit* edit : dialog->findChildren<QLineEdit*>()) {
+                if (edit->isReadOnly()) {
+                    edit->setText(fresh);
+                }
+            }
+            dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        };
+        answerer->answers = {QMessageBox::Yes};
+        window->action("Settings")->trigger();
+        QCOMPARE(answerer->boxes.size(), 1);
+        QCOMPARE(answerer->boxes[0].title, QString("Apply Default Output Directory?"));
+        QCOMPARE(answerer->boxes[0].text,
+                 QString("1 pending items have no output directory.\n\nUse the new default for them?\n%1")
+                     .arg(QDir::toNativeSeparators(fresh)));
+        QCOMPARE(model().items()[0].outputDirectory, fresh);
+        QCOMPARE(model().items()[1].outputDirectory, outputs);
+        QVERIFY(model().items()[2].outputDirectory.isEmpty()); // disabled: left alone
+    }
+
+    void failureReasonDetailsAndOverview() {
+        const QString doomed = QDir(work.path()).filePath("doomed.mkv");
+        QFile::remove(doomed);
+        QVERIFY(QFile::copy(clip, doomed));
+        add(1, clip);
+        window->addFiles({doomed});
+        model().items()[1].outputDirectory = outputs;
+        QFile::remove(doomed); // gone before the batch reaches it: fails before a session opens
+        QStringList notified;
+        window->setNotifier([&](const QString& title, const QString& body) { notified << title << body; });
+        QWidget other;
+        other.show();
+        QApplication::setActiveWindow(&other);
+        start();
+        QVERIFY(waitForIdle());
+        QTRY_COMPARE(answerer->boxes.size(), 1);
+        QCOMPARE(notified, (QStringList{"Batch Complete", "Successful: 1, failed: 1"}));
+
+        const QString error = model().items()[1].errorMessage;
+        QVERIFY2(error.startsWith("Cannot open input file"), qPrintable(error));
+        QCOMPARE(model().data(model().index(1, 4)).toString(), "Failed: " + QueueModel::shortReason(error));
+        QCOMPARE(model().data(model().index(1, 4), Qt::ToolTipRole).toString(), error);
+
+        QVERIFY2(window->overviewLabel()->text().startsWith(QString("2 of 2 done \u00b7 1 failed \u00b7 Elapsed 00:00:")),
+                 qPrintable(window->overviewLabel()->text()));
+        QVERIFY(!window->overviewLabel()->text().contains("ETA"));
+        QCOMPARE(window->overviewBar()->value(), window->overviewBar()->maximum());
+
+        select({1});
+        QTRY_VERIFY(window->detailsView()->toPlainText().contains("Error: " + error));
+        const QString failed = window->detailsView()->toPlainText();
+        QVERIFY(failed.startsWith("Input: " + QDir::toNativeSeparators(doomed)));
+        QVERIFY(failed.contains("\nScene: recording\n"));
+        QVERIFY(failed.contains("\nStatus: Failed\n"));
+        select({0});
+        QTRY_VERIFY(window->detailsView()->toPlainText().contains("Status: Completed"));
+        const QString done = window->detailsView()->toPlainText();
+        QVERIFY2(done.contains("Output files:\n  " + QDir::toNativeSeparators(QDir(outputs).filePath("clip.mkv"))),
+                 qPrintable(done));
+        QVERIFY(done.contains("Encoding time: 00:00:"));
+        QVERIFY(done.contains("Started: "));
+    }
+
+    void stoppedItemReadsAsStopped() {
+        add(2, longClip);
+        start();
+        QTRY_VERIFY(model().items()[0].progress >= 2);
+        window->action("Stop")->trigger();
+        QVERIFY(waitForIdle());
+        QTRY_COMPARE(answerer->boxes.size(), 1);
+        QCOMPARE(model().data(model().index(0, 4)).toString(), QString("Failed: Cancelled by user"));
+        QVERIFY(model().data(model().index(0, 5), QueueModel::CancelledRole).toBool());
+        select({0});
+        QTRY_VERIFY(window->detailsView()->toPlainText().contains("Status: Stopped\nReason: Cancelled by user"));
+        // The stopped item and the one never run count in the overview as they are.
+        QVERIFY(window->overviewLabel()->text().startsWith(QString("1 of 2 done \u00b7 1 failed")));
+    }
+
+    void sceneMenuStartsTheDesigner() {
+        QVERIFY(window->action("New Scene...")->isEnabled());
+        QVERIFY(window->action("Edit Scene...")->isEnabled());
+        QVERIFY(!window->action("Set Scene...")->isEnabled()); // nothing selected
+        add(1, clip);
+        select({0});
+        QVERIFY(window->action("Set Scene...")->isEnabled());
+        QVERIFY(window->action("Move Up")->isEnabled());
+    }
+
+    void columnsFollowTheViewportWidth() {
+        add(80, clip); // enough rows for a vertical scroll bar
+        Orvanta::QueueView* view = window->queueView();
+        QTRY_VERIFY(view->verticalScrollBar()->isVisible());
+        const auto fits = [view] {
+            int sum = 0;
+            for (int c = 0; c < 6; ++c) {
+                sum += view->columnWidth(c);
+            }
+            return sum <= view->viewport()->width() && sum >= view->viewport()->width() - 6;
+        };
+        QTRY_VERIFY(fits());
+        QCOMPARE(view->horizontalScrollBar()->maximum(), 0);
+        select({0});
+        window->action("Remove Selected")->trigger();
+        view->scrollToBottom();
+        QTRY_VERIFY(fits());
+        QCOMPARE(view->horizontalScrollBar()->maximum(), 0);
+    }
+
+    void layoutFitsTheScreenAndIconsAreSharp() {
+        const QSize available = window->screen()->availableGeometry().size();
+        QVERIFY(window->width() <= std::max(1000, available.width()));
+        if (available.width() >= 1000 && available.height() >= 600) {
+            QCOMPARE(window->size(), QSize(1000, 600));
+        } else {
+            QVERIFY(window->width() <= available.width() && window->height() <= available.height());
+        }
+        const qreal ratio = window->devicePixelRatioF();
+        const QPixmap icon = window->action("Start")->icon().pixmap(QSize(32, 32), ratio);
+        QCOMPARE(icon.size(), QSize(32, 32) * ratio);
+        QCOMPARE(icon.deviceIndependentSize(), QSizeF(32, 32));
+    }
+
 private slots:
     void initTestCase() {
         QVERIFY(work.isValid());
@@ -132,6 +435,15 @@ private slots:
         longClip = fixtures->make("long.mkv", {"-f", "lavfi", "-t", "30", "-i", "testsrc2=size=320x240:rate=25",
                                                "-c:v", "libx264", "-preset", "ultrafast"});
         QVERIFY(!clip.isEmpty() && !longClip.isEmpty());
+        media = QDir(work.path()).filePath("media");
+        QDir().mkpath(media + "/day 2/deep");
+        QVERIFY(QFile::copy(clip, media + "/a.mkv"));
+        QVERIFY(QFile::copy(clip, media + "/day 2/B.MOV"));
+        QVERIFY(QFile::copy(clip, media + "/day 2/deep/c.mp4"));
+        QFile notes(media + "/day 2/notes.txt");
+        QVERIFY(notes.open(QIODevice::WriteOnly));
+        QFile sidecar(media + "/a.xml");
+        QVERIFY(sidecar.open(QIODevice::WriteOnly));
         outputs = QDir(work.path()).filePath("out");
     }
 
@@ -143,7 +455,9 @@ private slots:
         auto scene = std::make_shared<QuorvexPro::SceneInfo>();
         scene->name = "recording";
         scene->nodes = {{SceneNodes::Output, {{SceneNodes::Container, "matroska"}, {SceneNodes::Extension, "mkv"}}}};
-        core->storeScenes = {scene};
+        auto second = std::make_shared<QuorvexPro::SceneInfo>(*scene);
+        second->name = "second";
+        core->storeScenes = {scene, second};
         answerer = std::make_unique<BoxAnswerer>();
         window = std::make_unique<MainWindow>(core);
         window->show();
