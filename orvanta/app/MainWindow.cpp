@@ -421,7 +421,13 @@ void MainWindow::connectProcessor() {
         }
     });
     connect(processor, &BatchProcessor::itemProgress, model, &QueueModel::setItemProgress);
-    connect(processor, &BatchProcessor::itemOutputResolved, model, &QueueModel::setItemOutputPath);
+    connect(processor, &BatchProcessor::itemOutputResolved, this, [this](int row, const QString& path) {
+        model->setItemOutputPath(row, path);
+        // A file now exists on disk for the item: the queue file knows it at once, not after the delay.
+        if (!path.isEmpty()) {
+            saveQueue();
+        }
+    });
     connect(processor, &BatchProcessor::itemOutputFiles, this, [this](int row, const QStringList& files) {
         if (row >= 0 && row < model->rowCount()) {
             model->items()[row].outputFiles = files;

@@ -1,0 +1,340 @@
+// The queue file: round trip, a damaged file set aside, and a window killed mid-batch that comes back.
+#include "engine/Fixtures.h"
+#include "engine/RecordingClient.h"
+
+#include "app/BatchOverview.h"
+#include "app/ItemDetails.h"
+#include "app/MainWindow.h"
+#include "app/QueueModel.h"
+#include "app/QueueStore.h"
+#include "scene/SceneNodes.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+
+using Orvanta::QueueItem;
+using Orvanta::QueueStore;
+
+namespace {
+
+std::shared_ptr<RecordingClient> recordingCore() {
+    auto core = std::make_shared<RecordingClient>();
+    core->hasSceneStore = true;
+    auto scene = std::make_shared<QuorvexPro::SceneInfo>();
+    scene->name = "recording";
+    scene->nodes = {{SceneNodes::Output, {{SceneNodes::Container, "matroska"}, {SceneNodes::Extension, "mkv"}}}};
+    core->storeScenes = {scene};
+    return core;
+}
+
+void prepareEnvironment(const QString& root) {
+    qputenv("XDG_CONFIG_HOME", QDir(root).filePath("config").toUtf8());
+    qputenv("XDG_DATA_HOME", QDir(root).filePath("share").toUtf8());
+    qputenv("LOCALAPPDATA", QDir(root).filePath("data").toUtf8());
+    QDir().mkpath(QDir(root).filePath("data/QuorvexPro"));
+    QFile scenes(QDir(root).filePath("data/QuorvexPro/scenes.json"));
+    scenes.open(QIODevice::WriteOnly);
+}
+
+// The recording core at the pace of a real one, so that the child is still encoding when it is killed.
+class SlowClient final : public QuorvexPro::IClient {
+public:
+    explicit SlowClient(std::shared_ptr<RecordingClient> inner) : core(std::move(inner)) {}
+    int init(QuorvexPro::LogCallback logger) override { return core->init(std::move(logger)); }
+    int setScene(std::shared_ptr<QuorvexPro::SceneInfo> scene) override { return core->setScene(std::move(scene)); }
+    int open(const QuorvexPro::SessionRecord& record) override { return core->open(record); }
+    int close(bool finalize) override { return core->close(finalize); }
+    int writeAudio(int track, const QuorvexPro::Planes& planes, std::size_t bytes) override {
+        return core->writeAudio(track, planes, bytes);
+    }
+    int writeVideo(int track, std::int64_t index, const QuorvexPro::Planes& planes,
+                   const QuorvexPro::LineSizes& lineSizes) override {
+        QThread::msleep(20);
+        return core->writeVideo(track, index, planes, lineSizes);
+    }
+    void log(const std::string& line) override { core->log(line); }
+    int event(const std::string& name, const QuorvexPro::EventParameters& parameters) override {
+        return core->event(name, parameters);
+    }
+    std::shared_ptr<QuorvexPro::ISceneStore> sceneStore() override { return core->sceneStore(); }
+    void logError(const std::string& line) override { core->logError(line); }
+
+private:
+    std::shared_ptr<RecordingClient> core;
+};
+
+// The child of the crash test: queues the clip twice, starts the batch and runs until it is killed.
+int runChild(int argc, char** argv) {
+    QApplication app(argc, argv);
+    prepareEnvironment(QString::fromLocal8Bit(argv[2]));
+    const QString clip = QString::fromLocal8Bit(argv[3]);
+    const QString outputs = QString::fromLocal8Bit(argv[4]);
+    Orvanta::MainWindow window(std::make_shared<SlowClient>(recordingCore()));
+    window.show();
+    window.addFiles({clip, clip});
+    for (auto& item : window.queueModel()->items()) {
+        item.outputDirectory = outputs;
+    }
+    window.action("Start")->trigger();
+    return QApplication::exec();
+}
+
+QueueItem sample(const QString& path, Orvanta::ItemStatus status) {
+    QueueItem item;
+    item.filePath = path;
+    item.fileName = QFileInfo(path).fileName();
+    item.fileSize = 1536;
+    item.fileSizeText = Orvanta::QueueModel::sizeText(item.fileSize);
+    item.sceneName = "H.264 \u00e9t\u00e9";
+    item.outputDirectory = "/out/Jos\u00e9";
+    item.outputPath = "/out/Jos\u00e9/a.mkv";
+    item.status = status;
+    item.progress = 42.5;
+    item.errorMessage = status == Orvanta::Failed ? "Cannot open input file" : "";
+    item.encodingTimeMs = status == Orvanta::Completed ? 3723004 : -1;
+    item.outputFiles = {"/out/Jos\u00e9/a.mkv", "/out/Jos\u00e9/a.proxy.mp4"};
+    item.startedAt = QDateTime(QDate(2026, 3, 1), QTime(10, 0, 0, 250));
+    item.finishedAt = QDateTime(QDate(2026, 3, 1), QTime(10, 1, 2, 500));
+    return item;
+}
+
+} // namespace
+
+class QueueFileTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir work;
+    QString clip;
+    QString self;
+
+private slots:
+    void initTestCase() {
+        QVERIFY(work.isValid());
+        prepareEnvironment(work.path());
+        QDir().mkpath(QDir(work.path()).filePath("fixtures"));
+        Fixtures fixtures(QDir(work.path()).filePath("fixtures"));
+        clip = fixtures.make("long.mkv", {"-f", "lavfi", "-t", "30", "-i", "testsrc2=size=320x240:rate=25", "-c:v",
+                                          "libx264", "-preset", "ultrafast"});
+        QVERIFY(!clip.isEmpty());
+        self = QCoreApplication::applicationFilePath();
+    }
+
+    void roundTripKeepsEveryField() {
+        QueueStore store(QDir(work.path()).filePath("round/trip/queue.json"));
+        const QList<QueueItem> items = {sample("/in/a.mkv", Orvanta::Completed),
+                                        sample("/in/Jos\u00e9 \u6620\u50cf.mov", Orvanta::Failed),
+                                        sample("/in/c.mkv", Orvanta::Disabled)};
+        QVERIFY(store.save(items));
+        QVERIFY(!QFileInfo(QDir(work.path()).filePath("round/trip")).dir().entryList({"*.tmp"}).size());
+        const QueueStore::Loaded loaded = store.load();
+        QVERIFY(loaded.problem.isEmpty());
+        QCOMPARE(loaded.items.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            const QueueItem& a = items[i];
+            const QueueItem& b = loaded.items[i];
+            QCOMPARE(b.filePath, a.filePath);
+            QCOMPARE(b.fileName, a.fileName);
+            QCOMPARE(b.fileSizeText, QString("1.5 KB"));
+            QCOMPARE(b.sceneName, a.sceneName);
+            QVERIFY(!b.scene); // bound again by the scene list once the window reads it
+            QCOMPARE(b.outputDirectory, a.outputDirectory);
+            QCOMPARE(b.outputPath, a.outputPath);
+            QCOMPARE(b.status, a.status);
+            QCOMPARE(b.progress, a.progress);
+            QCOMPARE(b.errorMessage, a.errorMessage);
+            QCOMPARE(b.encodingTimeMs, a.encodingTimeMs);
+            QCOMPARE(b.outputFiles, a.outputFiles);
+            QCOMPARE(b.startedAt, a.startedAt);
+            QCOMPARE(b.finishedAt, a.finishedAt);
+        }
+    }
+
+    void damagedFilesAreSetAside_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("cut short") << QByteArray("{\"version\": 1, \"items\": [{\"filePath\": \"/a");
+        QTest::newRow("another format") << QByteArray("{\"version\": 7, \"items\": []}");
+        QTest::newRow("unknown status") << QByteArray("{\"version\": 1, \"items\": [{\"filePath\": \"/a\", \"status\": 9}]}");
+        QTest::newRow("no path") << QByteArray("{\"version\": 1, \"items\": [{\"status\": 0}]}");
+    }
+    void damagedFilesAreSetAside() {
+        QFETCH(QByteArray, content);
+        const QString path = QDir(work.path()).filePath("damaged/queue.json");
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QDir(QFileInfo(path).absolutePath()).removeRecursively();
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+        const QueueStore::Loaded loaded = QueueStore(path).load();
+        QVERIFY(!loaded.problem.isEmpty());
+        QVERIFY(loaded.items.isEmpty());
+        QVERIFY(!QFile::exists(path));
+        QFile aside(loaded.setAsidePath);
+        QVERIFY(aside.open(QIODevice::ReadOnly));
+        QCOMPARE(aside.readAll(), content);
+    }
+
+    void windowSaysSoAndStartsEmpty() {
+        QueueStore store;
+        QDir().mkpath(QFileInfo(store.path()).absolutePath());
+        QFile file(store.path());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("not json");
+        file.close();
+        QStringList seen;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
+                    seen << box->windowTitle() << box->text();
+                    box->accept();
+                }
+            }
+        });
+        poll.start(5);
+        {
+            Orvanta::MainWindow window(recordingCore());
+            window.show();
+            QTRY_COMPARE(seen.size(), 2);
+            QCOMPARE(window.queueModel()->rowCount(), 0);
+            window.addFiles({clip});
+            window.saveQueue();
+        }
+        QCOMPARE(seen[0], QString("Saved Queue Unreadable"));
+        QVERIFY2(seen[1].startsWith("The saved queue could not be read ("), qPrintable(seen[1]));
+        QVERIFY(seen[1].contains("Orvanta starts with an empty queue.\n\nIt was set aside as:\n"));
+        const QStringList aside = QFileInfo(store.path()).dir().entryList({"queue.json.unreadable-*"});
+        QCOMPARE(aside.size(), 1);
+        QFile kept(QFileInfo(store.path()).dir().filePath(aside[0]));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("not json"));
+        QCOMPARE(store.load().items.size(), 1); // the new queue is saved beside it
+        QFile::remove(kept.fileName());
+        QFile::remove(store.path());
+    }
+
+    void killedMidBatchComesBackPending() {
+        const QString outputs = QDir(work.path()).filePath("crash-out");
+        QDir().mkpath(outputs);
+        QueueStore store;
+        QFile::remove(store.path());
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        child.setProcessEnvironment(environment);
+        child.start(self, {"--child", work.path(), clip, outputs});
+        QVERIFY(child.waitForStarted());
+        // Running, and saved while running: the first item is on its way.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const auto loaded = QueueStore::decode;
+                QFile file(store.path());
+                QList<QueueItem> items;
+                QString error;
+                return file.open(QIODevice::ReadOnly) && loaded(file.readAll(), items, error) && items.size() == 2 &&
+                       items[0].status == Orvanta::Processing && !items[0].outputPath.isEmpty();
+            },
+            60000));
+        child.kill();
+        QVERIFY(child.waitForFinished());
+        QCOMPARE(QDir(outputs).entryList(QDir::Files), QStringList{"long.mkv"}); // the killed run's placeholder
+
+        Orvanta::MainWindow window(recordingCore());
+        auto& items = window.queueModel()->items();
+        QCOMPARE(items.size(), 2);
+        for (const QueueItem& item : items) {
+            QCOMPARE(item.status, Orvanta::Pending);
+            QCOMPARE(item.progress, 0.0);
+            QVERIFY(item.outputPath.isEmpty());
+            QCOMPARE(item.outputDirectory, outputs);
+            QCOMPARE(item.sceneName, QString("recording"));
+            QVERIFY(item.scene); // bound to the scene list again
+        }
+        // The recording core writes nothing, so all the killed run left was its empty placeholder.
+        QCOMPARE(QDir(outputs).entryList(QDir::Files), QStringList());
+        QFile::remove(store.path());
+    }
+
+    void overviewNumbers_data() {
+        QTest::addColumn<QList<int>>("statuses");
+        QTest::addColumn<QList<double>>("progress");
+        QTest::addColumn<qint64>("elapsed");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("half way")
+            << QList<int>{Orvanta::Completed, Orvanta::Failed, Orvanta::Processing, Orvanta::Processing}
+            << QList<double>{100, 30, 50, 20} << qint64(60000)
+            << "2 of 4 done \u00b7 1 failed \u00b7 Elapsed 00:01:00 \u00b7 ETA 00:00:28"; // 67.5 % in a minute
+        QTest::newRow("nothing measured yet") << QList<int>{Orvanta::Processing, Orvanta::Processing}
+                                              << QList<double>{0, 0.2} << qint64(5000)
+                                              << "0 of 2 done \u00b7 0 failed \u00b7 Elapsed 00:00:05 \u00b7 ETA --:--:--";
+    }
+    void overviewNumbers() {
+        QFETCH(QList<int>, statuses);
+        QFETCH(QList<double>, progress);
+        QFETCH(qint64, elapsed);
+        QFETCH(QString, text);
+        QList<QueueItem> items;
+        QList<int> rows;
+        for (int i = 0; i < statuses.size(); ++i) {
+            QueueItem item = sample("/in/x.mkv", Orvanta::ItemStatus(statuses[i]));
+            item.progress = progress[i];
+            items.append(item);
+            rows.append(i);
+        }
+        items.append(sample("/in/not-in-the-batch.mkv", Orvanta::Pending));
+        const auto overview = Orvanta::BatchOverview::of(items, rows, elapsed);
+        QCOMPARE(overview.text(false), text);
+        QCOMPARE(overview.total, int(statuses.size()));
+    }
+
+    void detailsOfAStoppedItemAndItsLog() {
+        const QString logs = QDir(work.path()).filePath("logs");
+        QDir().mkpath(logs);
+        QFile log(QDir(logs).filePath("quorvexpro-1.log"));
+        QVERIFY(log.open(QIODevice::WriteOnly | QIODevice::Text));
+        log.write("2026-03-01 09:59:58.000 INFO before the run\n"
+                  "2026-03-01 10:00:00.300 INFO Orvanta: opened a.mkv\n"
+                  "a line without a time\n"
+                  "2026-03-01 10:01:03.000 INFO closing\n"
+                  "2026-03-01 10:05:00.000 INFO the next item\n");
+        log.close();
+        QueueItem item = sample("/in/a.mkv", Orvanta::Failed);
+        item.errorMessage = "Cancelled by user";
+        const QStringList lines = Orvanta::ItemDetails::coreLogLines(logs, item.startedAt, item.finishedAt);
+        QCOMPARE(lines, (QStringList{"2026-03-01 10:00:00.300 INFO Orvanta: opened a.mkv",
+                                     "2026-03-01 10:01:03.000 INFO closing"}));
+        const QString text = Orvanta::ItemDetails::text(item, lines);
+        QCOMPARE(text, QString("Input: %1 (1.5 KB)\n"
+                               "Scene: H.264 \u00e9t\u00e9 (missing)\n"
+                               "Output directory: %2\n"
+                               "Output files:\n  %3 (removed)\n  %4 (removed)\n"
+                               "Status: Stopped\n"
+                               "Reason: Cancelled by user\n"
+                               "Started: 2026-03-01 10:00:00    Finished: 2026-03-01 10:01:02\n"
+                               "\nCore log during the run:\n%5\n%6\n")
+                           .arg(QDir::toNativeSeparators("/in/a.mkv"), QDir::toNativeSeparators("/out/Jos\u00e9"),
+                                QDir::toNativeSeparators("/out/Jos\u00e9/a.mkv"),
+                                QDir::toNativeSeparators("/out/Jos\u00e9/a.proxy.mp4"), lines[0], lines[1]));
+    }
+};
+
+int main(int argc, char** argv) {
+    if (argc >= 5 && QByteArray(argv[1]) == "--child") {
+        return runChild(argc, argv);
+    }
+    QApplication app(argc, argv);
+    QueueFileTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "QueueFileTest.moc"
