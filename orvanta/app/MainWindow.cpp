@@ -450,11 +450,7 @@ bool MainWindow::running() const {
 }
 
 QList<int> MainWindow::selectedRows() const {
-    QList<int> rows;
-    for (const QModelIndex& index : view->selectionModel()->selectedRows()) {
-        rows.append(index.row());
-    }
-    return rows;
+    return view->selectedRowNumbers();
 }
 
 void MainWindow::updateActions() {

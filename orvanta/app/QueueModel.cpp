@@ -9,11 +9,13 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <numeric>
 
 namespace Orvanta {
 namespace {
 
 constexpr int ShortReasonLength = 60;
+constexpr qsizetype ManyRanges = 32;
 const char* const OwnRowsType = "application/x-orvanta-dragged-rows";
 const QString CancelledText = QStringLiteral("Cancelled by user");
 
@@ -225,14 +227,15 @@ QStringList QueueModel::mimeTypes() const {
 QMimeData* QueueModel::mimeData(const QModelIndexList& indexes) const {
     QMimeData* data = QAbstractTableModel::mimeData(indexes);
     if (data) {
-        data->setData(QString::fromLatin1(OwnRowsType), QByteArray::number(QCoreApplication::applicationPid()));
+        data->setData(QString::fromLatin1(OwnRowsType),
+                      QByteArray::number(QCoreApplication::applicationPid()));
     }
     return data;
 }
 
 bool QueueModel::isOwnDrag(const QMimeData* data) {
-    return data &&
-           data->data(QString::fromLatin1(OwnRowsType)) == QByteArray::number(QCoreApplication::applicationPid());
+    return data && data->data(QString::fromLatin1(OwnRowsType)) ==
+                       QByteArray::number(QCoreApplication::applicationPid());
 }
 
 bool QueueModel::moveRows(const QModelIndex& sourceParent, int sourceRow, int count,
@@ -273,64 +276,136 @@ void QueueModel::addItems(const QList<QueueItem>& newItems) {
 void QueueModel::removeRows(QList<int> rows) {
     std::sort(rows.begin(), rows.end(), std::greater<int>());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    // From the bottom up, one removal per contiguous range: 10000 rows go in one step, not 10000.
+    rows.removeIf([this](int row) { return !validRow(row); });
+    QList<std::pair<int, int>> ranges; // first, last; from the bottom up
     for (qsizetype i = 0; i < rows.size();) {
-        if (!validRow(rows[i])) {
-            ++i;
-            continue;
-        }
         const int last = rows[i];
         int first = last;
         while (++i < rows.size() && rows[i] == first - 1) {
             first = rows[i];
         }
-        beginRemoveRows(QModelIndex(), first, last);
-        list.remove(first, last - first + 1);
-        endRemoveRows();
+        ranges.append({first, last});
+    }
+    if (ranges.size() > ManyRanges) {
+        // Scattered rows by the thousand: one pass and one reset, not a removal signal per range.
+        beginResetModel();
+        QList<bool> gone(list.size(), false);
+        for (int row : std::as_const(rows)) {
+            gone[row] = true;
+        }
+        QList<QueueItem> kept;
+        kept.reserve(list.size() - rows.size());
+        for (int row = 0; row < list.size(); ++row) {
+            if (!gone[row]) {
+                kept.append(std::move(list[row]));
+            }
+        }
+        list = std::move(kept);
+        endResetModel();
+    } else {
+        // One removal per contiguous range: 10000 rows in a block go in one step, not 10000.
+        for (const auto& [first, last] : std::as_const(ranges)) {
+            beginRemoveRows(QModelIndex(), first, last);
+            list.remove(first, last - first + 1);
+            endRemoveRows();
+        }
     }
     renumber();
 }
 
-void QueueModel::moveRowsTo(QList<int> rows, int destination) {
+void QueueModel::reorder(const QList<int>& order) {
+    // One layout change for the whole new order instead of a move per row: views, selections and editors
+    // follow through the persistent indexes.
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    QList<int> newRow(order.size());
+    QList<QueueItem> reordered;
+    reordered.reserve(order.size());
+    for (int i = 0; i < order.size(); ++i) {
+        newRow[order[i]] = i;
+        reordered.append(std::move(list[order[i]]));
+    }
+    list = std::move(reordered);
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex& index : before) {
+        after.append(index.isValid() ? this->index(newRow[index.row()], index.column()) : QModelIndex());
+    }
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    renumber();
+}
+
+namespace {
+
+QList<int> validSorted(QList<int> rows, qsizetype size) {
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    QList<QPersistentModelIndex> moving;
-    for (int row : rows) {
-        if (validRow(row)) {
-            moving.append(QPersistentModelIndex(index(row, 0)));
+    rows.removeIf([size](int row) { return row < 0 || row >= size; });
+    return rows;
+}
+
+} // namespace
+
+void QueueModel::moveRowsTo(QList<int> rows, int destination) {
+    rows = validSorted(rows, list.size());
+    if (rows.isEmpty()) {
+        return;
+    }
+    // The rows, in their order, in front of the first row at the destination that stays put.
+    destination = std::clamp(destination, 0, int(list.size()));
+    QList<bool> moving(list.size(), false);
+    for (int row : std::as_const(rows)) {
+        moving[row] = true;
+    }
+    QList<int> order;
+    order.reserve(list.size());
+    for (int row = 0; row <= list.size(); ++row) {
+        if (row == destination) {
+            order.append(rows);
+        }
+        if (row < list.size() && !moving[row]) {
+            order.append(row);
         }
     }
-    // The rows go, one by one and in order, in front of the first row at the destination that stays put.
-    int anchorRow = std::clamp(destination, 0, int(list.size()));
-    while (anchorRow < list.size() && rows.contains(anchorRow)) {
-        ++anchorRow;
+    bool unchanged = true;
+    for (int i = 0; i < order.size() && unchanged; ++i) {
+        unchanged = order[i] == i;
     }
-    const QPersistentModelIndex anchor =
-        anchorRow < list.size() ? QPersistentModelIndex(index(anchorRow, 0)) : QPersistentModelIndex();
-    for (const QPersistentModelIndex& entry : std::as_const(moving)) {
-        // moveRows refuses a row that already stands right before the anchor; it is in place then.
-        moveRows(QModelIndex(), entry.row(), 1, QModelIndex(),
-                 anchor.isValid() ? anchor.row() : int(list.size()));
+    if (!unchanged) {
+        reorder(order);
     }
 }
 
 QList<int> QueueModel::moveRowsBy(QList<int> rows, int delta) {
-    std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    rows.removeIf([this](int row) { return !validRow(row); });
-    if (delta > 0) {
-        std::reverse(rows.begin(), rows.end());
+    rows = validSorted(rows, list.size());
+    QList<int> order(list.size());
+    std::iota(order.begin(), order.end(), 0);
+    QList<bool> moving(list.size(), false);
+    for (int row : std::as_const(rows)) {
+        moving[row] = true;
     }
+    // Each row swaps with its unmoved neighbour; a row at the edge, or behind one that stayed, stays too.
     QList<int> moved;
-    for (int row : rows) {
-        const int target = row + (delta < 0 ? -1 : 1);
-        // A row stops at the edge or behind a row that itself could not move.
-        if (target < 0 || target >= list.size() || moved.contains(target)) {
+    const int step = delta < 0 ? -1 : 1;
+    const auto visit = [&](int row) {
+        const int target = row + step;
+        if (target < 0 || target >= list.size() || moving[target]) {
             moved.append(row);
-            continue;
+            return;
         }
-        moveRows(QModelIndex(), row, 1, QModelIndex(), delta < 0 ? target : target + 1);
+        std::swap(order[row], order[target]);
+        moving[row] = false;
+        moving[target] = true;
         moved.append(target);
+    };
+    if (step < 0) {
+        std::for_each(rows.cbegin(), rows.cend(), visit);
+    } else {
+        std::for_each(rows.crbegin(), rows.crend(), visit);
+    }
+    if (moved != rows) {
+        reorder(order);
     }
     std::sort(moved.begin(), moved.end());
     return moved;

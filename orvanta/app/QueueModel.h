@@ -69,6 +69,8 @@ public:
     static QString shortReason(const QString& error);
 
 private:
+    // Puts the rows in the given order (order[i] is the old row that becomes row i) in one layout change.
+    void reorder(const QList<int>& order);
     bool validRow(int row) const { return row >= 0 && row < list.size(); }
 
     QList<QueueItem> list;

@@ -70,7 +70,7 @@ QByteArray QueueStore::encode(const QList<QueueItem>& items) {
         array.append(o);
     }
     return QJsonDocument(QJsonObject{{"version", FormatVersion}, {"items", array}})
-        .toJson(QJsonDocument::Indented);
+        .toJson(QJsonDocument::Compact);
 }
 
 bool QueueStore::decode(const QByteArray& data, QList<QueueItem>& items, QString& error) {

@@ -21,6 +21,26 @@ bool QueueView::isOutsideDrag(const QDropEvent* event) const {
     return event->source() != this && event->mimeData()->hasUrls();
 }
 
+QList<int> QueueView::selectedRowNumbers() const {
+    QList<int> rows;
+    if (!selectionModel() || !model()) {
+        return rows;
+    }
+    // From the selection's ranges: asking the selection model row by row costs a scan of every range per row.
+    QList<bool> selected(model()->rowCount(), false);
+    for (const QItemSelectionRange& range : selectionModel()->selection()) {
+        for (int row = range.top(); row <= range.bottom() && row < selected.size(); ++row) {
+            selected[row] = true;
+        }
+    }
+    for (int row = 0; row < selected.size(); ++row) {
+        if (selected[row]) {
+            rows.append(row);
+        }
+    }
+    return rows;
+}
+
 bool QueueView::isOwnRows(const QDropEvent* event) const {
     return event->source() == this || QueueModel::isOwnDrag(event->mimeData());
 }
@@ -65,11 +85,7 @@ void QueueView::dropEvent(QDropEvent* event) {
             QTableView::dropEvent(event);
             return;
         }
-        QList<int> rows;
-        for (const QModelIndex& index : selectionModel()->selectedRows()) {
-            rows.append(index.row());
-        }
-        queue->moveRowsTo(rows, dropRow(event->position().toPoint()));
+        queue->moveRowsTo(selectedRowNumbers(), dropRow(event->position().toPoint()));
         // Not a move for the drag's source, which would otherwise try to remove the rows it sent.
         event->setDropAction(Qt::CopyAction);
         event->accept();

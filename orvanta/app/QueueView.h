@@ -12,6 +12,9 @@ class QueueView : public QTableView {
 public:
     explicit QueueView(QWidget* parent = nullptr);
 
+    // The rows that have a selected cell, ascending.
+    QList<int> selectedRowNumbers() const;
+
 signals:
     void filesDropped(const QStringList& filePaths);
 

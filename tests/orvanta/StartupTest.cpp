@@ -7,6 +7,9 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -80,6 +83,8 @@ private slots:
     void initTestCase() {
         // No scene file: the window greets with its "No Scenes Available" notice.
         qputenv("LOCALAPPDATA", localData.path().toUtf8());
+        // The window keeps its queue under the data folder; never the user's own.
+        qputenv("XDG_DATA_HOME", QDir(localData.path()).filePath("share").toUtf8());
     }
 
     void failures_data() {
@@ -152,7 +157,14 @@ private slots:
         QCOMPARE(watcher.box->text, QString("No scenes available. Please create a scene using the \"+\" button in "
                                             "each queue item's Scene column."));
         QCOMPARE(watcher.windowTitle, QString("Orvanta"));
-        QCOMPARE(watcher.windowSize, QSize(1000, 600));
+        // 1000 x 600, shrunk only on a screen smaller than that (the offscreen platform's is 800 x 600).
+        const QSize available = QGuiApplication::primaryScreen()->availableGeometry().size();
+        if (available.width() >= 1000 && available.height() >= 600) {
+            QCOMPARE(watcher.windowSize, QSize(1000, 600));
+        } else {
+            QVERIFY(watcher.windowSize.width() <= available.width() &&
+                    watcher.windowSize.height() <= available.height());
+        }
         QVERIFY(watcher.windowHadClient);
         QCOMPARE(QCoreApplication::organizationName(), QString("QRVX"));
         QCOMPARE(QCoreApplication::applicationName(), QString("Orvanta"));

@@ -30,7 +30,8 @@ std::shared_ptr<RecordingClient> recordingCore() {
     core->hasSceneStore = true;
     auto scene = std::make_shared<QuorvexPro::SceneInfo>();
     scene->name = "recording";
-    scene->nodes = {{SceneNodes::Output, {{SceneNodes::Container, "matroska"}, {SceneNodes::Extension, "mkv"}}}};
+    scene->nodes = {
+        {SceneNodes::Output, {{SceneNodes::Container, "matroska"}, {SceneNodes::Extension, "mkv"}}}};
     core->storeScenes = {scene};
     return core;
 }
@@ -47,9 +48,12 @@ void prepareEnvironment(const QString& root) {
 // The recording core at the pace of a real one, so that the child is still encoding when it is killed.
 class SlowClient final : public QuorvexPro::IClient {
 public:
-    explicit SlowClient(std::shared_ptr<RecordingClient> inner) : core(std::move(inner)) {}
+    explicit SlowClient(std::shared_ptr<RecordingClient> inner)
+        : core(std::move(inner)) {}
     int init(QuorvexPro::LogCallback logger) override { return core->init(std::move(logger)); }
-    int setScene(std::shared_ptr<QuorvexPro::SceneInfo> scene) override { return core->setScene(std::move(scene)); }
+    int setScene(std::shared_ptr<QuorvexPro::SceneInfo> scene) override {
+        return core->setScene(std::move(scene));
+    }
     int open(const QuorvexPro::SessionRecord& record) override { return core->open(record); }
     int close(bool finalize) override { return core->close(finalize); }
     int writeAudio(int track, const QuorvexPro::Planes& planes, std::size_t bytes) override {
@@ -121,8 +125,8 @@ private slots:
         prepareEnvironment(work.path());
         QDir().mkpath(QDir(work.path()).filePath("fixtures"));
         Fixtures fixtures(QDir(work.path()).filePath("fixtures"));
-        clip = fixtures.make("long.mkv", {"-f", "lavfi", "-t", "30", "-i", "testsrc2=size=320x240:rate=25", "-c:v",
-                                          "libx264", "-preset", "ultrafast"});
+        clip = fixtures.make("long.mkv", {"-f", "lavfi", "-t", "30", "-i", "testsrc2=size=320x240:rate=25",
+                                          "-c:v", "libx264", "-preset", "ultrafast"});
         QVERIFY(!clip.isEmpty());
         self = QCoreApplication::applicationFilePath();
     }
@@ -161,7 +165,8 @@ private slots:
         QTest::addColumn<QByteArray>("content");
         QTest::newRow("cut short") << QByteArray("{\"version\": 1, \"items\": [{\"filePath\": \"/a");
         QTest::newRow("another format") << QByteArray("{\"version\": 7, \"items\": []}");
-        QTest::newRow("unknown status") << QByteArray("{\"version\": 1, \"items\": [{\"filePath\": \"/a\", \"status\": 9}]}");
+        QTest::newRow("unknown status")
+            << QByteArray("{\"version\": 1, \"items\": [{\"filePath\": \"/a\", \"status\": 9}]}");
         QTest::newRow("no path") << QByteArray("{\"version\": 1, \"items\": [{\"status\": 0}]}");
     }
     void damagedFilesAreSetAside() {
@@ -241,13 +246,15 @@ private slots:
                 QFile file(store.path());
                 QList<QueueItem> items;
                 QString error;
-                return file.open(QIODevice::ReadOnly) && loaded(file.readAll(), items, error) && items.size() == 2 &&
-                       items[0].status == Orvanta::Processing && !items[0].outputPath.isEmpty();
+                return file.open(QIODevice::ReadOnly) && loaded(file.readAll(), items, error) &&
+                       items.size() == 2 && items[0].status == Orvanta::Processing &&
+                       !items[0].outputPath.isEmpty();
             },
             60000));
         child.kill();
         QVERIFY(child.waitForFinished());
-        QCOMPARE(QDir(outputs).entryList(QDir::Files), QStringList{"long.mkv"}); // the killed run's placeholder
+        QCOMPARE(QDir(outputs).entryList(QDir::Files),
+                 QStringList{"long.mkv"}); // the killed run's placeholder
 
         Orvanta::MainWindow window(recordingCore());
         auto& items = window.queueModel()->items();
@@ -273,10 +280,11 @@ private slots:
         QTest::newRow("half way")
             << QList<int>{Orvanta::Completed, Orvanta::Failed, Orvanta::Processing, Orvanta::Processing}
             << QList<double>{100, 30, 50, 20} << qint64(60000)
-            << "2 of 4 done \u00b7 1 failed \u00b7 Elapsed 00:01:00 \u00b7 ETA 00:00:28"; // 67.5 % in a minute
-        QTest::newRow("nothing measured yet") << QList<int>{Orvanta::Processing, Orvanta::Processing}
-                                              << QList<double>{0, 0.2} << qint64(5000)
-                                              << "0 of 2 done \u00b7 0 failed \u00b7 Elapsed 00:00:05 \u00b7 ETA --:--:--";
+            << "2 of 4 done \u00b7 1 failed \u00b7 Elapsed 00:01:00 \u00b7 ETA 00:00:28"; // 67.5 % in a
+                                                                                          // minute
+        QTest::newRow("nothing measured yet")
+            << QList<int>{Orvanta::Processing, Orvanta::Processing} << QList<double>{0, 0.2} << qint64(5000)
+            << "0 of 2 done \u00b7 0 failed \u00b7 Elapsed 00:00:05 \u00b7 ETA --:--:--";
     }
     void overviewNumbers() {
         QFETCH(QList<int>, statuses);
@@ -314,17 +322,18 @@ private slots:
         QCOMPARE(lines, (QStringList{"2026-03-01 10:00:00.300 INFO Orvanta: opened a.mkv",
                                      "2026-03-01 10:01:03.000 INFO closing"}));
         const QString text = Orvanta::ItemDetails::text(item, lines);
-        QCOMPARE(text, QString("Input: %1 (1.5 KB)\n"
-                               "Scene: H.264 \u00e9t\u00e9 (missing)\n"
-                               "Output directory: %2\n"
-                               "Output files:\n  %3 (removed)\n  %4 (removed)\n"
-                               "Status: Stopped\n"
-                               "Reason: Cancelled by user\n"
-                               "Started: 2026-03-01 10:00:00    Finished: 2026-03-01 10:01:02\n"
-                               "\nCore log during the run:\n%5\n%6\n")
-                           .arg(QDir::toNativeSeparators("/in/a.mkv"), QDir::toNativeSeparators("/out/Jos\u00e9"),
-                                QDir::toNativeSeparators("/out/Jos\u00e9/a.mkv"),
-                                QDir::toNativeSeparators("/out/Jos\u00e9/a.proxy.mp4"), lines[0], lines[1]));
+        QCOMPARE(text,
+                 QString("Input: %1 (1.5 KB)\n"
+                         "Scene: H.264 \u00e9t\u00e9 (missing)\n"
+                         "Output directory: %2\n"
+                         "Output files:\n  %3 (removed)\n  %4 (removed)\n"
+                         "Status: Stopped\n"
+                         "Reason: Cancelled by user\n"
+                         "Started: 2026-03-01 10:00:00    Finished: 2026-03-01 10:01:02\n"
+                         "\nCore log during the run:\n%5\n%6\n")
+                     .arg(QDir::toNativeSeparators("/in/a.mkv"), QDir::toNativeSeparators("/out/Jos\u00e9"),
+                          QDir::toNativeSeparators("/out/Jos\u00e9/a.mkv"),
+                          QDir::toNativeSeparators("/out/Jos\u00e9/a.proxy.mp4"), lines[0], lines[1]));
     }
 };
 
