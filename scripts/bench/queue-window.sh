@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The window with 10000 queued rows: how long adding, saving, pasting, moving and removing them holds the
-# event loop (headless). Target: every step below 500 ms on a 4-core machine, Remove All below 100 ms.
+# event loop (headless). Target: every step below 500 ms.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 build_targets quorvexpro orvanta-queue-bench
