@@ -39,23 +39,17 @@ void BatchProcessor::start(const QList<QueueItem>& items, const QString& default
     running.store(true);
     const int itemsAtOnce = options.parallel ? std::min<int>(options.threadCount, int(items.size())) : 1;
     budget = ThreadBudget::forItemsAtOnce(itemsAtOnce, ThreadBudget::cores());
-    if (batchThread) {
-        batchThread->quit();
-        batchThread->wait();
-        delete batchThread;
+    if (batchThread.joinable()) {
+        batchThread.join();
     }
-    batchThread = new QThread;
-    auto* worker = new QObject;
-    worker->moveToThread(batchThread);
-    connect(batchThread, &QThread::started, worker, [this, worker, items, defaultOutputDirectory, options] {
+    // A joined std::thread, so that the thread has ended completely (Qt's per-thread data included) before the
+    // processor goes, even when the process exits right after.
+    batchThread = std::thread([this, items, defaultOutputDirectory, options] {
         const Counts counts = options.parallel ? runParallel(items, defaultOutputDirectory, options.threadCount)
                                                : runSequential(items, defaultOutputDirectory);
         running.store(false);
         emit batchFinished(counts.succeeded, counts.failed);
-        worker->deleteLater();
-        QThread::currentThread()->quit();
     });
-    batchThread->start(QThread::InheritPriority);
 }
 
 BatchProcessor::Counts BatchProcessor::runSequential(const QList<QueueItem>& items,
@@ -155,10 +149,8 @@ BatchProcessor::Counts BatchProcessor::runParallel(const QList<QueueItem>& items
 
 BatchProcessor::~BatchProcessor() {
     stopRequested.store(true);
-    if (batchThread) {
-        batchThread->quit();
-        batchThread->wait();
-        delete batchThread;
+    if (batchThread.joinable()) {
+        batchThread.join();
     }
 }
 

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 
 class QThread;
 
@@ -88,7 +89,7 @@ private:
     std::shared_ptr<QuorvexPro::IClient> client;
     std::atomic<bool> stopRequested{false};
     std::atomic<bool> running{false};
-    QThread* batchThread = nullptr;
+    std::thread batchThread;
     FactoryBuilder buildFactory;
     ThreadBudget budget = ThreadBudget::forItemsAtOnce(1, ThreadBudget::cores());
     QuorvexPro::LogCallback itemClientLog;

@@ -209,6 +209,13 @@ bool ItemTranscoder::openDecoder(AVStream* stream, FFmpeg::CodecContext& decoder
         // Pictures beyond the limit are refused before their buffers exist, and their size is kept for the error.
         decoder->opaque = &refusedPicture;
         decoder->get_buffer2 = refusePictureBeyondLimit;
+#if FF_API_THREAD_SAFE_CALLBACKS
+        // The callback only stores to an atomic; saying so keeps FFmpeg from warning on every frame-threaded open.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+        decoder->thread_safe_callbacks = 1;
+#pragma GCC diagnostic pop
+#endif
     }
     if (avcodec_open2(decoder.get(), codec, nullptr) < 0) {
         error = QStringLiteral("Cannot open %1 decoder").arg(QLatin1String(kind));
