@@ -13,6 +13,7 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-
 cmake --build "$build" --parallel
 
 wine=/usr/lib/wine/wine64
+wineserver=/usr/lib/wine/wineserver64
 export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY=
 if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
   "$wine" wineboot -i >/dev/null 2>&1 || true
@@ -40,7 +41,10 @@ for sdk in 22 18; do
     run "vegas${sdk} with the $1 core" vegas_test_host.exe "$plugin" "$(windows_path "$build/tests/testcores/$1")" "$2"
   done
   # The property page needs a display: a virtual one for this run only, so that no other box can wait on it.
+  # Wine's desktop process keeps the display it started with, so the server of the runs before must be gone.
+  "$wineserver" -w
   with_display="xvfb-run -a" run "vegas${sdk} render flow" vegas_render_host.exe "$plugin" "$(windows_path "$build/tests/testcores/recording")"
+  "$wineserver" -w
 done
 echo "$passed passed, $failed failed"
 [[ $failed -eq 0 ]]
