@@ -25,7 +25,8 @@ make_clip timelapse_city.mp4 4 640x360
 
 shoot() { # picture screen scale
   rm -rf "$work/out" "$work/share" "$work/config"; mkdir -p "$work/out"
-  cp "$work/media/old_master.mp4" "$work/media/voiceover_take3.mkv" 2>/dev/null ||   LOCALAPPDATA="$work/data" XDG_DATA_HOME="$work/share" XDG_CONFIG_HOME="$work/config" \
+  cp "$work/media/old_master.mp4" "$work/media/voiceover_take3.mkv" # the tool removes it to make it fail
+  LOCALAPPDATA="$work/data" XDG_DATA_HOME="$work/share" XDG_CONFIG_HOME="$work/config" \
     QUORVEXPRO_HOME="$build/core-home" QT_SCALE_FACTOR="$3" \
     xvfb-run -a -s "-screen 0 $2x24" "$build/scripts/screenshot/orvanta-screenshot" "$work/media" "$work/out" "$1"
   echo "Saved $1"

@@ -34,10 +34,10 @@ QString ItemDetails::text(const QueueItem& item, const QStringList& logLines) {
         outputs.append(item.outputPath);
     }
     if (!outputs.isEmpty()) {
-        s << "Output files:\n";
+        // A failed item keeps none of its files: what it began is removed, so they are named as planned only.
+        s << (item.status == Failed ? "Planned output files (none kept):\n" : "Output files:\n");
         for (const QString& file : std::as_const(outputs)) {
-            s << "  " << QDir::toNativeSeparators(file) << (item.status == Failed ? " (removed)" : "")
-              << '\n';
+            s << "  " << QDir::toNativeSeparators(file) << '\n';
         }
     }
     s << "Status: "

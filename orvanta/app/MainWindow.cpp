@@ -12,6 +12,7 @@
 #include "app/QueueView.h"
 #include "app/SceneDelegate.h"
 #include "app/SettingsDialog.h"
+#include "app/StatusDelegate.h"
 #include "engine/BatchProcessor.h"
 #include "engine/Settings.h"
 #include "platform/LocalAppData.h"
@@ -38,6 +39,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
@@ -188,6 +190,7 @@ MainWindow::MainWindow(std::shared_ptr<QuorvexPro::IClient> client)
     view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     // The style's minimum is wider than the "#" column's share of a small window, which would overflow.
     view->horizontalHeader()->setMinimumSectionSize(8);
+    connect(view->horizontalHeader(), &QHeaderView::sectionResized, this, &MainWindow::onSectionResized);
     view->setContextMenuPolicy(Qt::CustomContextMenu);
     // Long paths read best on one line with their middle left out.
     view->setWordWrap(false);
@@ -198,6 +201,7 @@ MainWindow::MainWindow(std::shared_ptr<QuorvexPro::IClient> client)
     progressDelegate = new ProgressBarDelegate(this);
     view->setItemDelegateForColumn(QueueModel::SceneColumn, scenes);
     view->setItemDelegateForColumn(QueueModel::OutputColumn, outputDelegate);
+    view->setItemDelegateForColumn(QueueModel::StatusColumn, new StatusDelegate(this));
     view->setItemDelegateForColumn(QueueModel::ProgressColumn, progressDelegate);
     view->viewport()->installEventFilter(this);
     refreshTimer = new QTimer(this);
@@ -972,8 +976,17 @@ void MainWindow::applyColumnWidths() {
     if (width <= 0) {
         return;
     }
+    const QScopedValueRollback applying(applyingWidths, true);
     for (int i = 0; i < columnFractions.size() && i < model->columnCount(); ++i) {
         view->setColumnWidth(i, int(width * columnFractions[i]));
+    }
+}
+
+void MainWindow::onSectionResized(int section, int, int newSize) {
+    // A column the user dragged keeps its share of the width when the viewport changes afterwards.
+    const int width = view->viewport()->width();
+    if (!applyingWidths && width > 0 && section >= 0 && section < columnFractions.size()) {
+        columnFractions[section] = double(newSize) / width;
     }
 }
 

@@ -102,6 +102,7 @@ private:
     void connectProcessor();
     void updateActions();
     void applyColumnWidths();
+    void onSectionResized(int section, int oldSize, int newSize);
     void onBatchFinished(int successCount, int failCount);
     void onDoubleClicked(const QModelIndex& index);
     bool checkOutputDirectories(const QList<int>& rows);
@@ -152,6 +153,7 @@ private:
     std::function<void(const QString&, const QString&)> notifier;
     QList<double> columnFractions{0.03, 0.22, 0.2, 0.25, 0.1, 0.2};
     bool closeRequested = false;
+    bool applyingWidths = false;
 };
 
 } // namespace Orvanta

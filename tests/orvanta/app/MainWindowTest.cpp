@@ -403,6 +403,12 @@ private slots:
         view->scrollToBottom();
         QTRY_VERIFY(fits());
         QCOMPARE(view->horizontalScrollBar()->maximum(), 0);
+        // A column the user widened keeps its share when the viewport changes.
+        const int wider = view->columnWidth(4) + 40;
+        view->horizontalHeader()->resizeSection(4, wider);
+        const double share = double(wider) / view->viewport()->width();
+        window->resize(window->width() - 100, window->height());
+        QTRY_VERIFY(std::abs(view->columnWidth(4) - share * view->viewport()->width()) <= 1.0);
     }
 
     void layoutFitsTheScreenAndIconsAreSharp() {
@@ -414,6 +420,9 @@ private slots:
             QVERIFY(window->width() <= available.width() && window->height() <= available.height());
         }
         const qreal ratio = window->devicePixelRatioF();
+        if (qEnvironmentVariable("QT_SCALE_FACTOR") == "2") {
+            QCOMPARE(ratio, 2.0);
+        }
         const QPixmap icon = window->action("Start")->icon().pixmap(QSize(32, 32), ratio);
         QCOMPARE(icon.size(), QSize(32, 32) * ratio);
         QCOMPARE(icon.deviceIndependentSize(), QSizeF(32, 32));

@@ -326,7 +326,7 @@ private slots:
                  QString("Input: %1 (1.5 KB)\n"
                          "Scene: H.264 \u00e9t\u00e9 (missing)\n"
                          "Output directory: %2\n"
-                         "Output files:\n  %3 (removed)\n  %4 (removed)\n"
+                         "Planned output files (none kept):\n  %3\n  %4\n"
                          "Status: Stopped\n"
                          "Reason: Cancelled by user\n"
                          "Started: 2026-03-01 10:00:00    Finished: 2026-03-01 10:01:02\n"
