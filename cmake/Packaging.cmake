@@ -12,12 +12,15 @@ install(FILES ${packaging}/orvanta-cli.bash DESTINATION ${CMAKE_INSTALL_DATADIR}
 # The man page is orvanta-cli's own --help and --version, so it cannot drift from the program.
 find_program(HELP2MAN help2man)
 if(HELP2MAN)
-    set(manPage ${CMAKE_BINARY_DIR}/packaging/orvanta-cli.1)
+    set(manSource ${CMAKE_BINARY_DIR}/packaging/orvanta-cli.1)
+    set(manPage ${manSource}.gz)
     add_custom_command(
         OUTPUT ${manPage}
         COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
                 ${HELP2MAN} --no-info --no-discard-stderr --name "batch transcoder for the Quorvex Pro encoding core"
-                --section 1 --output ${manPage} $<TARGET_FILE:orvanta-cli>
+                --section 1 --output ${manSource} $<TARGET_FILE:orvanta-cli>
+        # Compressed, without a time stamp, as Debian keeps man pages.
+        COMMAND gzip -9nf ${manSource}
         DEPENDS orvanta-cli
         COMMENT "Making the orvanta-cli man page"
         VERBATIM)

@@ -36,13 +36,13 @@ check_tree() { # root of the installed tree (the prefix)
   for f in bin/orvanta bin/orvanta-cli lib/quorvexpro/libquorvexpro.so lib/quorvexpro/Designer \
            lib/quorvexpro/presets/scenes.json share/applications/org.orvanta.Orvanta.desktop \
            share/metainfo/org.orvanta.Orvanta.metainfo.xml share/icons/hicolor/scalable/apps/org.orvanta.Orvanta.svg \
-           share/man/man1/orvanta-cli.1 share/bash-completion/completions/orvanta-cli; do
+           share/man/man1/orvanta-cli.1.gz share/bash-completion/completions/orvanta-cli; do
     [[ -e "$p/$f" ]] || fail "$p/$f is not installed"
   done
   desktop-file-validate "$p/share/applications/org.orvanta.Orvanta.desktop" || fail "desktop file"
   appstreamcli validate --no-net --explain "$p/share/metainfo/org.orvanta.Orvanta.metainfo.xml" \
     || fail "AppStream metadata"
-  grep -q -- "skip.*existing" "$p/share/man/man1/orvanta-cli.1" || fail "the man page lacks the options"
+  zgrep -q -- "skip.*existing" "$p/share/man/man1/orvanta-cli.1.gz" || fail "the man page lacks the options"
   bash -c "source /usr/share/bash-completion/bash_completion 2>/dev/null; source '$p/share/bash-completion/completions/orvanta-cli'; complete -p orvanta-cli" \
     >/dev/null || fail "bash completion"
 }
