@@ -100,18 +100,22 @@ bool CliLog::ensureFile() {
     return file != nullptr;
 }
 
+bool CliLog::append(const QString& line) {
+    if (ensureFile()) {
+        const QByteArray text = (QDateTime::currentDateTime().toString(Qt::ISODateWithMs) + QLatin1Char(' ') +
+                                 line + QLatin1Char('\n'))
+                                    .toUtf8();
+        std::fwrite(text.constData(), 1, std::size_t(text.size()), file);
+        std::fflush(file);
+    }
+    return verbose;
+}
+
 void CliLog::write(const QString& line) {
     std::function<void(const QString&)> target;
     {
         const std::lock_guard lock(mutex);
-        if (ensureFile()) {
-            const QByteArray text = (QDateTime::currentDateTime().toString(Qt::ISODateWithMs) +
-                                     QLatin1Char(' ') + line + QLatin1Char('\n'))
-                                        .toUtf8();
-            std::fwrite(text.constData(), 1, std::size_t(text.size()), file);
-            std::fflush(file);
-        }
-        if (!verbose) {
+        if (!append(line)) {
             return;
         }
         target = echo;
@@ -121,6 +125,11 @@ void CliLog::write(const QString& line) {
     } else {
         std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
     }
+}
+
+void CliLog::record(const QString& line) {
+    const std::lock_guard lock(mutex);
+    append(line);
 }
 
 QString CliLog::filePath() const {

@@ -24,6 +24,8 @@ public:
     void setEcho(std::function<void(const QString&)> echo);
 
     void write(const QString& line);
+    // A line for the file only: what the terminal shows anyway (outcomes).
+    void record(const QString& line);
     // The file written so far, empty when nothing was written.
     QString filePath() const;
 
@@ -36,6 +38,8 @@ private:
     CliLog() = default;
     ~CliLog();
     bool ensureFile();
+    // Appends to the file; false when verbose asks for the line on the terminal too. Holds the mutex.
+    bool append(const QString& line);
 
     mutable std::mutex mutex;
     FILE* file = nullptr;

@@ -102,7 +102,8 @@ Orvanta::BatchOptions batchOptions(const CommandLine& command, int itemCount) {
         return {Orvanta::Settings::processingMode() != Orvanta::Settings::Sequential,
                 Orvanta::Settings::parallelThreadCount()};
     }
-    const int automatic = Orvanta::ThreadBudget::automaticItemsAtOnce(itemCount, Orvanta::ThreadBudget::cores());
+    const int automatic =
+        Orvanta::ThreadBudget::automaticItemsAtOnce(itemCount, Orvanta::ThreadBudget::cores());
     return {automatic > 1, automatic};
 }
 
@@ -232,15 +233,15 @@ int main(int argc, char** argv) {
                               rows);
         for (auto it = skipped.cbegin(); it != skipped.cend(); ++it) {
             reporter.skipped(it.key(), it.value());
-            log.write(QStringLiteral("Skipped %1: its outputs exist").arg(command.files[it.key()]));
+            log.record(QStringLiteral("Skipped %1: its outputs exist").arg(command.files[it.key()]));
         }
         QObject::connect(&processor, &Orvanta::BatchProcessor::itemFailed, &app,
                          [&](int row, const QString& error) {
-                             log.write(QStringLiteral("Failed %1: %2").arg(command.files.value(row), error));
+                             log.record(QStringLiteral("Failed %1: %2").arg(command.files.value(row), error));
                          });
         QObject::connect(
             &processor, &Orvanta::BatchProcessor::itemCompleted, &app, [&](int row, const QString& output) {
-                log.write(QStringLiteral("Completed %1 -> %2").arg(command.files.value(row), output));
+                log.record(QStringLiteral("Completed %1 -> %2").arg(command.files.value(row), output));
             });
         QObject::connect(&processor, &Orvanta::BatchProcessor::batchFinished, &app,
                          [&](int succeeded, int failedCount) {
