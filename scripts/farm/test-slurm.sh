@@ -1,0 +1,120 @@
+#!/usr/bin/env bash
+# Runs a batch as a job array on a real single-node Slurm started for the test, and checks what a farm user
+# relies on: good files complete, a broken file fails only its own task, the summary counts, a second
+# submission does nothing new, and a cancelled array leaves no partial files.
+#   test-slurm.sh BUILD-FOLDER    (a build with orvanta-cli and the core's home, as run-tests.sh makes)
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+build="$(cd "${1:?usage: test-slurm.sh BUILD-FOLDER}" && pwd)"
+farm="$root/scripts/farm"
+
+bash "$root/scripts/install-deps.sh" --with-farm-tools
+
+scratch="$(mktemp -d /tmp/orvanta-slurm-test.XXXXXX)"
+chmod 755 "$scratch"
+cleanup() {
+  "$farm/local-slurm.sh" stop "$scratch/slurm" >/dev/null 2>&1 || true
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+failures=0
+check() { # description, command...
+  local description="$1"; shift
+  if "$@"; then echo "ok   $description"; else echo "FAIL $description"; failures=$((failures + 1)); fi
+}
+
+eval "$("$farm/local-slurm.sh" start "$scratch/slurm")"
+export QUORVEXPRO_HOME="$build/core-home"
+cli="$build/orvanta/orvanta-cli"
+scenes="$root/refcore/presets/scenes.json"
+scene="H.264 MP4 (AAC)"
+
+# 16 two-second clips, one of them not media at all.
+mkdir -p "$scratch/in" "$scratch/out" "$scratch/logs"
+for i in $(seq -w 0 15); do
+  ffmpeg -v error -f lavfi -i "testsrc=size=320x240:rate=25:duration=2" \
+    -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=2" -ac 2 -shortest \
+    -c:v libx264 -preset ultrafast -c:a aac "$scratch/in/clip-$i.mp4"
+done
+head -c 200000 /dev/urandom >"$scratch/in/clip-07.mp4"
+ls "$scratch"/in/*.mp4 >"$scratch/files.txt"
+
+submit() { # output folder, log folder, extra arguments...
+  local out="$1" logs="$2"; shift 2
+  "$farm/orvanta-slurm-array" --cli "$cli" --scenes "$scenes" --scene "$scene" --output-dir "$out" \
+    --log-dir "$logs" --cpus-per-task 1 "$@" | sed -n 's/.*job array \([0-9]*\) .*/\1/p'
+}
+wait_for() { # job id, seconds
+  local deadline=$((SECONDS + $2))
+  while [[ -n "$(squeue -h -j "$1" 2>/dev/null)" ]]; do
+    [[ $SECONDS -lt $deadline ]] || { echo "job $1 still runs after $2 s"; return 1; }
+    sleep 1
+  done
+}
+task_exit_codes() { # job id: "index exit" lines, sorted by index
+  scontrol -o show job "$1" | sed -n 's/.*ArrayTaskId=\([0-9]*\) .*ExitCode=\([0-9]*\):.*/\1 \2/p' | sort -n
+}
+frames_of() { ffprobe -v error -select_streams v:0 -count_packets -show_entries stream=nb_read_packets -of csv=p=0 "$1"; }
+all_outputs_complete() { # folder, expected count (- for any), frames each
+  local count=0 f
+  for f in "$1"/* "$1"/.[!.]*; do
+    [[ -e "$f" ]] || continue
+    [[ -f "$f" && "$f" == *.mp4 ]] || { echo "unexpected file $f"; return 1; }
+    [[ "$(frames_of "$f" 2>/dev/null)" == "$3" ]] || { echo "incomplete output $f"; return 1; }
+    count=$((count + 1))
+  done
+  [[ "$2" == - || $count -eq $2 ]] || { echo "$count outputs in $1, expected $2"; return 1; }
+}
+summary_value() { python3 -c 'import json,sys; print(json.load(sys.stdin)[sys.argv[1]])' "$1"; }
+
+# First submission: 8 tasks of 2 files, at most 3 at once.
+job="$(submit "$scratch/out" "$scratch/logs" --tasks 8 --max-running 3)"
+check "the array is accepted" test -n "$job"
+check "the array ends" wait_for "$job" 300
+check "the 15 good files have complete outputs" all_outputs_complete "$scratch/out" 15 50
+check "only the broken file's task failed" \
+  test "$(task_exit_codes "$job" | tr '\n' ' ')" = "0 0 1 0 2 0 3 1 4 0 5 0 6 0 7 0 "
+json="$("$farm/orvanta-farm-summary" --json "$scratch/logs" || true)"
+check "the summary counts 15 done and 1 failed" \
+  test "$(summary_value done <<<"$json") $(summary_value failed <<<"$json") $(summary_value skipped <<<"$json")" = "15 1 0"
+check "the summary names the broken file and why" \
+  python3 -c 'import json,sys; f=json.load(sys.stdin)["failures"]; sys.exit(not (len(f)==1 and f[0]["file"].endswith("clip-07.mp4") and f[0]["error"] and f[0]["task"]==3))' <<<"$json"
+"$farm/orvanta-farm-summary" "$scratch/logs" || true
+
+# Second submission of the same batch: nothing new is written.
+before="$(cd "$scratch/out" && ls -l --time-style=+%s.%N | sort)"
+job="$(submit "$scratch/out" "$scratch/logs" --tasks 8 --max-running 3)"
+check "the second array ends" wait_for "$job" 300
+check "the second submission wrote nothing" test "$(cd "$scratch/out" && ls -l --time-style=+%s.%N | sort)" = "$before"
+json="$("$farm/orvanta-farm-summary" --json "$scratch/logs" || true)"
+check "the second summary counts 15 skipped and 1 failed" \
+  test "$(summary_value done <<<"$json") $(summary_value failed <<<"$json") $(summary_value skipped <<<"$json")" = "0 1 15"
+
+# A cancelled array: longer files, cancelled while its first items encode.
+mkdir -p "$scratch/long" "$scratch/out-cancelled"
+for i in 0 1 2 3; do
+  ffmpeg -v error -f lavfi -i "testsrc=size=1280x720:rate=25:duration=30" \
+    -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=30" -ac 2 -shortest \
+    -c:v libx264 -preset ultrafast -c:a aac "$scratch/long/long-$i.mp4"
+done
+ls "$scratch"/long/*.mp4 >"$scratch/long.txt"
+job="$("$farm/orvanta-slurm-array" --cli "$cli" --scenes "$scenes" --scene "$scene" --output-dir "$scratch/out-cancelled" \
+  --log-dir "$scratch/logs-cancelled" --cpus-per-task 1 --max-running 2 "$scratch/long.txt" |
+  sed -n 's/.*job array \([0-9]*\) .*/\1/p')"
+deadline=$((SECONDS + 120))
+until cat "$scratch"/logs-cancelled/*/task-*.jsonl 2>/dev/null | grep -q '"event":"progress"'; do
+  [[ $SECONDS -lt $deadline ]] || break
+  sleep 0.5
+done
+check "the long array was encoding when cancelled" \
+  bash -c "cat '$scratch'/logs-cancelled/*/task-*.jsonl | grep -q '\"event\":\"progress\"'"
+scancel "$job"
+check "the cancelled array ends" wait_for "$job" 120
+check "a cancelled array leaves only complete files" all_outputs_complete "$scratch/out-cancelled" - 750
+check "the cancelled tasks were stopped, not finished" \
+  test "$(find "$scratch/out-cancelled" -type f | wc -l)" -lt 4
+
+echo "farm test: $failures failed"
+[[ $failures -eq 0 ]]
