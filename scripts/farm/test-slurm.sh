@@ -41,10 +41,10 @@ done
 head -c 200000 /dev/urandom >"$scratch/in/clip-07.mp4"
 ls "$scratch"/in/*.mp4 >"$scratch/files.txt"
 
-submit() { # output folder, log folder, extra arguments...
-  local out="$1" logs="$2"; shift 2
+submit() { # file list, output folder, log folder, extra arguments...: prints the job id
+  local list="$1" out="$2" logs="$3"; shift 3
   "$farm/orvanta-slurm-array" --cli "$cli" --scenes "$scenes" --scene "$scene" --output-dir "$out" \
-    --log-dir "$logs" --cpus-per-task 1 "$@" | sed -n 's/.*job array \([0-9]*\) .*/\1/p'
+    --log-dir "$logs" --cpus-per-task 1 "$@" "$list" | sed -n 's/.*job array \([0-9]*\) .*/\1/p' || true
 }
 wait_for() { # job id, seconds
   local deadline=$((SECONDS + $2))
@@ -70,7 +70,7 @@ all_outputs_complete() { # folder, expected count (- for any), frames each
 summary_value() { python3 -c 'import json,sys; print(json.load(sys.stdin)[sys.argv[1]])' "$1"; }
 
 # First submission: 8 tasks of 2 files, at most 3 at once.
-job="$(submit "$scratch/out" "$scratch/logs" --tasks 8 --max-running 3)"
+job="$(submit "$scratch/files.txt" "$scratch/out" "$scratch/logs" --tasks 8 --max-running 3)"
 check "the array is accepted" test -n "$job"
 check "the array ends" wait_for "$job" 300
 check "the 15 good files have complete outputs" all_outputs_complete "$scratch/out" 15 50
@@ -85,7 +85,7 @@ check "the summary names the broken file and why" \
 
 # Second submission of the same batch: nothing new is written.
 before="$(cd "$scratch/out" && ls -l --time-style=+%s.%N | sort)"
-job="$(submit "$scratch/out" "$scratch/logs" --tasks 8 --max-running 3)"
+job="$(submit "$scratch/files.txt" "$scratch/out" "$scratch/logs" --tasks 8 --max-running 3)"
 check "the second array ends" wait_for "$job" 300
 check "the second submission wrote nothing" test "$(cd "$scratch/out" && ls -l --time-style=+%s.%N | sort)" = "$before"
 json="$("$farm/orvanta-farm-summary" --json "$scratch/logs" || true)"
@@ -100,9 +100,7 @@ for i in 0 1 2 3; do
     -c:v libx264 -preset ultrafast -c:a aac "$scratch/long/long-$i.mp4"
 done
 ls "$scratch"/long/*.mp4 >"$scratch/long.txt"
-job="$("$farm/orvanta-slurm-array" --cli "$cli" --scenes "$scenes" --scene "$scene" --output-dir "$scratch/out-cancelled" \
-  --log-dir "$scratch/logs-cancelled" --cpus-per-task 1 --max-running 2 "$scratch/long.txt" |
-  sed -n 's/.*job array \([0-9]*\) .*/\1/p')"
+job="$(submit "$scratch/long.txt" "$scratch/out-cancelled" "$scratch/logs-cancelled" --max-running 2)"
 deadline=$((SECONDS + 120))
 until cat "$scratch"/logs-cancelled/*/task-*.jsonl 2>/dev/null | grep -q '"event":"progress"'; do
   [[ $SECONDS -lt $deadline ]] || break
@@ -112,6 +110,11 @@ check "the long array was encoding when cancelled" \
   bash -c "cat '$scratch'/logs-cancelled/*/task-*.jsonl | grep -q '\"event\":\"progress\"'"
 scancel "$job"
 check "the cancelled array ends" wait_for "$job" 120
+check "every cancelled task that ran exits 143" \
+  test -z "$(task_exit_codes "$job" | while read -r index code; do
+               [[ ! -s "$(ls -d "$scratch"/logs-cancelled/*/)task-$index.jsonl" || $code -eq 143 ]] || echo "$index:$code"
+             done)"
+"$farm/orvanta-farm-summary" "$scratch/logs-cancelled" || true
 check "a cancelled array leaves only complete files" all_outputs_complete "$scratch/out-cancelled" - 750
 check "the cancelled tasks were stopped, not finished" \
   test "$(find "$scratch/out-cancelled" -type f | wc -l)" -lt 4
