@@ -9,6 +9,11 @@ install(FILES ${packaging}/${appId}.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/ico
 install(FILES ${packaging}/orvanta-cli.bash DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
         RENAME orvanta-cli)
 
+# Running a batch as a Slurm job array; the submit script finds the task script beside itself.
+install(PROGRAMS ${PROJECT_SOURCE_DIR}/scripts/farm/orvanta-slurm-array ${PROJECT_SOURCE_DIR}/scripts/farm/orvanta-slurm-task
+                 ${PROJECT_SOURCE_DIR}/scripts/farm/orvanta-farm-summary
+        DESTINATION ${CMAKE_INSTALL_BINDIR})
+
 # The man page is orvanta-cli's own --help and --version, so it cannot drift from the program.
 find_program(HELP2MAN help2man)
 if(HELP2MAN)
@@ -46,6 +51,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The core is loaded at run time, so the libraries it needs are named by hand next to what dpkg-shlibdeps finds.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "hicolor-icon-theme")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "bash-completion")
+# The farm scripts: the summary is Python, the submission needs a Slurm client.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "python3, slurm-client")
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(CPACK_GENERATOR DEB)
 include(CPack)

@@ -24,3 +24,6 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export QT_QPA_PLATFORM=offscreen
 cd "$build"
 ctest --output-on-failure --parallel "$(nproc)" --timeout 600
+
+# A batch as a Slurm job array, on a single-node Slurm that the test starts and stops.
+timeout 900 bash "$root/scripts/farm/test-slurm.sh" "$build"
