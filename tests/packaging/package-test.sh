@@ -27,8 +27,9 @@ check_installed() { # bin folder, core home it must find
     || fail "transcode with $bin/orvanta-cli: $(cat "$out.jsonl")"
   grep -q "\"coreHome\":\"$home\"" "$out.jsonl" || fail "$bin/orvanta-cli did not load the core in $home"
   [[ -s "$out/clip.mp4" ]] || fail "no output from $bin/orvanta-cli"
-  ffprobe -v error -show_entries stream=codec_name -of csv=p=0 "$out/clip.mp4" | grep -qx h264 \
-    || fail "$out/clip.mp4 holds no H.264 video"
+  local codecs
+  codecs=$(ffprobe -v error -show_entries stream=codec_name -of csv=p=0 "$out/clip.mp4")
+  grep -qx h264 <<< "$codecs" || fail "$out/clip.mp4 holds no H.264 video: $codecs"
 }
 
 check_tree() { # root of the installed tree (the prefix)
