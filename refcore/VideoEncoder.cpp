@@ -22,6 +22,8 @@ int evenRound(double value) {
     return std::max(2, int(value / 2.0 + 0.5) * 2);
 }
 
+constexpr int MaxSceneSide = 32768;
+
 int intProperty(const QuorvexPro::NodeInfo& node, const char* name) {
     const auto text = SceneNodes::propertyOr(node, name, "");
     try {
@@ -131,6 +133,12 @@ VideoEncoder::VideoEncoder(const VideoTrack& videoTrack, const QuorvexPro::NodeI
 void VideoEncoder::chooseFormat(const QuorvexPro::NodeInfo& node) {
     width = intProperty(node, SceneNodes::Width);
     height = intProperty(node, SceneNodes::Height);
+    // Sizes beyond any picture would overflow the size arithmetic below.
+    if (width > MaxSceneSide || height > MaxSceneSide) {
+        throw CoreError(AVERROR(EINVAL), "the video encoder's size " + std::to_string(width) + "x" +
+                                             std::to_string(height) + " is larger than " +
+                                             std::to_string(MaxSceneSide) + " pixels per side");
+    }
     if (width > 0 && height <= 0) {
         height = evenRound(double(track.height) * width / track.width);
     } else if (height > 0 && width <= 0) {

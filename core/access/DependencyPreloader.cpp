@@ -1,5 +1,6 @@
 #include "access/DependencyPreloader.h"
 
+#include <algorithm>
 #include <cstring>
 
 #ifdef _WIN32
@@ -18,6 +19,9 @@ constexpr std::size_t FileHeaderSize = 20;
 constexpr std::size_t ImportDirectoryOffset = 112 + 8; // data directory 1 of the PE32+ optional header
 constexpr std::size_t ImportDescriptorSize = 20;
 constexpr std::size_t ImportNameField = 12;
+// A crafted image could list descriptors or names without end; real cores import a few dozen short names.
+constexpr std::size_t MaxImports = 1024;
+constexpr std::size_t MaxNameLength = 260;
 
 template <typename T> bool readAt(std::span<const std::uint8_t> image, std::size_t offset, T& value) {
     if (offset > image.size() || image.size() - offset < sizeof(T)) {
@@ -32,7 +36,8 @@ bool readName(std::span<const std::uint8_t> image, std::size_t offset, std::stri
         return false;
     }
     const auto* begin = reinterpret_cast<const char*>(image.data() + offset);
-    const auto* end = static_cast<const char*>(std::memchr(begin, 0, image.size() - offset));
+    const std::size_t searched = std::min(image.size() - offset, MaxNameLength + 1);
+    const auto* end = static_cast<const char*>(std::memchr(begin, 0, searched));
     if (!end) {
         return false;
     }
@@ -70,7 +75,11 @@ std::vector<std::string> importedLibraryNames(std::span<const std::uint8_t> imag
         importSize == 0) {
         return names;
     }
-    for (std::size_t descriptor = importAddress;; descriptor += ImportDescriptorSize) {
+    // The walk stays inside the import directory as its size gives it.
+    const std::size_t directoryEnd = std::size_t(importAddress) + importSize;
+    for (std::size_t descriptor = importAddress;
+         descriptor + ImportDescriptorSize <= directoryEnd && names.size() < MaxImports;
+         descriptor += ImportDescriptorSize) {
         std::uint32_t nameAddress = 0;
         std::string name;
         if (!readAt(image, descriptor + ImportNameField, nameAddress) || nameAddress == 0 ||

@@ -37,6 +37,7 @@ public:
 };
 #else
 constexpr const char* EnvironmentFile = "/etc/environment";
+constexpr std::size_t MaxEnvironmentFileBytes = 1024 * 1024;
 
 std::string trim(const std::string& text) {
     const auto first = text.find_first_not_of(" \t\r");
@@ -53,9 +54,11 @@ public:
         if (!file) {
             return std::nullopt;
         }
-        std::ostringstream text;
-        text << file.rdbuf();
-        return parseEnvironmentFile(text.str(), name);
+        // pam_env reads short files; a huge one (or a device in its place) is read no further than the limit.
+        std::string text(MaxEnvironmentFileBytes, '\0');
+        file.read(text.data(), std::streamsize(text.size()));
+        text.resize(std::size_t(file.gcount()));
+        return parseEnvironmentFile(text, name);
     }
 };
 #endif

@@ -93,6 +93,35 @@ TEST(ImportWalk, UnterminatedNameAtTheEndIsIgnored) {
     EXPECT_TRUE(image.names().empty());
 }
 
+TEST(ImportWalk, StaysInsideTheImportDirectorysSize) {
+    PeImage image({"a.dll", "b.dll", "c.dll"});
+    // The directory's size covers two descriptors; the third lies outside it.
+    image.put32(PeImage::OptionalHeader + 124, 40);
+    EXPECT_EQ(image.names(), (std::vector<std::string>{"a.dll", "b.dll"}));
+}
+
+TEST(ImportWalk, RefusesANameLongerThanAPath) {
+    PeImage image({"a.dll"});
+    image.bytes.resize(0x1000, 0);
+    std::memset(image.bytes.data() + PeImage::Names, 'x', 300);
+    EXPECT_TRUE(image.names().empty());
+}
+
+TEST(ImportWalk, CapsTheNumberOfImports) {
+    PeImage image({});
+    // 5000 descriptors inside a directory that claims all of them, each naming the same library.
+    const std::uint32_t table = 0x1000;
+    const std::uint32_t count = 5000;
+    image.bytes.resize(table + 20 * (count + 1) + 16, 0);
+    image.put32(PeImage::OptionalHeader + 120, table);
+    image.put32(PeImage::OptionalHeader + 124, 20 * (count + 1));
+    std::memcpy(image.bytes.data() + PeImage::Names, "a.dll", 6);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        image.put32(table + 20 * i + 12, PeImage::Names);
+    }
+    EXPECT_EQ(image.names().size(), 1024u);
+}
+
 TEST(PathDirectories, KeepsNonEmptyAbsolutePiecesWithoutQuotes) {
     const std::wstring path = L"C:\\Windows;;relative\\dir;\"D:\\Program Files\\FFmpeg\\bin\";\\\\server\\share;"
                               L"\\rooted;E:/forward;F:";

@@ -58,7 +58,10 @@ const char* const TestScenes = R"json({
         { "type": "output", "container": "mp4", "video": "v" } ] },
     { "name": "scripted", "nodes": [
         { "type": "audioEncoder", "id": "a", "codec": "aac" },
-        { "type": "output", "container": "ipod", "fileNameScript": "OutputFile.Name + '.m4a'", "audio": "a" } ] }
+        { "type": "output", "container": "ipod", "fileNameScript": "OutputFile.Name + '.m4a'", "audio": "a" } ] },
+    { "name": "huge width", "nodes": [
+        { "type": "videoEncoder", "id": "v", "codec": "libx264", "width": "2000000000" },
+        { "type": "output", "container": "mp4", "video": "v" } ] }
   ]
 })json";
 
@@ -450,7 +453,8 @@ INSTANTIATE_TEST_SUITE_P(
                     MisuseCase{"unknownSampleFormat", "h264", {audioTrack("float128")}, "unknown sample format"},
                     MisuseCase{"refusedOptions", "bad options", {videoTrack()}, "does not know the options"},
                     MisuseCase{"noTracks", "h264", {}, "the session has no track"},
-                    MisuseCase{"scriptedFileName", "scripted", {audioTrack()}, "JavaScript"}),
+                    MisuseCase{"scriptedFileName", "scripted", {audioTrack()}, "JavaScript"},
+                    MisuseCase{"hugeWidth", "huge width", {videoTrack()}, "is larger than 32768 pixels per side"}),
     [](const testing::TestParamInfo<MisuseCase>& info) { return std::string(info.param.name); });
 
 TEST_F(RefCore, WritesWithoutASessionOrToAMissingTrackFail) {
@@ -617,7 +621,7 @@ TEST_F(RefCore, ScenesKeepTheirOrderNodesAndOptions) {
     auto client = startClient();
     QuorvexPro::SceneList scenes;
     ASSERT_EQ(client->sceneStore()->loadScenes(scenes), 0);
-    ASSERT_EQ(scenes.size(), 5u);
+    ASSERT_EQ(scenes.size(), 6u);
     EXPECT_EQ(scenes[0]->name, "h264");
     EXPECT_EQ(scenes[4]->name, "scripted");
     ASSERT_EQ(scenes[0]->nodes.size(), 3u);
