@@ -5,6 +5,7 @@
 #include "scene/OutputTemplate.h"
 #include "scene/SceneNodes.h"
 
+#include <QLockFile>
 #include <QSaveFile>
 #include <QString>
 
@@ -17,8 +18,8 @@ std::string checkNode(const QuorvexPro::NodeInfo& node) {
         const AVCodec* codec = avcodec_find_encoder_by_name(name.c_str());
         const AVMediaType type = node.type == VideoEncoder ? AVMEDIA_TYPE_VIDEO : AVMEDIA_TYPE_AUDIO;
         if (!codec || codec->type != type) {
-            return "There is no " + std::string(node.type == VideoEncoder ? "video" : "audio") + " encoder \"" +
-                   name + "\".";
+            return "There is no " + std::string(node.type == VideoEncoder ? "video" : "audio") +
+                   " encoder \"" + name + "\".";
         }
         return {};
     }
@@ -38,21 +39,34 @@ std::string checkNode(const QuorvexPro::NodeInfo& node) {
 
 } // namespace
 
-SceneDocument::SceneDocument(std::filesystem::path path) : filePath(std::move(path)) {}
+SceneDocument::SceneDocument(std::filesystem::path path)
+    : filePath(std::move(path)) {}
 
 bool SceneDocument::load() {
     list.clear();
+    loadedText.clear();
     std::error_code error;
     if (!std::filesystem::exists(filePath, error)) {
         return true;
     }
-    auto parsed = SceneFile::read(filePath);
+    std::string text;
+    if (!SceneFile::readText(filePath, text, lastError)) {
+        return false;
+    }
+    auto parsed = SceneFile::parse(text);
     if (!parsed.error.empty()) {
-        lastError = parsed.error;
+        lastError = filePath.string() + ": " + parsed.error;
         return false;
     }
     list = std::move(parsed.scenes);
+    loadedText = std::move(text);
     return true;
+}
+
+bool SceneDocument::currentText(std::string& text) {
+    text.clear();
+    std::error_code error;
+    return !std::filesystem::exists(filePath, error) || SceneFile::readText(filePath, text, lastError);
 }
 
 QuorvexPro::SceneInfo* SceneDocument::find(const std::string& name) const {
@@ -87,28 +101,51 @@ bool SceneDocument::save(const QuorvexPro::SceneInfo& scene, const std::string& 
     if (lastError = check(scene, originalName); !lastError.empty()) {
         return false;
     }
-    QuorvexPro::SceneList updated = list;
-    bool replaced = false;
-    for (auto& existing : updated) {
-        if (!originalName.empty() && existing->name == originalName) {
-            existing = std::make_shared<QuorvexPro::SceneInfo>(scene);
-            replaced = true;
-        }
-    }
-    if (!replaced) {
-        updated.push_back(std::make_shared<QuorvexPro::SceneInfo>(scene));
-    }
     std::error_code error;
     std::filesystem::create_directories(filePath.parent_path(), error);
-    // A watcher sees one complete change: the text goes to a temporary file that then replaces the scene file.
+    // Every "New" in Orvanta starts a Designer: saves take turns, so none writes over a file another one is
+    // replacing, and each merges into the file as it is now rather than as it was when the window opened.
+    QLockFile lock(QString::fromStdString(filePath.string() + ".lock"));
+    if (!lock.tryLock(LockWaitMilliseconds)) {
+        lastError = "Cannot save " + filePath.string() + ": another program is saving it (lock file " +
+                    filePath.string() + ".lock).";
+        return false;
+    }
+    std::string current;
+    if (!currentText(current)) {
+        return false;
+    }
+    if (current != loadedText) {
+        auto parsed = current.empty() ? SceneFile::Parsed{} : SceneFile::parse(current);
+        if (!parsed.error.empty()) {
+            lastError = filePath.string() +
+                        " was changed by another program and cannot be read any more: " + parsed.error;
+            return false;
+        }
+        if (!originalName.empty() &&
+            SceneFile::sceneEntry(current, originalName) != SceneFile::sceneEntry(loadedText, originalName)) {
+            lastError =
+                "The scene \"" + originalName +
+                "\" was changed or removed by another program since it was opened. Open it again to edit it.";
+            return false;
+        }
+        list = std::move(parsed.scenes);
+        loadedText = current;
+        if (lastError = check(scene, originalName); !lastError.empty()) {
+            return false;
+        }
+    }
+    // A watcher sees one complete change: the text goes to a temporary file that then replaces the scene
+    // file.
     QSaveFile file(QString::fromStdString(filePath.string()));
-    const std::string text = SceneFile::serialize(updated);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), qint64(text.size())) != qint64(text.size()) ||
-        !file.commit()) {
+    const std::string text = SceneFile::withScene(current, scene, originalName);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.commit()) {
         lastError = "Cannot write " + filePath.string() + ": " + file.errorString().toStdString();
         return false;
     }
-    list = std::move(updated);
+    list = SceneFile::parse(text).scenes;
+    loadedText = text;
     return true;
 }
 
@@ -117,11 +154,19 @@ QuorvexPro::SceneInfo SceneDocument::newScene(const std::string& name) {
     QuorvexPro::SceneInfo scene;
     scene.name = name;
     scene.nodes = {
-        {VideoEncoder, {{Id, "video"}, {Codec, "libx264"}, {PixelFormat, "yuv420p"}, {"option.preset", "medium"},
-                        {"option.crf", "20"}}},
+        {VideoEncoder,
+         {{Id, "video"},
+          {Codec, "libx264"},
+          {PixelFormat, "yuv420p"},
+          {"option.preset", "medium"},
+          {"option.crf", "20"}}},
         {AudioEncoder, {{Id, "audio"}, {Codec, "aac"}, {"option.b", "192k"}}},
-        {Output, {{Container, "mp4"}, {Extension, "mp4"}, {FileName, DefaultFileNameTemplate}, {Video, "video"},
-                  {Audio, "audio"}}},
+        {Output,
+         {{Container, "mp4"},
+          {Extension, "mp4"},
+          {FileName, DefaultFileNameTemplate},
+          {Video, "video"},
+          {Audio, "audio"}}},
     };
     return scene;
 }

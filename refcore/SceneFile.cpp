@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <fstream>
 #ifdef _WIN32
 #include <windows.h>
@@ -81,18 +82,98 @@ std::shared_ptr<QuorvexPro::SceneInfo> parseScene(const json& scene) {
     return info;
 }
 
-json nodeJson(const QuorvexPro::NodeInfo& node) {
+// The value to write for a property that was edited as text: the file's own value while its text is
+// unchanged, and a number or a boolean again when the file had one there and the new text still reads as one.
+json valueLike(const json* original, const std::string& text) {
+    if (!original || original->is_string() || original->is_structured()) {
+        return text;
+    }
+    if (scalarText(*original) == text) {
+        return *original;
+    }
+    if (original->is_boolean() && (text == "0" || text == "1")) {
+        return text == "1";
+    }
+    if (original->is_number()) {
+        json number = json::parse(text, nullptr, false);
+        if (number.is_number() && number.dump() == text) {
+            return number;
+        }
+    }
+    return text;
+}
+
+const json* member(const json* object, const std::string& key) {
+    if (!object || !object->is_object()) {
+        return nullptr;
+    }
+    const auto it = object->find(key);
+    return it == object->end() ? nullptr : &*it;
+}
+
+json nodeJsonLike(const QuorvexPro::NodeInfo& node, const json* original) {
     json out = json::object();
     out["type"] = node.type;
     const std::string prefix = SceneNodes::OptionPrefix;
+    const json* options = member(original, "options");
     for (const auto& [key, value] : node.properties) {
         if (key.compare(0, prefix.size(), prefix) == 0) {
-            out["options"][key.substr(prefix.size())] = value;
+            const auto option = key.substr(prefix.size());
+            out["options"][option] = valueLike(member(options, option), value);
         } else {
-            out[key] = value;
+            out[key] = valueLike(member(original, key), value);
         }
     }
     return out;
+}
+
+// The file's own entry for an edited node: the node of the same type and id, else the one at its place.
+const json* originalNode(const json* nodes, const QuorvexPro::NodeInfo& node, std::size_t index) {
+    if (!nodes || !nodes->is_array()) {
+        return nullptr;
+    }
+    const auto sameType = [&](const json& candidate) {
+        return candidate.is_object() && candidate.value("type", json()) == node.type;
+    };
+    if (const auto id = node.properties.find(SceneNodes::Id); id != node.properties.end()) {
+        for (const auto& candidate : *nodes) {
+            if (sameType(candidate) && candidate.value(SceneNodes::Id, json()) == id->second) {
+                return &candidate;
+            }
+        }
+    }
+    return index < nodes->size() && sameType((*nodes)[index]) ? &(*nodes)[index] : nullptr;
+}
+
+json sceneJsonLike(const QuorvexPro::SceneInfo& scene, const json* original) {
+    json out = original && original->is_object() ? *original : json::object();
+    out["name"] = scene.name;
+    const json* originalNodes = member(original, "nodes");
+    json nodes = json::array();
+    for (std::size_t i = 0; i < scene.nodes.size(); ++i) {
+        nodes.push_back(nodeJsonLike(scene.nodes[i], originalNode(originalNodes, scene.nodes[i], i)));
+    }
+    out["nodes"] = std::move(nodes);
+    return out;
+}
+
+json::iterator sceneNamed(json& document, const std::string& name) {
+    auto& scenes = document["scenes"];
+    return std::find_if(scenes.begin(), scenes.end(), [&](const json& scene) {
+        return scene.is_object() && scene.value("name", json()) == name;
+    });
+}
+
+json documentOf(const std::string& text) {
+    json document = text.empty() ? json::object() : json::parse(text, nullptr, false);
+    if (!document.is_object()) {
+        document = json::object();
+    }
+    document["version"] = SceneFile::Version;
+    if (!document.contains("scenes") || !document["scenes"].is_array()) {
+        document["scenes"] = json::array();
+    }
+    return document;
 }
 
 // The deepest nesting of arrays and objects in a JSON text, counted before parsing: the parser and the
@@ -129,19 +210,21 @@ SceneFile::Parsed SceneFile::parse(const std::string& text) {
     Parsed parsed;
     try {
         if (text.size() > MaxFileBytes) {
-            throw std::runtime_error("the document is larger than " + std::to_string(MaxFileBytes / (1024 * 1024)) +
-                                     " MiB");
+            throw std::runtime_error("the document is larger than " +
+                                     std::to_string(MaxFileBytes / (1024 * 1024)) + " MiB");
         }
         if (!nestingWithin(text, MaxNesting)) {
-            throw std::runtime_error("the document is nested deeper than " + std::to_string(MaxNesting) + " levels");
+            throw std::runtime_error("the document is nested deeper than " + std::to_string(MaxNesting) +
+                                     " levels");
         }
         const json document = json::parse(text);
-        if (!document.is_object() || !document.contains("version") || !document["version"].is_number_integer()) {
+        if (!document.is_object() || !document.contains("version") ||
+            !document["version"].is_number_integer()) {
             throw std::runtime_error("the document needs a numeric \"version\"");
         }
         if (document["version"].get<int>() != Version) {
-            throw std::runtime_error("version " + document["version"].dump() + " is not supported (expected " +
-                                     std::to_string(Version) + ")");
+            throw std::runtime_error("version " + document["version"].dump() +
+                                     " is not supported (expected " + std::to_string(Version) + ")");
         }
         if (!document.contains("scenes") || !document["scenes"].is_array()) {
             throw std::runtime_error("the document needs a \"scenes\" list");
@@ -210,13 +293,27 @@ SceneFile::Parsed SceneFile::read(const std::filesystem::path& path) {
 std::string SceneFile::serialize(const QuorvexPro::SceneList& scenes) {
     json document = {{"version", Version}, {"scenes", json::array()}};
     for (const auto& scene : scenes) {
-        json nodes = json::array();
-        for (const auto& node : scene->nodes) {
-            nodes.push_back(nodeJson(node));
-        }
-        document["scenes"].push_back({{"name", scene->name}, {"nodes", nodes}});
+        document["scenes"].push_back(sceneJsonLike(*scene, nullptr));
     }
     return document.dump(2) + "\n";
+}
+
+std::string SceneFile::withScene(const std::string& text, const QuorvexPro::SceneInfo& scene,
+                                 const std::string& originalName) {
+    json document = documentOf(text);
+    const auto it = originalName.empty() ? document["scenes"].end() : sceneNamed(document, originalName);
+    if (it == document["scenes"].end()) {
+        document["scenes"].push_back(sceneJsonLike(scene, nullptr));
+    } else {
+        *it = sceneJsonLike(scene, &*it);
+    }
+    return document.dump(2) + "\n";
+}
+
+std::string SceneFile::sceneEntry(const std::string& text, const std::string& name) {
+    json document = documentOf(text);
+    const auto it = sceneNamed(document, name);
+    return it == document["scenes"].end() ? std::string() : it->dump();
 }
 
 std::string SceneFile::validate(const QuorvexPro::SceneInfo& scene) {

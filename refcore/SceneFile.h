@@ -10,8 +10,8 @@
 class SceneFile {
 public:
     static constexpr int Version = 1;
-    // What a scene file may be: far above any real file, low enough that a broken or hostile one cannot exhaust
-    // memory or the stack of whoever reads it.
+    // What a scene file may be: far above any real file, low enough that a broken or hostile one cannot
+    // exhaust memory or the stack of whoever reads it.
     static constexpr std::uintmax_t MaxFileBytes = 16 * 1024 * 1024;
     static constexpr int MaxNesting = 64;
 
@@ -21,11 +21,19 @@ public:
     };
 
     static Parsed parse(const std::string& text);
-    // Refuses what is not a regular file (a FIFO or a device would block or never end) and files above the size.
+    // Refuses what is not a regular file (a FIFO or a device would block or never end) and files above the
+    // size.
     static Parsed read(const std::filesystem::path& path);
     // The file's text, or an error naming the file; the same checks as read.
     static bool readText(const std::filesystem::path& path, std::string& text, std::string& error);
     static std::string serialize(const QuorvexPro::SceneList& scenes);
+    // The document text (a valid document, or empty for a new one) with scene in place of the scene named
+    // originalName, or appended when there is none. Everything else stays as the text has it: the other
+    // scenes, keys this program does not know, and the JSON type of every value whose text did not change.
+    static std::string withScene(const std::string& text, const QuorvexPro::SceneInfo& scene,
+                                 const std::string& originalName);
+    // The named scene as the document text has it, in one canonical form; empty when there is none.
+    static std::string sceneEntry(const std::string& text, const std::string& name);
     // Checks what a scene must hold to be encoded; empty when it is fine.
     static std::string validate(const QuorvexPro::SceneInfo& scene);
 

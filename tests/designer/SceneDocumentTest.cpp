@@ -2,7 +2,9 @@
 #include "SceneFile.h"
 #include "support/TempDirectory.h"
 
+#include <QLockFile>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <fstream>
 #include <functional>
@@ -10,7 +12,9 @@
 
 namespace {
 
-QuorvexPro::SceneInfo sceneNamed(const std::string& name) { return SceneDocument::newScene(name); }
+QuorvexPro::SceneInfo sceneNamed(const std::string& name) {
+    return SceneDocument::newScene(name);
+}
 
 TEST(SceneDocument, SavingANewSceneCreatesTheFile) {
     TempDirectory folder;
@@ -50,7 +54,9 @@ struct RefusedCase {
     const char* error;
 };
 
-void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RefusedCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SceneDocumentRefuses : public testing::TestWithParam<RefusedCase> {};
 
@@ -80,7 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"unknownContainer", [](auto& s) { s.nodes[2].properties["container"] = "nope"; },
                     "no container \"nope\""},
         RefusedCase{"unresolvableTemplate",
-                    [](auto& s) { s.nodes[2].properties["fileName"] = "${OutputFile.Nope}.mp4"; }, "cannot be resolved"},
+                    [](auto& s) { s.nodes[2].properties["fileName"] = "${OutputFile.Nope}.mp4"; },
+                    "cannot be resolved"},
         RefusedCase{"noOutput", [](auto& s) { s.nodes.pop_back(); }, "has no output"},
         RefusedCase{"danglingEncoder", [](auto& s) { s.nodes[2].properties["video"] = "missing"; },
                     "no video encoder \"missing\""}),
@@ -93,6 +100,132 @@ TEST(SceneDocument, AnUnreadableFileIsNotReplaced) {
     SceneDocument document(path);
     EXPECT_FALSE(document.load());
     EXPECT_FALSE(document.error().empty());
+}
+
+// A file as a newer core or a hand edit may leave it: keys the Designer does not know, numbers and booleans.
+constexpr const char* HandWrittenFile = R"({
+  "version": 1,
+  "producer": "hand",
+  "scenes": [
+    {
+      "name": "Kept",
+      "comment": "tuned by hand",
+      "nodes": [
+        {"type": "videoEncoder", "id": "video", "codec": "libx264", "width": 1280, "threads": 4,
+         "options": {"crf": 20, "tune": "film"}},
+        {"type": "output", "container": "mp4", "extension": "mp4", "video": "video", "faststart": true}
+      ]
+    }
+  ]
+}
+)";
+
+nlohmann::json fileJson(const std::filesystem::path& path) {
+    std::string text;
+    std::string error;
+    EXPECT_TRUE(SceneFile::readText(path, text, error)) << error;
+    return nlohmann::json::parse(text);
+}
+
+QuorvexPro::SceneInfo copyOf(const SceneDocument& document, const std::string& name) {
+    const auto* scene = document.find(name);
+    EXPECT_NE(scene, nullptr) << name;
+    return scene ? *scene : QuorvexPro::SceneInfo{};
+}
+
+TEST(SceneDocument, TwoDesignersSavingInTurnKeepEachOthersScenesAndWhatNeitherEdits) {
+    TempDirectory folder;
+    const auto path = folder / "scenes.json";
+    std::ofstream(path) << HandWrittenFile;
+    SceneDocument first(path);
+    SceneDocument second(path);
+    ASSERT_TRUE(first.load()) << first.error();
+    ASSERT_TRUE(second.load()) << second.error();
+
+    ASSERT_TRUE(first.save(sceneNamed("A"), "")) << first.error();
+    // The second Designer still holds the file as it was at its start, without "A".
+    ASSERT_TRUE(second.save(sceneNamed("B"), "")) << second.error();
+    auto kept = copyOf(second, "Kept");
+    kept.nodes[0].properties["option.crf"] = "23";
+    kept.nodes[0].properties["option.preset"] = "slow";
+    ASSERT_TRUE(second.save(kept, "Kept")) << second.error();
+
+    const auto document = fileJson(path);
+    EXPECT_EQ(document["producer"], "hand");
+    ASSERT_EQ(document["scenes"].size(), 3u);
+    EXPECT_EQ(document["scenes"][0]["name"], "Kept");
+    EXPECT_EQ(document["scenes"][1]["name"], "A");
+    EXPECT_EQ(document["scenes"][2]["name"], "B");
+    const auto& scene = document["scenes"][0];
+    EXPECT_EQ(scene["comment"], "tuned by hand");
+    const auto& video = scene["nodes"][0];
+    EXPECT_EQ(video["width"], 1280);
+    EXPECT_EQ(video["threads"], 4);
+    EXPECT_EQ(video["options"]["crf"], 23) << "an edited number stays a number";
+    EXPECT_EQ(video["options"]["tune"], "film");
+    EXPECT_EQ(video["options"]["preset"], "slow");
+    EXPECT_EQ(scene["nodes"][1]["faststart"], true);
+    EXPECT_EQ(scene["nodes"][1]["container"], "mp4");
+
+    SceneDocument third(path);
+    ASSERT_TRUE(third.load()) << third.error();
+    EXPECT_EQ(third.scenes().size(), 3u);
+}
+
+TEST(SceneDocument, ASceneChangedOrRemovedByAnotherDesignerIsNotWrittenOver) {
+    TempDirectory folder;
+    const auto path = folder / "scenes.json";
+    std::ofstream(path) << HandWrittenFile;
+    for (const bool removed : {false, true}) {
+        SCOPED_TRACE(removed ? "removed" : "changed");
+        SceneDocument first(path);
+        SceneDocument second(path);
+        ASSERT_TRUE(first.load());
+        ASSERT_TRUE(second.load());
+        auto firstEdit = copyOf(first, "Kept");
+        if (removed) {
+            firstEdit.name = "Renamed";
+        } else {
+            firstEdit.nodes[0].properties["option.crf"] = "18";
+        }
+        ASSERT_TRUE(first.save(firstEdit, "Kept")) << first.error();
+        const auto before = fileJson(path);
+
+        auto secondEdit = copyOf(second, "Kept");
+        secondEdit.nodes[0].properties["option.crf"] = "30";
+        EXPECT_FALSE(second.save(secondEdit, "Kept"));
+        EXPECT_NE(second.error().find("was changed or removed by another program"), std::string::npos)
+            << second.error();
+        EXPECT_EQ(fileJson(path), before);
+        std::ofstream(path) << HandWrittenFile;
+    }
+}
+
+TEST(SceneDocument, ANameTakenMeanwhileIsRefused) {
+    TempDirectory folder;
+    const auto path = folder / "scenes.json";
+    SceneDocument first(path);
+    SceneDocument second(path);
+    ASSERT_TRUE(first.load());
+    ASSERT_TRUE(second.load());
+    ASSERT_TRUE(first.save(sceneNamed("Same"), ""));
+    EXPECT_FALSE(second.save(sceneNamed("Same"), ""));
+    EXPECT_NE(second.error().find("exists already"), std::string::npos) << second.error();
+}
+
+TEST(SceneDocument, ASaveWaitsForTheLockAndGivesUpWithAMessage) {
+    TempDirectory folder;
+    const auto path = folder / "scenes.json";
+    std::ofstream(path) << HandWrittenFile;
+    SceneDocument document(path);
+    ASSERT_TRUE(document.load());
+    QLockFile other(QString::fromStdString(path.string() + ".lock"));
+    ASSERT_TRUE(other.tryLock(0));
+    EXPECT_FALSE(document.save(sceneNamed("A"), ""));
+    EXPECT_NE(document.error().find("another program is saving it"), std::string::npos) << document.error();
+    EXPECT_EQ(fileJson(path), nlohmann::json::parse(HandWrittenFile));
+    other.unlock();
+    EXPECT_TRUE(document.save(sceneNamed("A"), "")) << document.error();
 }
 
 } // namespace
