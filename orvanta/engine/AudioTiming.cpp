@@ -233,7 +233,7 @@ int writeSamples(TranscodeState& state, std::uint8_t* const* planes, std::int64_
     const int result = state.client->writeAudio(state.audioTrack, pointers, std::size_t(rest) * stride);
     if (result < 0) {
         return failWith(state,
-                        QStringLiteral("Encoding failed at audio sample %1 (error %2)").arg(state.samplesWritten).arg(result),
+                        QStringLiteral("Encoding failed at audio sample %1 (error %2)").arg(state.samplesWritten).arg(coreResultText(result)),
                         result);
     }
     state.samplesWritten += rest;

@@ -380,7 +380,7 @@ ItemResult ItemTranscoder::run(const QString& defaultOutputDirectory, ItemOutput
     state.sessionOpen = false;
     const int closed = client.close(true);
     if (closed < 0) {
-        error = QStringLiteral("Encoding failed during finalization (error %1)").arg(closed);
+        error = QStringLiteral("Encoding failed during finalization (error %1)").arg(coreResultText(closed));
         return ItemFailed;
     }
     return ItemSucceeded;

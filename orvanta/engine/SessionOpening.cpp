@@ -170,7 +170,7 @@ QString sessionOpenFailure(int result) {
     const QString logs = QDir::toNativeSeparators(
         QDir(QString::fromStdString(Platform::coreLogsDirectory().string())).absolutePath());
     return QStringLiteral("Failed to open encoding session (error %1); the core's log in \"%2\" says why")
-        .arg(result)
+        .arg(coreResultText(result))
         .arg(logs);
 }
 

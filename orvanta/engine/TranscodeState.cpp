@@ -1,5 +1,9 @@
 #include "engine/TranscodeState.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <iterator>
+
 namespace Orvanta {
 
 void logLine(TranscodeState& state, const QString& text) {
@@ -8,7 +12,9 @@ void logLine(TranscodeState& state, const QString& text) {
     }
 }
 
-int cancelItem(TranscodeState& state) { return failWith(state, QStringLiteral("Cancelled by user"), AVERROR_EXIT); }
+int cancelItem(TranscodeState& state) {
+    return failWith(state, QStringLiteral("Cancelled by user"), AVERROR_EXIT);
+}
 
 int failWith(TranscodeState& state, const QString& text, int code) {
     state.errorText = text;
@@ -19,6 +25,22 @@ QString ffmpegError(int code) {
     char buffer[64] = {};
     av_strerror(code, buffer, sizeof(buffer));
     return QString::fromUtf8(buffer);
+}
+
+QString coreResultText(int code) {
+    // System errors a core meets writing files; not EPERM or EINVAL, whose numbers (-1, -22) cores also use
+    // for "refused".
+    static constexpr int systemErrors[] = {ENOENT, EIO,   ENOMEM, EACCES, EEXIST,       ENOTDIR, EISDIR,
+                                           EMFILE, EFBIG, ENOSPC, EROFS,  ENAMETOOLONG, EDQUOT};
+    // FFmpeg's own codes are tags far below every system error number.
+    constexpr int lowestSystemError = -4096;
+    const bool known = code < lowestSystemError || std::find(std::begin(systemErrors), std::end(systemErrors),
+                                                             AVUNERROR(code)) != std::end(systemErrors);
+    char buffer[AV_ERROR_MAX_STRING_SIZE] = {};
+    if (code < 0 && known && av_strerror(code, buffer, sizeof buffer) == 0) {
+        return QStringLiteral("%1: %2").arg(code).arg(QString::fromLocal8Bit(buffer));
+    }
+    return QString::number(code);
 }
 
 int queueAudioFrame(TranscodeState& state, std::deque<FFmpeg::Frame>& queue, std::int64_t& duration,

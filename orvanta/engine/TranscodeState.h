@@ -104,6 +104,10 @@ int cancelItem(TranscodeState& state);
 int failWith(TranscodeState& state, const QString& text, int code);
 // FFmpeg's text for an error code.
 QString ffmpegError(int code);
+// A negative result of the core as it is shown after "error ": the number, followed by its text when it is a
+// common system error or one of FFmpeg's own ("-28: No space left on device"). Other numbers are the core's own
+// and stay bare: its log says what they mean.
+QString coreResultText(int code);
 
 // Appends a new reference of an audio frame to a queue and adds its duration; "Out of memory" when it fails.
 int queueAudioFrame(TranscodeState& state, std::deque<FFmpeg::Frame>& queue, std::int64_t& duration,

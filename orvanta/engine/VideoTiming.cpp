@@ -27,7 +27,7 @@ int writeFrame(TranscodeState& state, const AVFrame* frame) {
     const int result = state.client->writeVideo(state.videoTrack, state.framesWritten, planes, lines);
     if (result < 0) {
         return failWith(state,
-                        QStringLiteral("Encoding failed at video frame %1 (error %2)").arg(state.framesWritten).arg(result),
+                        QStringLiteral("Encoding failed at video frame %1 (error %2)").arg(state.framesWritten).arg(coreResultText(result)),
                         result);
     }
     return 0;

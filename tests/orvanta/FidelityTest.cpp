@@ -252,7 +252,7 @@ private slots:
         QVERIFY(convert("refused", input, &texts).isEmpty());
         const QString logs = QDir::toNativeSeparators(QDir(dataFolder()).filePath("QuorvexPro/logs"));
         QVERIFY2(texts.contains(QRegularExpression(
-                     "Failed to open encoding session \\(error -\\d+\\); the core's log in \"" +
+                     "Failed to open encoding session \\(error -\\d+(: [^)]+)?\\); the core's log in \"" +
                      QRegularExpression::escape(logs) + "\" says why")),
                  qPrintable(texts));
         QVERIFY(!QDir(logs).entryList({"*.log"}, QDir::Files).isEmpty());

@@ -468,8 +468,18 @@ private slots:
                                                                           Platform::coreLogsDirectory().string()))
                                                                           .absolutePath()) +
                                              "\" says why";
-        QTest::newRow("write refused") << "write" << "Encoding failed at video frame 3 (error -42)";
-        QTest::newRow("close refused") << "close" << "Encoding failed during finalization (error -9)";
+        QTest::newRow("write refused") << "write:-42" << "Encoding failed at video frame 3 (error -42)";
+        QTest::newRow("close refused") << "close:-9" << "Encoding failed during finalization (error -9)";
+        // Common system errors come with their text; the core's own numbers stay bare.
+        QTest::newRow("write, disk full")
+            << "write:" + QString::number(AVERROR(ENOSPC)) << "Encoding failed at video frame 3 (error -28: No space left on device)";
+        QTest::newRow("write, not permitted") << "write:-1" << "Encoding failed at video frame 3 (error -1)";
+        QTest::newRow("write, FFmpeg code")
+            << "write:" + QString::number(AVERROR_INVALIDDATA)
+            << "Encoding failed at video frame 3 (error " + QString::number(AVERROR_INVALIDDATA) +
+                   ": Invalid data found when processing input)";
+        QTest::newRow("close, read-only") << "close:" + QString::number(AVERROR(EROFS))
+                                          << "Encoding failed during finalization (error -30: Read-only file system)";
         QTest::newRow("no scene") << "noscene" << "Scene \"gone\" does not exist anymore";
         QTest::newRow("no scene name") << "noname" << "Invalid scene configuration";
         QTest::newRow("no nodes") << "nonodes" << "Invalid scene configuration";
@@ -493,10 +503,15 @@ private slots:
             QVERIFY(file.resize(700));
         } else if (kind == "open") {
             options.prepare = [](RecordingClient& core) { core.openResult = -7; };
-        } else if (kind == "write") {
-            options.prepare = [](RecordingClient& core) { core.failVideoAt = 3; };
-        } else if (kind == "close") {
-            options.prepare = [](RecordingClient& core) { core.closeResult = -9; };
+        } else if (kind.startsWith("write")) {
+            const int code = kind.section(':', 1).toInt();
+            options.prepare = [code](RecordingClient& core) {
+                core.failVideoAt = 3;
+                core.videoFailure = code;
+            };
+        } else if (kind.startsWith("close")) {
+            const int code = kind.section(':', 1).toInt();
+            options.prepare = [code](RecordingClient& core) { core.closeResult = code; };
         } else if (kind == "noscene" || kind == "noname" || kind == "nonodes") {
             auto scene = std::make_shared<QuorvexPro::SceneInfo>();
             scene->name = kind == "noname" ? "" : "gone";

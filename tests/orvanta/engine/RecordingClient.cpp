@@ -44,7 +44,7 @@ int RecordingClient::writeVideo(int track, std::int64_t index, const QuorvexPro:
                                 const QuorvexPro::LineSizes& lineSizes) {
     const std::lock_guard lock(mutex);
     if (failVideoAt >= 0 && index >= failVideoAt) {
-        return -42;
+        return videoFailure;
     }
     std::uint64_t hash = 1469598103934665603ull;
     // The whole first plane, so that a repeated picture and a new one never look alike.

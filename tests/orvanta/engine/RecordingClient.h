@@ -63,6 +63,7 @@ public:
     int loadResult = 0;
     QuorvexPro::SceneList storeScenes;
     std::int64_t failVideoAt = -1;
+    int videoFailure = -42;
 
     // Recorded.
     std::shared_ptr<QuorvexPro::SceneInfo> scene;
