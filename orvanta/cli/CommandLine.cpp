@@ -76,9 +76,17 @@ std::optional<int> CommandLine::parse(QCoreApplication& app, const QStringList& 
         option("log-file", "Appends the core's and FFmpeg's messages and every outcome to FILE.", "FILE");
     const QCommandLineOption verboseOption =
         option("verbose", "Also shows FFmpeg's and the core's messages on the terminal.");
+    const QCommandLineOption isolateOption =
+        option("isolate", "Runs each file in a worker process of its own: a core that crashes or hangs fails that "
+                          "file only, and the batch goes on.");
+    const QCommandLineOption itemTimeoutOption =
+        option("item-timeout",
+               "With --isolate: how many seconds a file may go without progress before its worker is ended "
+               "(default: 300).",
+               "SECONDS");
     for (const auto* each : {&versionOption, &sceneOption, &scenesOption, &outputOption, &listOption,
                              &parallelOption, &settingsOption, &skipOption, &filesFromOption, &sliceOption,
-                             &jsonOption, &logOption, &verboseOption}) {
+                             &jsonOption, &logOption, &verboseOption, &isolateOption, &itemTimeoutOption}) {
         parser.addOption(*each);
     }
     parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("The media files to transcode."),
@@ -123,6 +131,15 @@ std::optional<int> CommandLine::parse(QCoreApplication& app, const QStringList& 
             return fail(QStringLiteral("--parallel takes a number from 1 to 16, or auto."));
         }
         parallel = count;
+    }
+
+    isolate = parser.isSet(isolateOption);
+    if (parser.isSet(itemTimeoutOption)) {
+        bool ok = false;
+        itemTimeout = parser.value(itemTimeoutOption).toInt(&ok);
+        if (!ok || itemTimeout < 1) {
+            return fail(QStringLiteral("--item-timeout takes a number of seconds, at least 1."));
+        }
     }
 
     files = parser.positionalArguments();

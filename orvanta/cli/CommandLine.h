@@ -21,6 +21,8 @@ struct CommandLine {
     bool json = false;
     bool skipExisting = false;
     bool verbose = false;
+    bool isolate = false;  // --isolate: each item in a worker process of its own
+    int itemTimeout = 300; // --item-timeout: seconds without progress before a worker is ended
 
     // Parses the arguments (the program's name first). Returns an exit code when the program is done (help,
     // version, an error, which it printed), nothing when it should go on.

@@ -3,6 +3,9 @@
 #include "CliLog.h"
 #include "CommandLine.h"
 #include "ExistingOutputs.h"
+#include "IsolatedItemRunner.h"
+#include "ItemWorker.h"
+#include "WorkerProtocol.h"
 
 #include "SceneFile.h"
 #include "access/CoreHome.h"
@@ -28,6 +31,7 @@ extern "C" {
 
 #include <atomic>
 #include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <unistd.h>
 
@@ -114,6 +118,9 @@ int main(int argc, char** argv) {
     QCoreApplication::setOrganizationName(QStringLiteral("QRVX"));
     QCoreApplication::setApplicationName(QStringLiteral("orvanta-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ORVANTA_VERSION));
+    if (argc == 2 && std::strcmp(argv[1], WorkerProtocol::WorkerArgument) == 0) {
+        return ItemWorker::run();
+    }
 
     // Arguments as the platform gave them, so that file names that are no UTF-8 still open.
     QStringList arguments;
@@ -212,6 +219,9 @@ int main(int argc, char** argv) {
     {
         Orvanta::BatchProcessor processor(core.client);
         processor.setItemClientLog(coreLog);
+        if (command.isolate) {
+            processor.setItemRunner(IsolatedItemRunner(processor, command.itemTimeout, command.scenesFile));
+        }
         const auto style = command.json                                     ? BatchReporter::Style::Json
                            : isatty(STDOUT_FILENO) && isatty(STDERR_FILENO) ? BatchReporter::Style::Live
                                                                             : BatchReporter::Style::Plain;

@@ -62,7 +62,8 @@ BatchProcessor::Counts BatchProcessor::runSequential(const QList<QueueItem>& ite
         }
         const QueueItem& item = items[i];
         emit itemStarted(item.number - 1);
-        const int result = runItem(item, defaultOutputDirectory, item.number - 1, nullptr, std::nullopt);
+        const int result = itemRunner ? itemRunner(item, defaultOutputDirectory, item.number - 1, std::nullopt)
+                                      : runItem(item, defaultOutputDirectory, item.number - 1, nullptr, std::nullopt);
         (result == ItemSucceeded ? counts.succeeded : counts.failed) += 1;
     }
     return counts;
@@ -122,6 +123,11 @@ BatchProcessor::Counts BatchProcessor::runParallel(const QList<QueueItem>& items
                     plan->removePlaceholder();
                 }
                 ++failed;
+                finished.release(1);
+                return;
+            }
+            if (itemRunner) {
+                ++(itemRunner(item, defaultOutputDirectory, row, plan) == ItemSucceeded ? succeeded : failed);
                 finished.release(1);
                 return;
             }

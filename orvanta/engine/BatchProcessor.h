@@ -28,6 +28,10 @@ struct BatchOptions {
     int threadCount = 2;
 };
 
+// Runs one item in place of the processor's clients: the item, the default output directory, the row and the
+// plan made ahead (none in sequential batches); gives 0 for success, 1 for failure.
+using ItemRunner = std::function<int(const QueueItem&, const QString&, int, std::optional<ItemOutputPlan>)>;
+
 // Builds the factory that gives parallel items their own clients; may throw.
 using FactoryBuilder = std::function<CoreAccess::ClientFactory()>;
 FactoryBuilder coreFactoryBuilder();
@@ -45,6 +49,9 @@ public:
     // directory wins over the default.
     void start(const QList<QueueItem>& items, const QString& defaultOutputDirectory);
     void start(const QList<QueueItem>& items, const QString& defaultOutputDirectory, const BatchOptions& options);
+
+    // Items of later batches run through runner instead of a core client of this process.
+    void setItemRunner(ItemRunner runner) { itemRunner = std::move(runner); }
 
     void stop() { stopRequested.store(true); }
     // Where the clients of parallel items log; by default their lines are discarded. Set before start().
@@ -91,6 +98,7 @@ private:
     std::atomic<bool> running{false};
     std::thread batchThread;
     FactoryBuilder buildFactory;
+    ItemRunner itemRunner;
     ThreadBudget budget = ThreadBudget::forItemsAtOnce(1, ThreadBudget::cores());
     QuorvexPro::LogCallback itemClientLog;
 };

@@ -178,6 +178,45 @@ private slots:
         QCOMPARE(QDir(outputs).entryList(QDir::Files).size(), 1);
     }
 
+    void isolatedItems_data() {
+        QTest::addColumn<QString>("core");
+        QTest::addColumn<QString>("trouble");
+        QTest::addColumn<QString>("parallel");
+        QTest::addColumn<QString>("error");
+        const QString crashed = "The core crashed while encoding the item: its worker process ended by signal 6 (Aborted)";
+        QTest::newRow("crash, one after another") << "crashinwrite" << "crash" << "1" << crashed;
+        QTest::newRow("crash, in parallel") << "crashinwrite" << "crash" << "3" << crashed;
+        QTest::newRow("hang") << "hanginwrite" << "hang" << "1"
+                              << "The core made no progress for 2 s; the item's worker process was ended";
+    }
+
+    // Only the item whose core call crashes or hangs fails; the others are encoded, and nothing of it is left.
+    void isolatedItems() {
+        QFETCH(QString, core);
+        QFETCH(QString, trouble);
+        QFETCH(QString, parallel);
+        QFETCH(QString, error);
+        QStringList files;
+        for (const QString& name : {QString("first"), trouble, QString("last")}) {
+            const QString path = QDir(work.path()).filePath("fixtures/" + name + ".mkv");
+            QVERIFY(QFile::exists(path) || QFile::copy(input, path));
+            files.append(path);
+        }
+        const QString outputs = outputFolder("isolated-" + core + "-" + parallel);
+        const Run run = runCli(core, QStringList{"--scene", "Test", "--isolate", "--item-timeout", "2", "--parallel",
+                                                 parallel, "--output-dir", outputs} +
+                                         files);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains(error), qPrintable(run.err));
+        QCOMPARE(QDir(outputs).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+                 QStringList({"first.txt", "last.txt"}));
+        for (const char* name : {"first.txt", "last.txt"}) {
+            QFile output(QDir(outputs).filePath(name));
+            QVERIFY(output.open(QIODevice::ReadOnly));
+            QCOMPARE(output.readAll(), QByteArray("frames 10\n"));
+        }
+    }
+
     void aCoreThatThrowsAtStartIsAFailedStart() {
         const Run run = runCli("throwingevent", {"--list-scenes"});
         QCOMPARE(run.exitCode, 2);

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -81,10 +82,14 @@ public:
         return 0;
     }
     int writeVideo(int, std::int64_t, const QuorvexPro::Planes&, const QuorvexPro::LineSizes&) override {
+        // Only sessions whose file name says so misbehave, so that one item of a batch can.
+        [[maybe_unused]] const std::string name = std::filesystem::path(fileName).filename().string();
 #if defined(TESTCORE_CRASH_IN_WRITE)
-        std::abort();
+        if (name.find("crash") != std::string::npos) {
+            std::abort();
+        }
 #elif defined(TESTCORE_HANG_IN_WRITE)
-        for (;;) {
+        while (name.find("hang") != std::string::npos) {
             std::this_thread::sleep_for(std::chrono::seconds(1));
         }
 #endif

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "engine/BatchProcessor.h"
+
+#include <optional>
+
+// orvanta-cli --isolate: runs each item in a worker process of its own (orvanta-cli started again for that
+// one item), so that a core that crashes or hangs inside a call fails that item only and the batch goes on.
+class IsolatedItemRunner {
+public:
+    // scenesFile: where the scenes come from instead of the core's store (empty: the core's).
+    IsolatedItemRunner(Orvanta::BatchProcessor& processor, int noProgressSeconds, QString scenesFile);
+
+    // Runs one item in a worker and reports it through the processor's signals; 0 success, 1 failure.
+    int operator()(const Orvanta::QueueItem& item, const QString& defaultOutputDirectory, int row,
+                   std::optional<Orvanta::ItemOutputPlan> plan) const;
+
+private:
+    Orvanta::BatchProcessor* processor;
+    int noProgressSeconds;
+    QString scenesFile;
+};

@@ -1,0 +1,148 @@
+#include "ItemWorker.h"
+
+#include "WatchedClient.h"
+#include "WorkerProtocol.h"
+
+#include "SceneFile.h"
+#include "access/SystemEnvironmentStore.h"
+#include "engine/BatchProcessor.h"
+#include "engine/CoreStart.h"
+
+#include <QFile>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
+
+namespace ItemWorker {
+
+namespace {
+
+// How often the worker tells the parent that the core still returns from its calls.
+constexpr std::chrono::milliseconds AlivePeriod{500};
+
+std::mutex outputMutex;
+
+void send(const QByteArray& line) {
+    const std::lock_guard lock(outputMutex);
+    std::fwrite(line.constData(), 1, std::size_t(line.size()), stdout);
+    std::fflush(stdout);
+}
+
+// The parent ends a worker with SIGTERM when the user stops the batch: the item then stops as it would in
+// process.
+std::atomic<Orvanta::BatchProcessor*> stopTarget{nullptr};
+
+void onStop(int) {
+    if (Orvanta::BatchProcessor* processor = stopTarget.load()) {
+        processor->stop();
+    }
+}
+
+int fail(const QString& error) {
+    send(WorkerProtocol::eventLine(QStringLiteral("resolved"), QStringLiteral("output"), QString()));
+    send(WorkerProtocol::eventLine(QStringLiteral("failed"), QStringLiteral("error"), error));
+    return Orvanta::ItemFailed;
+}
+
+// Tells the parent every AlivePeriod whether the core came back from a call since the last time.
+class AliveReporter {
+public:
+    explicit AliveReporter(const WatchedClient& watched)
+        : thread([this, &watched] {
+            std::uint64_t last = 0;
+            std::unique_lock lock(mutex);
+            while (!wake.wait_for(lock, AlivePeriod, [this] { return done; })) {
+                if (const std::uint64_t now = watched.returnedCalls(); now != last) {
+                    last = now;
+                    send(WorkerProtocol::eventLine(QStringLiteral("alive")));
+                }
+            }
+        }) {}
+    ~AliveReporter() {
+        {
+            const std::lock_guard lock(mutex);
+            done = true;
+        }
+        wake.notify_one();
+        thread.join();
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool done = false;
+    std::thread thread;
+};
+
+} // namespace
+
+int run() {
+#ifdef __linux__
+    // A parent that dies leaves no worker behind.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+#endif
+    std::string line;
+    WorkerProtocol::Job job;
+    if (!std::getline(std::cin, line) || !WorkerProtocol::readJob(QByteArray::fromStdString(line), job)) {
+        return fail(QStringLiteral("The worker process got no item to run"));
+    }
+    Orvanta::StartedCore core = Orvanta::startCore(CoreAccess::systemEnvironmentStore());
+    if (!core.ok()) {
+        return fail(core.errorText);
+    }
+    // The scenes as the parent found them: from the file it was given, else from the core.
+    QuorvexPro::SceneList scenes;
+    if (!job.scenesFile.isEmpty()) {
+        scenes = SceneFile::read(QFile::encodeName(job.scenesFile).toStdString()).scenes;
+    } else if (const auto store = core.client->sceneStore(); !store || store->loadScenes(scenes) != 0) {
+        scenes.clear();
+    }
+    for (const auto& scene : scenes) {
+        if (scene && QString::fromStdString(scene->name) == job.item.sceneName) {
+            job.item.scene = scene;
+        }
+    }
+    if (job.plan) {
+        job.plan->scene = job.item.scene;
+    }
+
+    const auto watched = std::make_shared<WatchedClient>(core.client);
+    Orvanta::BatchProcessor processor(core.client);
+    using Orvanta::BatchProcessor;
+    QObject::connect(&processor, &BatchProcessor::itemOutputResolved, [](int, const QString& output) {
+        send(WorkerProtocol::eventLine(QStringLiteral("resolved"), QStringLiteral("output"), output));
+    });
+    QObject::connect(&processor, &BatchProcessor::itemProgress, [&watched](int, double percent) {
+        watched->noteProgress();
+        send(WorkerProtocol::eventLine(QStringLiteral("progress"), QStringLiteral("percent"), percent));
+    });
+    QObject::connect(&processor, &BatchProcessor::itemCompleted, [](int, const QString& output) {
+        send(WorkerProtocol::eventLine(QStringLiteral("completed"), QStringLiteral("output"), output));
+    });
+    QObject::connect(&processor, &BatchProcessor::itemFailed, [](int, const QString& error) {
+        send(WorkerProtocol::eventLine(QStringLiteral("failed"), QStringLiteral("error"), error));
+    });
+    stopTarget.store(&processor);
+    std::signal(SIGTERM, onStop);
+    std::signal(SIGINT, onStop);
+    int result = Orvanta::ItemFailed;
+    {
+        const AliveReporter alive(*watched);
+        result = processor.runItem(job.item, job.defaultOutputDirectory, job.row, watched, job.plan);
+    }
+    stopTarget.store(nullptr);
+    return result;
+}
+
+} // namespace ItemWorker

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "engine/ItemOutputPlan.h"
+#include "engine/QueueItem.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+
+#include <optional>
+
+// How orvanta-cli --isolate talks to the worker process of one item: the parent writes one job line to the
+// worker's standard input; the worker writes one JSON object per line to its standard output for every event.
+namespace WorkerProtocol {
+
+// The hidden first argument that makes orvanta-cli a worker.
+inline constexpr const char* WorkerArgument = "--run-isolated-item";
+
+struct Job {
+    Orvanta::QueueItem item; // without its scene: the worker finds the scene by name in its own core
+    QString defaultOutputDirectory;
+    int row = 0;
+    std::optional<Orvanta::ItemOutputPlan> plan;
+    QString scenesFile; // empty: the scene comes from the core's store
+};
+
+QByteArray jobLine(const Job& job);
+// False when the line is no job.
+bool readJob(const QByteArray& line, Job& job);
+
+// Events: "resolved" (output), "progress" (percent), "alive", "completed" (output), "failed" (error).
+QByteArray eventLine(const QString& event, const QString& key = {}, const QJsonValue& value = {});
+struct Event {
+    QString name; // empty for a line that is no event: a core may print on its own
+    QJsonObject values;
+};
+Event readEvent(const QByteArray& line);
+
+} // namespace WorkerProtocol
