@@ -82,7 +82,8 @@ int IsolatedItemRunner::operator()(const Orvanta::QueueItem& item, const QString
     if (!worker.waitForStarted()) {
         failure = QStringLiteral("Cannot start a worker process for the item: %1").arg(worker.errorString());
     } else {
-        worker.write(WorkerProtocol::jobLine({item, defaultOutputDirectory, row, plan, scenesFile}));
+        worker.write(WorkerProtocol::jobLine(
+            {item, defaultOutputDirectory, row, plan, scenesFile, processor->threadBudget()}));
         QElapsedTimer quiet;
         quiet.start();
         bool stopSent = false;

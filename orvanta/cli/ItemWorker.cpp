@@ -119,6 +119,7 @@ int run() {
 
     const auto watched = std::make_shared<WatchedClient>(core.client);
     Orvanta::BatchProcessor processor(core.client);
+    processor.setThreadBudget(job.budget);
     using Orvanta::BatchProcessor;
     QObject::connect(&processor, &BatchProcessor::itemOutputResolved, [](int, const QString& output) {
         send(WorkerProtocol::eventLine(QStringLiteral("resolved"), QStringLiteral("output"), output));

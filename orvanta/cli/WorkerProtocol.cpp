@@ -42,7 +42,9 @@ QByteArray jobLine(const Job& job) {
                      {"outputDirectory", job.item.outputDirectory},
                      {"defaultOutputDirectory", job.defaultOutputDirectory},
                      {"row", job.row},
-                     {"scenesFile", job.scenesFile}};
+                     {"scenesFile", job.scenesFile},
+                     {"decoderThreads", job.budget.decoderThreads},
+                     {"encoderThreads", job.budget.encoderThreads}};
     if (job.plan) {
         json["plan"] = planJson(*job.plan);
     }
@@ -63,6 +65,8 @@ bool readJob(const QByteArray& line, Job& job) {
     job.defaultOutputDirectory = json["defaultOutputDirectory"].toString();
     job.row = json["row"].toInt();
     job.scenesFile = json["scenesFile"].toString();
+    job.budget.decoderThreads = json["decoderThreads"].toInt(job.budget.decoderThreads);
+    job.budget.encoderThreads = json["encoderThreads"].toInt(job.budget.encoderThreads);
     if (json.contains("plan")) {
         job.plan = planFrom(json["plan"].toObject());
     }

@@ -2,6 +2,7 @@
 
 #include "engine/ItemOutputPlan.h"
 #include "engine/QueueItem.h"
+#include "engine/ThreadBudget.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -22,6 +23,7 @@ struct Job {
     int row = 0;
     std::optional<Orvanta::ItemOutputPlan> plan;
     QString scenesFile; // empty: the scene comes from the core's store
+    Orvanta::ThreadBudget budget;
 };
 
 QByteArray jobLine(const Job& job);

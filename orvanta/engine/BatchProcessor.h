@@ -60,6 +60,8 @@ public:
     bool isStopRequested() const { return stopRequested.load(); }
     // The threads each item of the current batch may use; start() sets it from the items running at once.
     const ThreadBudget& threadBudget() const { return budget; }
+    // For an item run outside start(), as in a worker process: the budget its batch gave it.
+    void setThreadBudget(const ThreadBudget& itemBudget) { budget = itemBudget; }
 
     // One item on the calling thread: 0 success, 1 failure. An empty client means the processor's own; no plan
     // means the item plans its outputs itself.
