@@ -47,10 +47,9 @@ void removeLeftovers(const std::optional<Orvanta::ItemOutputPlan>& plan, const Q
 
 } // namespace
 
-IsolatedItemRunner::IsolatedItemRunner(Orvanta::BatchProcessor& batchProcessor, int seconds, QString scenes)
+IsolatedItemRunner::IsolatedItemRunner(Orvanta::BatchProcessor& batchProcessor, Settings runnerSettings)
     : processor(&batchProcessor)
-    , noProgressSeconds(seconds)
-    , scenesFile(std::move(scenes)) {}
+    , settings(std::move(runnerSettings)) {}
 
 int IsolatedItemRunner::operator()(const Orvanta::QueueItem& item, const QString& defaultOutputDirectory,
                                    int row, std::optional<Orvanta::ItemOutputPlan> plan) const {
@@ -82,8 +81,9 @@ int IsolatedItemRunner::operator()(const Orvanta::QueueItem& item, const QString
     if (!worker.waitForStarted()) {
         failure = QStringLiteral("Cannot start a worker process for the item: %1").arg(worker.errorString());
     } else {
-        worker.write(WorkerProtocol::jobLine(
-            {item, defaultOutputDirectory, row, plan, scenesFile, processor->threadBudget()}));
+        worker.write(
+            WorkerProtocol::jobLine({item, defaultOutputDirectory, row, plan, settings.scenesFile,
+                                     processor->threadBudget(), settings.logFile, settings.verbose}));
         QElapsedTimer quiet;
         quiet.start();
         bool stopSent = false;
@@ -115,13 +115,14 @@ int IsolatedItemRunner::operator()(const Orvanta::QueueItem& item, const QString
                 stopSent = true;
                 quiet.restart();
             }
-            if (quiet.elapsed() > (stopSent ? StopGraceMilliseconds : qint64(noProgressSeconds) * 1000)) {
+            if (quiet.elapsed() >
+                (stopSent ? StopGraceMilliseconds : qint64(settings.noProgressSeconds) * 1000)) {
                 worker.kill();
                 worker.waitForFinished();
                 failure = stopSent ? QStringLiteral("Cancelled by user")
                                    : QStringLiteral("The core made no progress for %1 s; the item's worker "
                                                     "process was ended")
-                                         .arg(noProgressSeconds);
+                                         .arg(settings.noProgressSeconds);
                 break;
             }
         }

@@ -8,8 +8,14 @@
 // one item), so that a core that crashes or hangs inside a call fails that item only and the batch goes on.
 class IsolatedItemRunner {
 public:
-    // scenesFile: where the scenes come from instead of the core's store (empty: the core's).
-    IsolatedItemRunner(Orvanta::BatchProcessor& processor, int noProgressSeconds, QString scenesFile);
+    struct Settings {
+        int noProgressSeconds = 300;
+        QString scenesFile; // where the scenes come from instead of the core's store (empty: the core's)
+        QString logFile;    // the log the workers append to as well (empty: each makes its own when needed)
+        bool verbose = false;
+    };
+
+    IsolatedItemRunner(Orvanta::BatchProcessor& processor, Settings settings);
 
     // Runs one item in a worker and reports it through the processor's signals; 0 success, 1 failure.
     int operator()(const Orvanta::QueueItem& item, const QString& defaultOutputDirectory, int row,
@@ -17,6 +23,5 @@ public:
 
 private:
     Orvanta::BatchProcessor* processor;
-    int noProgressSeconds;
-    QString scenesFile;
+    Settings settings;
 };

@@ -3,10 +3,12 @@
 #include "WatchedClient.h"
 #include "WorkerProtocol.h"
 
+#include "CliLog.h"
 #include "SceneFile.h"
 #include "access/SystemEnvironmentStore.h"
 #include "engine/BatchProcessor.h"
 #include "engine/CoreStart.h"
+#include "platform/LocalAppData.h"
 
 #include <QFile>
 
@@ -97,7 +99,17 @@ int run() {
     if (!std::getline(std::cin, line) || !WorkerProtocol::readJob(QByteArray::fromStdString(line), job)) {
         return fail(QStringLiteral("The worker process got no item to run"));
     }
-    Orvanta::StartedCore core = Orvanta::startCore(CoreAccess::systemEnvironmentStore());
+    // FFmpeg's and the core's messages go where the batch sends its own.
+    CliLog& log = CliLog::instance();
+    log.setVerbose(job.verbose);
+    log.setDefaultFolder(QString::fromStdString(Platform::coreLogsDirectory().string()));
+    if (QString error; !job.logFile.isEmpty() && !log.openFile(job.logFile, error)) {
+        return fail(error);
+    }
+    log.captureFFmpeg();
+    const bool forwardCore = !job.logFile.isEmpty() || job.verbose;
+    Orvanta::StartedCore core = Orvanta::startCore(
+        CoreAccess::systemEnvironmentStore(), forwardCore ? log.coreCallback() : QuorvexPro::LogCallback());
     if (!core.ok()) {
         return fail(core.errorText);
     }

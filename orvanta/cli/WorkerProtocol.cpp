@@ -44,7 +44,9 @@ QByteArray jobLine(const Job& job) {
                      {"row", job.row},
                      {"scenesFile", job.scenesFile},
                      {"decoderThreads", job.budget.decoderThreads},
-                     {"encoderThreads", job.budget.encoderThreads}};
+                     {"encoderThreads", job.budget.encoderThreads},
+                     {"logFile", job.logFile},
+                     {"verbose", job.verbose}};
     if (job.plan) {
         json["plan"] = planJson(*job.plan);
     }
@@ -67,6 +69,8 @@ bool readJob(const QByteArray& line, Job& job) {
     job.scenesFile = json["scenesFile"].toString();
     job.budget.decoderThreads = json["decoderThreads"].toInt(job.budget.decoderThreads);
     job.budget.encoderThreads = json["encoderThreads"].toInt(job.budget.encoderThreads);
+    job.logFile = json["logFile"].toString();
+    job.verbose = json["verbose"].toBool();
     if (json.contains("plan")) {
         job.plan = planFrom(json["plan"].toObject());
     }

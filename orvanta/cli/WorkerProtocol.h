@@ -24,6 +24,8 @@ struct Job {
     std::optional<Orvanta::ItemOutputPlan> plan;
     QString scenesFile; // empty: the scene comes from the core's store
     Orvanta::ThreadBudget budget;
+    QString logFile; // the batch's log file, empty when none was asked for
+    bool verbose = false;
 };
 
 QByteArray jobLine(const Job& job);

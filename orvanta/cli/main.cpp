@@ -220,7 +220,8 @@ int main(int argc, char** argv) {
         Orvanta::BatchProcessor processor(core.client);
         processor.setItemClientLog(coreLog);
         if (command.isolate) {
-            processor.setItemRunner(IsolatedItemRunner(processor, command.itemTimeout, command.scenesFile));
+            processor.setItemRunner(IsolatedItemRunner(
+                processor, {command.itemTimeout, command.scenesFile, command.logFile, command.verbose}));
         }
         const auto style = command.json                                     ? BatchReporter::Style::Json
                            : isatty(STDOUT_FILENO) && isatty(STDERR_FILENO) ? BatchReporter::Style::Live

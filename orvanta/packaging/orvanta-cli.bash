@@ -25,14 +25,15 @@ _orvanta_cli() {
             COMPREPLY=($(compgen -W "$(seq 1 16)" -- "$cur"))
             return
             ;;
-        --slice)
+        --slice | --item-timeout)
             return
             ;;
     esac
 
     if [[ "$cur" == -* ]]; then
         COMPREPLY=($(compgen -W "--help --help-all --version --scene --scenes --output-dir --list-scenes --parallel
-            --use-app-settings --skip-existing --files-from --slice --json --log-file --verbose" -- "$cur"))
+            --use-app-settings --skip-existing --files-from --slice --json --log-file --verbose
+            --isolate --item-timeout" -- "$cur"))
         return
     fi
     _filedir
