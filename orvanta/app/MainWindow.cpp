@@ -38,6 +38,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QScopedValueRollback>
 #include <QScreen>
@@ -156,6 +157,7 @@ MainWindow::MainWindow(std::shared_ptr<QuorvexPro::IClient> client)
     resize(first);
     setAcceptDrops(true);
     notifier = [this](const QString& title, const QString& body) { notifyDesktop(this, title, body); };
+    saver.setMaxThreadCount(1);
 
     model = new QueueModel(this);
     processor = new BatchProcessor(coreClient, this);
@@ -258,6 +260,7 @@ MainWindow::~MainWindow() {
     if (saveTimer->isActive()) {
         saveQueue();
     }
+    saver.waitForDone();
 }
 
 QIcon MainWindow::themedIcon(const QString& resource) const {
@@ -1128,10 +1131,27 @@ void MainWindow::saveQueue() {
     if (!storeWritable) {
         return;
     }
-    QString error;
-    if (!store.save(model->items(), &error)) {
-        statusBar()->showMessage(QStringLiteral("The queue could not be saved: %1").arg(error), MessageMs);
-    }
+    // Written on a thread of its own from a copy (the list is shared until the window changes it): a queue of
+    // thousands of items takes a moment to encode and to reach the disk. One writer, so saves land in order.
+    QPointer<MainWindow> self(this);
+    saver.start([self, target = store, items = model->items()] {
+        QString error;
+        if (!target.save(items, &error)) {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, error] {
+                    if (self) {
+                        self->statusBar()->showMessage(
+                            QStringLiteral("The queue could not be saved: %1").arg(error), MessageMs);
+                    }
+                },
+                Qt::QueuedConnection);
+        }
+    });
+}
+
+void MainWindow::waitForSaves() {
+    saver.waitForDone();
 }
 
 void MainWindow::setNotifier(std::function<void(const QString&, const QString&)> notify) {
@@ -1149,10 +1169,18 @@ void MainWindow::updateDetails() {
         return;
     }
     const QueueItem& item = model->items()[row];
-    const QStringList log = item.status == Pending
-                                ? QStringList()
-                                : ItemDetails::coreLogLines(qtPath(Platform::coreLogsDirectory()),
-                                                            item.startedAt, item.finishedAt);
+    // The core's log is read once an item has ended, and once per run, not at every progress step.
+    const bool ended = item.status == Completed || item.status == Failed;
+    const QString key = ended ? item.filePath + item.startedAt.toString(Qt::ISODateWithMs) +
+                                    item.finishedAt.toString(Qt::ISODateWithMs)
+                              : QString();
+    if (key != detailsLogKey) {
+        detailsLogKey = key;
+        detailsLog = ended ? ItemDetails::coreLogLines(qtPath(Platform::coreLogsDirectory()), item.startedAt,
+                                                       item.finishedAt)
+                           : QStringList();
+    }
+    const QStringList& log = detailsLog;
     const QString text = ItemDetails::text(item, log);
     if (details->toPlainText() != text) {
         details->setPlainText(text);

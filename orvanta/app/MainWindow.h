@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QList>
 #include <QMainWindow>
+#include <QThreadPool>
 
 #include <functional>
 #include <memory>
@@ -50,8 +51,10 @@ public:
 
     // Files and folders (their media files, recursively) to the end of the queue.
     void addFiles(const QStringList& paths);
-    // Writes the queue file now instead of at the end of the short delay after a change.
+    // Writes the queue file now instead of at the end of the short delay after a change (in the background;
+    // waitForSaves waits for the file).
     void saveQueue();
+    void waitForSaves();
     // What the window does when a batch ends while it is not in front; a desktop notification by default.
     void setNotifier(std::function<void(const QString& title, const QString& body)> notify);
 
@@ -143,8 +146,11 @@ private:
     QueueStore store;
     bool storeWritable = true;
     QTimer* saveTimer = nullptr;
+    QThreadPool saver;
     QPlainTextEdit* details = nullptr;
     QTimer* detailsTimer = nullptr;
+    QString detailsLogKey;
+    QStringList detailsLog;
     QLabel* overview = nullptr;
     QProgressBar* overallBar = nullptr;
     QElapsedTimer batchClock;

@@ -70,7 +70,8 @@ int main(int argc, char** argv) {
     std::printf("%-34s %10s\n", "step", "ms");
     const auto report = [](const char* step, double ms) { std::printf("%-34s %10.1f\n", step, ms); };
     report("add files", timed([&] { window.addFiles(paths); }));
-    report("save the queue", timed([&] { window.saveQueue(); }));
+    report("save the queue (held)", timed([&] { window.saveQueue(); }));
+    report("save the queue (written)", timed([&] { window.waitForSaves(); }));
     report("select all", timed([&] { view->selectAll(); }));
     report("copy and paste all", timed([&] {
                press(window, QKeySequence::Copy);
