@@ -5,12 +5,14 @@
 #include "QuorvexPro/Keys.h"
 
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <variant>
 #include <vector>
 
 #if defined(_WIN32)
+#include <windows.h>
 #define RECORDING_EXPORT extern "C" __declspec(dllexport)
 #define RECORDING_IMPORT extern "C" __declspec(dllimport)
 #else
@@ -66,10 +68,33 @@ QuorvexPro::SceneList recordingScenes() {
     };
 }
 
+#ifdef _WIN32
+// The Windows host test's Designer leaves designed.txt in the core's folder for each scene it "creates".
+bool designed() {
+    HMODULE self = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCWSTR>(&designed), &self);
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(self, path, MAX_PATH);
+    std::error_code error;
+    return std::filesystem::exists(std::filesystem::path(path).parent_path() / L"designed.txt", error);
+}
+#else
+bool designed() {
+    return false;
+}
+#endif
+
 class RecordingStore final : public QuorvexPro::ISceneStore {
 public:
     int loadScenes(QuorvexPro::SceneList& scenes) override {
         scenes = recordingScenes();
+        if (designed()) {
+            scenes.push_back(std::make_shared<QuorvexPro::SceneInfo>(
+                QuorvexPro::SceneInfo{"Designed",
+                                      {node("audioEncoder", {{"id", "a"}}),
+                                       node("output", {{"container", "wav"}, {"audio", "a"}})}}));
+        }
         return 0;
     }
 };

@@ -185,6 +185,48 @@ void settingsDialog() {
              Amio::ResultCancelled);
 }
 
+std::string readFile(const std::wstring& path) {
+    std::string text;
+    if (FILE* file = _wfopen(path.c_str(), L"rb")) {
+        char buffer[512];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof(buffer), file)) > 0;) {
+            text.append(buffer, n);
+        }
+        std::fclose(file);
+    }
+    return text;
+}
+
+// "Edit scene..." and "New scene..." start the home's Designer, wait for it and read the list again.
+void designerFromTheDialog(const std::wstring& home) {
+    DeleteFileW((home + L"\\designed.txt").c_str());
+    DeleteFileW((home + L"\\designer-arguments.txt").c_str());
+    std::string chosen;
+    CHECK_EQ(
+        runDialog(settingsFor("Archiv \xC3\xA9t\xC3\xA9 (FLAC)"), chosen,
+                  [](HWND dialog) {
+                      HWND list = GetDlgItem(dialog, SettingsDialogView::SceneList);
+                      CHECK_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 2);
+                      HWND edit = GetDlgItem(dialog, SettingsDialogView::EditScene);
+                      SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(SettingsDialogView::EditScene, BN_CLICKED),
+                                   reinterpret_cast<LPARAM>(edit));
+                      CHECK_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 3);
+                      CHECK(listText(list, 2) == L"Designed");
+                      CHECK_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 1);
+                      CHECK(IsWindowEnabled(dialog));
+                      HWND create = GetDlgItem(dialog, SettingsDialogView::NewScene);
+                      SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(SettingsDialogView::NewScene, BN_CLICKED),
+                                   reinterpret_cast<LPARAM>(create));
+                      PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+                  }),
+        Amio::ResultOk);
+    CHECK(chosen == settingsFor("Archiv \xC3\xA9t\xC3\xA9 (FLAC)"));
+    // The edit passed "--" and the name, the new scene nothing.
+    CHECK(readFile(home + L"\\designer-arguments.txt") == "--\nArchiv \xC3\xA9t\xC3\xA9 (FLAC)\n");
+    DeleteFileW((home + L"\\designed.txt").c_str());
+    DeleteFileW((home + L"\\designer-arguments.txt").c_str());
+}
+
 void exportSequence(const std::wstring& home) {
     auto begun = begin("C:\\exports\\voice.m4a", settingsFor("Voice (M4A)"));
     CHECK(begun.session != nullptr);
@@ -309,6 +351,7 @@ int wmain(int argc, wchar_t** argv) {
     CHECK(dependency && sameFolder(moduleFolder(dependency), pathOnly));
     exportSequence(home);
     settingsDialog();
+    designerFromTheDialog(home);
     Amio::StartupBlock shutdown{};
     CHECK_EQ(call(Amio::SelectorShutdown, shutdown), Amio::ResultOk);
     return Check::finish();
