@@ -46,14 +46,12 @@ for sdk in 22 18; do
   with_display="xvfb-run -a" run "vegas${sdk} render flow" vegas_render_host.exe "$plugin" "$(windows_path "$build/tests/testcores/recording")"
   "$wineserver" -w
 done
-# The Audition plug-in's settings dialog and message box are real windows: they get a virtual display, and the
-# Wine server that knew the display-less runs ends first so that the windows' desktop starts on that display.
-/usr/lib/wine/wineserver -w
+# The Audition plug-in's settings dialog and message box are real windows: they get a virtual display too.
 amio="$(windows_path "$build/Plugins/AuditionPlugin/QuorvexPro.amio")"
 pathonly="$(windows_path "$build/tests/audition/pathonly")"
 with_display="xvfb-run -a" run "audition with the recording core" audition_test_host.exe "$amio" "$(windows_path "$build/tests/audition/core")" \
   "$pathonly" started
-/usr/lib/wine/wineserver -w
+"$wineserver" -w
 with_display="xvfb-run -a" run "audition with the initfails core" audition_test_host.exe "$amio" "$(windows_path "$build/tests/testcores/initfails")" \
   "$pathonly" initfails
 echo "$passed passed, $failed failed"

@@ -22,6 +22,10 @@ namespace {
 constexpr const char* NoHome = "Unable to start the Designer: no home folder of Quorvex Pro is configured "
                                "(QUORVEXPRO_HOME).";
 
+#ifdef _WIN32
+constexpr DWORD DesignerPollMilliseconds = 100;
+#endif
+
 } // namespace
 
 Platform::NativeString designerPath(const Platform::NativeString& home) {
@@ -90,9 +94,9 @@ bool run(const std::vector<std::string>& arguments, std::string& errorText) {
         return false;
     }
     CloseHandle(process.hThread);
-    // The host's windows keep painting while the Designer runs.
-    while (MsgWaitForMultipleObjects(1, &process.hProcess, FALSE, INFINITE, QS_ALLINPUT) ==
-           WAIT_OBJECT_0 + 1) {
+    // The host's windows keep painting while the Designer runs; only the process's end ends the wait.
+    while (WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT) {
+        MsgWaitForMultipleObjects(1, &process.hProcess, FALSE, DesignerPollMilliseconds, QS_ALLINPUT);
         MSG message;
         while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
             TranslateMessage(&message);

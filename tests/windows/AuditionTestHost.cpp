@@ -109,7 +109,9 @@ bool sameFolder(std::wstring a, std::wstring b) {
 
 HWND waitForWindow(const wchar_t* title) {
     for (int attempt = 0; attempt < 200; ++attempt) {
-        if (HWND window = FindWindowW(L"#32770", title)) {
+        // A dialog is shown once it has filled itself in; before that it may be found but not used.
+        HWND window = FindWindowW(L"#32770", title);
+        if (window && IsWindowVisible(window)) {
             return window;
         }
         Sleep(50);
