@@ -1,21 +1,18 @@
-// What orvanta-cli and the reference core make of the pictures that cameras, phones and broadcasts record:
-// colour range, fields and sizes of the written files, read back and decoded.
+// What the item pipeline and the reference core make of the pictures that cameras, phones and broadcasts
+// record: colour range, fields and sizes of the written files, read back and decoded.
 #include "engine/Fixtures.h"
 
 #include "MediaProbe.h"
+#include "access/CoreLoader.h"
+#include "engine/BatchProcessor.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <vector>
 
-#ifndef ORVANTA_CLI
-#error "ORVANTA_CLI must name the built orvanta-cli"
-#endif
 #ifndef REFCORE_HOME
 #error "REFCORE_HOME must name the folder of the built reference core"
 #endif
@@ -32,6 +29,9 @@ const char* const Scenes = R"json({ "version": 1, "scenes": [
     { "type": "videoEncoder", "id": "v", "codec": "libx264", "pixelFormat": "yuv420p",
       "options": { "preset": "ultrafast", "qp": "0" } },
     { "type": "output", "container": "matroska", "extension": "mkv", "video": "v" } ] },
+  { "name": "m4a", "nodes": [
+    { "type": "audioEncoder", "id": "a", "codec": "aac" },
+    { "type": "output", "container": "ipod", "extension": "m4a", "audio": "a" } ] },
   { "name": "refused", "nodes": [
     { "type": "videoEncoder", "id": "v", "codec": "libx264", "options": { "no-such-option": "1" } },
     { "type": "output", "container": "matroska", "extension": "mkv", "video": "v" } ] } ] })json";
@@ -101,34 +101,50 @@ class FidelityTest : public QObject {
 
     QTemporaryDir work;
     std::unique_ptr<Fixtures> fixtures;
+    CoreAccess::ClientFactory factory;
+    std::shared_ptr<QuorvexPro::IClient> client;
 
     QString dataFolder() const { return QDir(work.path()).filePath("data"); }
 
-    // Runs the command line on one input; the output file's path, or empty with the texts in failure.
-    QString convert(const QString& scene, const QString& input, QString* failure = nullptr) {
+    // Runs one item with the reference core, as the window and the command line do; the output file's path,
+    // or empty with the item's text in failure.
+    QString convert(const QString& scene, const QString& input, QString* failure = nullptr,
+                    const QString& extension = "mkv") {
         const QString outputs = QDir(work.path()).filePath("out");
-        const QString output = QDir(outputs).filePath(QFileInfo(input).completeBaseName() + ".mkv");
+        const QString output = QDir(outputs).filePath(QFileInfo(input).completeBaseName() + "." + extension);
         QFile::remove(output);
-        QProcess cli;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("QUORVEXPRO_HOME", REFCORE_HOME);
-        environment.insert("LOCALAPPDATA", dataFolder());
-        cli.setProcessEnvironment(environment);
-        cli.start(ORVANTA_CLI, {"--scene", scene, "--output-dir", outputs, input});
-        if (!cli.waitForFinished(240000)) {
-            cli.kill();
-            cli.waitForFinished();
-        }
-        const QString texts =
-            QString::fromLocal8Bit(cli.readAllStandardOutput() + cli.readAllStandardError());
-        if (failure) {
-            *failure = texts;
-        }
-        if (cli.exitStatus() != QProcess::NormalExit || cli.exitCode() != 0) {
-            qWarning("orvanta-cli: %s", qPrintable(texts));
+        QDir().mkpath(outputs);
+        QuorvexPro::SceneList scenes;
+        if (client->sceneStore()->loadScenes(scenes) != 0) {
             return {};
         }
-        return output;
+        Orvanta::QueueItem item;
+        item.number = 1;
+        item.filePath = input;
+        item.fileName = QFileInfo(input).fileName();
+        item.sceneName = scene;
+        for (const auto& candidate : scenes) {
+            if (candidate->name == scene.toStdString()) {
+                item.scene = candidate;
+            }
+        }
+        item.outputDirectory = outputs;
+        Orvanta::BatchProcessor processor(client);
+        QString error;
+        QString completed;
+        QObject::connect(&processor, &Orvanta::BatchProcessor::itemFailed,
+                         [&](int, const QString& text) { error = text; });
+        QObject::connect(&processor, &Orvanta::BatchProcessor::itemCompleted,
+                         [&](int, const QString& path) { completed = path; });
+        const int result = processor.runItem(item, QString(), 0, nullptr, std::nullopt);
+        if (failure) {
+            *failure = error;
+        }
+        if (result != 0) {
+            qWarning("%s: %s", qPrintable(input), qPrintable(error));
+            return {};
+        }
+        return completed == output ? output : QString();
     }
 
 private slots:
@@ -139,8 +155,20 @@ private slots:
         QFile scenes(QDir(dataFolder()).filePath("QuorvexPro/scenes.json"));
         QVERIFY(scenes.open(QIODevice::WriteOnly));
         scenes.write(Scenes);
+        scenes.close();
+        // The core keeps its log and finds its scenes there.
+        qputenv("LOCALAPPDATA", dataFolder().toUtf8());
+        factory = CoreAccess::createCoreFactory(REFCORE_HOME);
+        client = factory();
+        QVERIFY(client && client->init({}) >= 0);
         QDir().mkpath(QDir(work.path()).filePath("fixtures"));
         fixtures = std::make_unique<Fixtures>(QDir(work.path()).filePath("fixtures"));
+    }
+
+    void cleanupTestCase() {
+        // The client goes before the factory, which may unload the library.
+        client.reset();
+        factory = nullptr;
     }
 
     // MJPEG is full range; the scene's yuv420p is limited: black must stay black, tagged as what it is.
@@ -243,18 +271,54 @@ private slots:
         }
     }
 
+    // Sound that starts 2 s before the picture is kept, also when only the sound is extracted.
+    void soundBeforeThePictureIsKept_data() {
+        QTest::addColumn<QString>("scene");
+        QTest::addColumn<QString>("extension");
+        QTest::addColumn<long>("pictures");
+        QTest::newRow("video scene") << "h264"
+                                     << "mkv" << 125L;
+        QTest::newRow("audio-only scene") << "m4a"
+                                          << "m4a" << 0L;
+    }
+
+    void soundBeforeThePictureIsKept() {
+        QFETCH(QString, scene);
+        QFETCH(QString, extension);
+        QFETCH(long, pictures);
+        const QString input =
+            fixtures->make("soundfirst.mkv", {"-f",         "lavfi",
+                                              "-t",         "3",
+                                              "-i",         "testsrc2=size=160x120:rate=25",
+                                              "-itsoffset", "-2",
+                                              "-f",         "lavfi",
+                                              "-t",         "5",
+                                              "-i",         "sine=frequency=440:sample_rate=48000",
+                                              "-c:v",       "libx264",
+                                              "-preset",    "ultrafast",
+                                              "-c:a",       "pcm_s16le"});
+        QVERIFY(!input.isEmpty());
+        const QString output = convert(scene, input, nullptr, extension);
+        QVERIFY(!output.isEmpty());
+        const ProbedFile probed = probeMedia(output.toStdString());
+        QVERIFY(probed.opened);
+        QCOMPARE(probed.video.packets, pictures);
+        QVERIFY2(probed.audio.durationSeconds > 4.95,
+                 qPrintable(QString::number(probed.audio.durationSeconds)));
+    }
+
     // The core's interface has no text for a refused session: the item names the number and the log folder.
     void refusedSessionSaysWhereToLook() {
         const QString input = fixtures->make(
             "short.mkv", {"-f", "lavfi", "-t", "1", "-i", "testsrc2=size=160x120:rate=25", "-c:v", "ffv1"});
         QVERIFY(!input.isEmpty());
-        QString texts;
-        QVERIFY(convert("refused", input, &texts).isEmpty());
+        QString text;
+        QVERIFY(convert("refused", input, &text).isEmpty());
         const QString logs = QDir::toNativeSeparators(QDir(dataFolder()).filePath("QuorvexPro/logs"));
-        QVERIFY2(texts.contains(QRegularExpression(
-                     "Failed to open encoding session \\(error -\\d+(: [^)]+)?\\); the core's log in \"" +
-                     QRegularExpression::escape(logs) + "\" says why")),
-                 qPrintable(texts));
+        const QRegularExpression expected(
+            "^Failed to open encoding session \\(error -\\d+(: [^)]+)?\\); the core's log in \"" +
+            QRegularExpression::escape(logs) + "\" says why$");
+        QVERIFY2(text.contains(expected), qPrintable(text));
         QVERIFY(!QDir(logs).entryList({"*.log"}, QDir::Files).isEmpty());
     }
 };
