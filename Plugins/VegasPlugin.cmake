@@ -14,6 +14,7 @@ function(add_vegas_plugin name sdk)
         ${VEGAS_PLUGIN_SOURCE_DIR}/RenderSession.cpp
         ${VEGAS_PLUGIN_SOURCE_DIR}/RenderTemplates.cpp
         ${VEGAS_PLUGIN_SOURCE_DIR}/ScenePageModel.cpp
+        ${VEGAS_PLUGIN_COMMON_DIR}/DesignerProcess.cpp
         ${VEGAS_PLUGIN_COMMON_DIR}/Win32Controls.cpp)
     target_include_directories(${name} PRIVATE ${VEGAS_PLUGIN_SOURCE_DIR} ${VEGAS_PLUGIN_COMMON_DIR})
     target_compile_definitions(${name} PRIVATE VEGAS_HOST_SDK=${sdk})

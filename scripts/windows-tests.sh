@@ -26,7 +26,8 @@ failed=0
 run() { # description, program, arguments...
   local description="$1"; shift
   if output=$(cd "$build/tests/bin" && timeout 120 ${with_display:-} "$wine" "$@" 2>&1); then
-    passed=$((passed + 1)); echo "ok   $description: ${output##*$'\n'}"
+    # The summary is the program's last line; xvfb-run's X server may add its own goodbye after it.
+    passed=$((passed + 1)); echo "ok   $description: $(grep -v '^X connection to' <<<"$output" | tail -n 1)"
   else
     failed=$((failed + 1)); echo "FAIL $description"; echo "$output"
   fi

@@ -17,7 +17,4 @@ public:
 
 DesignerLauncher& systemDesignerLauncher();
 
-// One Windows command line argument, quoted so that the program's argument parser reads it back unchanged.
-std::string quoteArgument(const std::string& argument);
-
 } // namespace Vegas

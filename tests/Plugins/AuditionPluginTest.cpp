@@ -569,21 +569,4 @@ TEST(AuditionSceneCatalog, AudioOnlyRuleAndExtension) {
     EXPECT_EQ(SceneCatalog::firstOutputExtension(byContainer), "flac");
 }
 
-// ---- the Designer's command line on Windows ----
-
-TEST(AuditionDesignerLauncher, WindowsCommandLineQuotesAsTheSystemSplits) {
-    const std::pair<std::vector<std::wstring>, std::wstring> cases[] = {
-        {{}, L"\"C:\\Q\\Designer.exe\""},
-        {{L"--", L"AAC"}, L"\"C:\\Q\\Designer.exe\" -- AAC"},
-        {{L"--", L"AAC audio only (M4A)"}, L"\"C:\\Q\\Designer.exe\" -- \"AAC audio only (M4A)\""},
-        {{L"say \"hi\""}, L"\"C:\\Q\\Designer.exe\" \"say \\\"hi\\\"\""},
-        {{L"ends\\ in\\"}, L"\"C:\\Q\\Designer.exe\" \"ends\\ in\\\\\""},
-        {{L"a\\\"b c"}, L"\"C:\\Q\\Designer.exe\" \"a\\\\\\\"b c\""},
-        {{L""}, L"\"C:\\Q\\Designer.exe\" \"\""},
-    };
-    for (const auto& [arguments, expected] : cases) {
-        EXPECT_TRUE(DesignerLauncher::windowsCommandLine(L"C:\\Q\\Designer.exe", arguments) == expected);
-    }
-}
-
 } // namespace

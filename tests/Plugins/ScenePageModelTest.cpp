@@ -1,6 +1,7 @@
 // The property page's logic without its window, and the Designer started as the page starts it.
 #include "ScenePageModel.h"
 #include "DesignerLauncher.h"
+#include "DesignerProcess.h"
 
 #include "support/TempDirectory.h"
 #include "support/TestCores.h"
@@ -13,6 +14,8 @@
 #include <fstream>
 #include <mutex>
 #include <ostream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -107,28 +110,34 @@ TEST(ScenePageModel, TheDesignerCreatesAndEditsScenesAndTheListFollowsItsExit) {
     EXPECT_FALSE(model.newScene([] {}));
 }
 
-struct QuoteCase {
-    const char* argument;
-    const char* quoted;
+struct CommandLineCase {
+    std::vector<std::string> arguments;
+    const char* line;
 };
 
-void PrintTo(const QuoteCase& c, std::ostream* os) {
-    *os << c.argument;
+void PrintTo(const CommandLineCase& c, std::ostream* os) {
+    *os << c.line;
 }
 
-class QuoteArgument : public testing::TestWithParam<QuoteCase> {};
+class DesignerCommandLine : public testing::TestWithParam<CommandLineCase> {};
 
-TEST_P(QuoteArgument, ReadsBackUnchanged) {
-    EXPECT_EQ(Vegas::quoteArgument(GetParam().argument), GetParam().quoted);
+// What the system's CommandLineToArgvW splits back into exactly the arguments given.
+TEST_P(DesignerCommandLine, SplitsBackUnchanged) {
+    EXPECT_EQ(DesignerProcess::windowsCommandLine("C:\\Q\\Designer.exe", GetParam().arguments), GetParam().line);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, QuoteArgument,
-                         testing::Values(QuoteCase{"--", "--"}, QuoteCase{"", "\"\""},
-                                         QuoteCase{"H.264 MP4 (AAC)", "\"H.264 MP4 (AAC)\""},
-                                         QuoteCase{"say \"hi\"", R"("say \"hi\"")"},
-                                         QuoteCase{"C:\\Program Files\\", R"("C:\Program Files\\")"},
-                                         QuoteCase{"a\\\"b", R"("a\\\"b")"},
-                                         QuoteCase{"C:\\x\\y", "C:\\x\\y"}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, DesignerCommandLine,
+    testing::Values(CommandLineCase{{}, R"x("C:\Q\Designer.exe")x"},
+                    CommandLineCase{{"--", "AAC"}, R"x("C:\Q\Designer.exe" -- AAC)x"},
+                    CommandLineCase{{"--", "H.264 MP4 (AAC)"}, R"x("C:\Q\Designer.exe" -- "H.264 MP4 (AAC)")x"},
+                    CommandLineCase{{""}, R"x("C:\Q\Designer.exe" "")x"},
+                    CommandLineCase{{"say \"hi\""}, R"x("C:\Q\Designer.exe" "say \"hi\"")x"},
+                    CommandLineCase{{"C:\\Program Files\\"}, R"x("C:\Q\Designer.exe" "C:\Program Files\\")x"},
+                    CommandLineCase{{"ends\\ in\\"}, R"x("C:\Q\Designer.exe" "ends\ in\\")x"},
+                    CommandLineCase{{"a\\\"b"}, R"x("C:\Q\Designer.exe" "a\\\"b")x"},
+                    CommandLineCase{{"a\\\"b c"}, R"x("C:\Q\Designer.exe" "a\\\"b c")x"},
+                    CommandLineCase{{"C:\\x\\y"}, R"x("C:\Q\Designer.exe" C:\x\y)x"}));
 
 TEST(SystemDesignerLauncher, StartsTheDesignerFromTheCoreHomeAndTellsWhenItExits) {
     TempDirectory home;
@@ -158,6 +167,9 @@ TEST(SystemDesignerLauncher, StartsTheDesignerFromTheCoreHomeAndTellsWhenItExits
     EXPECT_EQ(second, "My scene");
 
     ScopedCoreHome nowhere((home / "missing").string());
+    EXPECT_FALSE(Vegas::systemDesignerLauncher().start({}, [] {}));
+    // A relative home would start whatever Designer the current folder holds.
+    ScopedCoreHome relative(".");
     EXPECT_FALSE(Vegas::systemDesignerLauncher().start({}, [] {}));
 }
 
