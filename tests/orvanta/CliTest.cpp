@@ -339,7 +339,8 @@ private slots:
         const QString outputs = QDir(work.path()).filePath(QStringLiteral("interrupted-%1").arg(signal));
         QProcess cli;
         cli.setProcessEnvironment(cliEnvironment());
-        cli.start(ORVANTA_CLI, {"--scene", "fast", "--output-dir", outputs, "--parallel", "1", "--json", input, input, input});
+        cli.start(ORVANTA_CLI, {"--scene", "fast", "--output-dir", outputs, "--parallel", "1", "--json",
+                                input, input, input});
         QVERIFY(cli.waitForStarted());
         QByteArray seen;
         while (!seen.contains("\"progress\"") && cli.waitForReadyRead(60000)) {
@@ -350,7 +351,8 @@ private slots:
         QVERIFY(cli.waitForFinished(60000));
         seen += cli.readAllStandardOutput();
         const QByteArray errors = cli.readAllStandardError();
-        QVERIFY2(cli.exitCode() == exitCode, (QByteArray::number(cli.exitCode()) + "\n" + seen + errors).constData());
+        QVERIFY2(cli.exitCode() == exitCode,
+                 (QByteArray::number(cli.exitCode()) + "\n" + seen + errors).constData());
         const QList<QJsonObject> events = jsonLines(QString::fromUtf8(seen));
         const QList<QJsonObject> failed = eventsNamed(events, "failed");
         // The running item is cancelled; the two that never ran still get an outcome each.
@@ -570,10 +572,10 @@ private slots:
         QFETCH(QByteArray, input);
         QFETCH(QStringList, files);
         // None of the files exist, so each item fails at once and names itself.
-        const CliRun run = cli(
-            QStringList{"--scene", "fast", "--json", "--parallel", "1", "--output-dir", QDir(work.path()).filePath("slices")} +
-                arguments,
-            input);
+        const CliRun run = cli(QStringList{"--scene", "fast", "--json", "--parallel", "1", "--output-dir",
+                                           QDir(work.path()).filePath("slices")} +
+                                   arguments,
+                               input);
         QCOMPARE(run.exitCode, files.isEmpty() ? 0 : 1);
         QCOMPARE(eventsNamed(run.events, "batchStarted").value(0)["items"].toInt(), files.size());
         QCOMPARE(filesOf(eventsNamed(run.events, "failed")), files);
@@ -650,14 +652,32 @@ private slots:
         QVERIFY2(verbose.err.contains("FFmpeg: ["), qPrintable(verbose.err));
     }
 
+    void liveViewKeepsEveryReason_data() {
+        QTest::addColumn<bool>("verbose");
+        QTest::newRow("quiet") << false;
+        // The core's and FFmpeg's lines arrive from other threads while the view is drawn.
+        QTest::newRow("verbose") << true;
+    }
+
     void liveViewKeepsEveryReason() {
+        QFETCH(bool, verbose);
         const QString clip = shortClip();
         const QString missing = QDir(work.path()).filePath("gone.mkv");
-        const QString outputs = QDir(work.path()).filePath("live");
+        const QString outputs = QDir(work.path()).filePath(verbose ? "live-verbose" : "live");
         const QByteArray program = ORVANTA_CLI;
-        const QList<QByteArray> arguments{program, "--scene", "fast", "--parallel", "1", "--output-dir",
-                                          outputs.toLocal8Bit(), clip.toLocal8Bit(), missing.toLocal8Bit(),
-                                          clip.toLocal8Bit()};
+        QList<QByteArray> arguments{program,
+                                    "--scene",
+                                    "fast",
+                                    "--parallel",
+                                    "1",
+                                    "--output-dir",
+                                    outputs.toLocal8Bit(),
+                                    clip.toLocal8Bit(),
+                                    missing.toLocal8Bit(),
+                                    clip.toLocal8Bit()};
+        if (verbose) {
+            arguments.append("--verbose");
+        }
         const QProcessEnvironment environment = cliEnvironment();
         // Made before the fork: the child only calls what is safe there.
         std::vector<std::pair<QByteArray, QByteArray>> variables;
@@ -692,7 +712,13 @@ private slots:
         QCOMPARE(waitpid(child, &status, 0), child);
         QVERIFY(WIFEXITED(status));
         QCOMPARE(WEXITSTATUS(status), 1);
-        const QStringList screen = terminalScreen(seen);
+        QStringList screen = terminalScreen(seen);
+        if (verbose) {
+            const qsizetype before = screen.size();
+            screen.removeIf(
+                [](const QString& line) { return line.startsWith("Core: ") || line.startsWith("FFmpeg: "); });
+            QVERIFY2(screen.size() < before, qPrintable(screen.join('\n')));
+        }
         const QStringList expected{
             QStringLiteral("%1 -> %2").arg(clip, QDir(outputs).filePath("short.mp4")),
             QStringLiteral("%1: Cannot open input file (No such file or directory)").arg(missing),
