@@ -375,6 +375,19 @@ private slots:
         QVERIFY(window->overviewLabel()->text().startsWith(QString("1 of 2 done \u00b7 1 failed")));
     }
 
+    void theListScrollsToTheItemThatStarts() {
+        add(60, clip);
+        Orvanta::QueueView* view = window->queueView();
+        view->scrollToTop();
+        select({58});
+        start();
+        QVERIFY(waitForIdle());
+        QTRY_COMPARE(answerer->boxes.size(), 1);
+        const QRect row = view->visualRect(model().index(58, 1));
+        QVERIFY(view->verticalScrollBar()->value() > 0);
+        QVERIFY(view->viewport()->rect().contains(row.center()));
+    }
+
     void sceneMenuStartsTheDesigner() {
         QVERIFY(window->action("New Scene...")->isEnabled());
         QVERIFY(window->action("Edit Scene...")->isEnabled());
