@@ -318,6 +318,11 @@ void VideoEncoder::write(std::int64_t frameIndex, const QuorvexPro::Planes& plan
     AVFrame* picture = frameFor(planes, lineSizes);
     picture->pts = frameIndex;
     picture->sample_aspect_ratio = encoder->sample_aspect_ratio;
+    // Some encoders (ProRes) write the colour description from the frame, not from the context.
+    picture->color_range = encoder->color_range;
+    picture->colorspace = encoder->colorspace;
+    picture->color_primaries = encoder->color_primaries;
+    picture->color_trc = encoder->color_trc;
     markFields(picture, fieldOrder);
     // The queued reference keeps the picture busy until the encoder is done with it.
     std::shared_ptr<AVFrame> queued(av_frame_clone(picture), [](AVFrame* frame) { av_frame_free(&frame); });

@@ -33,6 +33,9 @@ ProbedFile probeMedia(const std::filesystem::path& path) {
             if (p->color_range != AVCOL_RANGE_UNSPECIFIED) {
                 s.colorRange = av_color_range_name(p->color_range);
             }
+            if (p->color_space != AVCOL_SPC_UNSPECIFIED) {
+                s.colorSpace = av_color_space_name(p->color_space);
+            }
             const char* const orders[] = {"", "progressive", "tt", "bb", "tb", "bt"};
             s.fieldOrder = p->field_order >= 0 && p->field_order <= AV_FIELD_BT ? orders[p->field_order] : "";
         } else {

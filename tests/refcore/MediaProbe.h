@@ -12,6 +12,7 @@ struct ProbedStream {
     std::string codec;
     std::string format; // pixel or sample format
     std::string colorRange; // FFmpeg's names, empty when unspecified
+    std::string colorSpace; // as the decoder reads it, empty when unspecified
     std::string fieldOrder; // "progressive", "tt", "bb", "tb", "bt" or empty
     int width = 0;
     int height = 0;

@@ -53,6 +53,9 @@ const char* const TestScenes = R"json({
         { "type": "output", "container": "mp4", "video": "master", "audio": "a" },
         { "type": "output", "container": "mp4",
           "fileName": "${OutputFile.Path}/${OutputFile.Name}_proxy.${OutputFile.Extension}", "video": "proxy" } ] },
+    { "name": "prores", "nodes": [
+        { "type": "videoEncoder", "id": "v", "codec": "prores_ks", "pixelFormat": "yuv422p10le" },
+        { "type": "output", "container": "mov", "video": "v" } ] },
     { "name": "bad options", "nodes": [
         { "type": "videoEncoder", "id": "v", "codec": "libx264", "options": { "no-such-option": "1" } },
         { "type": "output", "container": "mp4", "video": "v" } ] },
@@ -226,6 +229,29 @@ TEST_F(RefCore, VideoAndAudioSessionWritesWhatTheFramesAndSamplesSay) {
     EXPECT_EQ(probed.audio.layout, "stereo");
     EXPECT_NEAR(probed.audio.durationSeconds, 2.2, 0.03);
 }
+
+class RefCoreColourTags : public RefCore, public testing::WithParamInterface<const char*> {};
+
+// The track's colour description reaches the file as a decoder reads it back, whatever the encoder reads it from.
+TEST_P(RefCoreColourTags, ReachTheDecodedStream) {
+    auto client = startClient();
+    client->setScene(scene(*client, GetParam()));
+    const auto file = data / "tagged.out";
+    Description track = videoTrack();
+    track[Keys::ColorSpace] = std::string("bt709");
+    track[Keys::ColorPrimaries] = std::string("bt709");
+    track[Keys::ColorTransfer] = std::string("bt709");
+    track[Keys::ColorRange] = std::string("tv");
+    ASSERT_EQ(client->open(record(file, {track})), 0);
+    writeVideoRun(*client, 0);
+    ASSERT_EQ(client->close(true), 0);
+    const ProbedFile probed = probeMedia(file);
+    ASSERT_TRUE(probed.opened);
+    EXPECT_EQ(probed.video.colorSpace, "bt709");
+    EXPECT_EQ(probed.video.colorRange, "tv");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RefCoreColourTags, testing::Values("h264", "lossless", "prores"));
 
 TEST_F(RefCore, ConvertsTrackFormatsTheEncoderDoesNotTake) {
     auto client = startClient();
