@@ -53,9 +53,6 @@ const char* const TestScenes = R"json({
         { "type": "output", "container": "mp4", "video": "master", "audio": "a" },
         { "type": "output", "container": "mp4",
           "fileName": "${OutputFile.Path}/${OutputFile.Name}_proxy.${OutputFile.Extension}", "video": "proxy" } ] },
-    { "name": "prores", "nodes": [
-        { "type": "videoEncoder", "id": "v", "codec": "prores_ks", "pixelFormat": "yuv422p10le" },
-        { "type": "output", "container": "mov", "video": "v" } ] },
     { "name": "bad options", "nodes": [
         { "type": "videoEncoder", "id": "v", "codec": "libx264", "options": { "no-such-option": "1" } },
         { "type": "output", "container": "mp4", "video": "v" } ] },
@@ -64,7 +61,10 @@ const char* const TestScenes = R"json({
         { "type": "output", "container": "ipod", "fileNameScript": "OutputFile.Name + '.m4a'", "audio": "a" } ] },
     { "name": "huge width", "nodes": [
         { "type": "videoEncoder", "id": "v", "codec": "libx264", "width": "2000000000" },
-        { "type": "output", "container": "mp4", "video": "v" } ] }
+        { "type": "output", "container": "mp4", "video": "v" } ] },
+    { "name": "prores", "nodes": [
+        { "type": "videoEncoder", "id": "v", "codec": "prores_ks", "pixelFormat": "yuv422p10le" },
+        { "type": "output", "container": "mov", "video": "v" } ] }
   ]
 })json";
 
@@ -647,7 +647,7 @@ TEST_F(RefCore, ScenesKeepTheirOrderNodesAndOptions) {
     auto client = startClient();
     QuorvexPro::SceneList scenes;
     ASSERT_EQ(client->sceneStore()->loadScenes(scenes), 0);
-    ASSERT_EQ(scenes.size(), 6u);
+    ASSERT_EQ(scenes.size(), 7u);
     EXPECT_EQ(scenes[0]->name, "h264");
     EXPECT_EQ(scenes[4]->name, "scripted");
     ASSERT_EQ(scenes[0]->nodes.size(), 3u);
