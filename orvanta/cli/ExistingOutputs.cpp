@@ -8,15 +8,19 @@
 
 namespace ExistingOutputs {
 
-QStringList complete(const QString& inputPath, const QuorvexPro::SceneInfo& scene, const QString& directory) {
+QStringList complete(const QString& inputPath, const QuorvexPro::SceneInfo& scene, const QString& directory,
+                     int sameNameBefore) {
     const auto outputs = SceneNodes::nodesOfType(scene, SceneNodes::Output);
     if (outputs.empty()) {
         return {};
     }
     const QString extension = QString::fromStdString(SceneNodes::outputExtension(*outputs.front()));
+    // Numbered as the output plan numbers a name that an earlier item of the batch holds.
+    const QString stem = sameNameBefore == 0
+                             ? QFileInfo(inputPath).completeBaseName()
+                             : QStringLiteral("%1 (%2)").arg(QFileInfo(inputPath).completeBaseName()).arg(sameNameBefore);
     const QString outputFile = QDir::cleanPath(QDir(QFileInfo(directory).absoluteFilePath())
-                                                   .filePath(QFileInfo(inputPath).completeBaseName() +
-                                                             (extension.isEmpty() ? "" : "." + extension)));
+                                                   .filePath(stem + (extension.isEmpty() ? "" : "." + extension)));
     QStringList files;
     for (const auto* output : outputs) {
         if (SceneNodes::isScriptedOutput(*output)) {

@@ -21,6 +21,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -195,6 +196,8 @@ int main(int argc, char** argv) {
     QList<Orvanta::QueueItem> items;
     QList<int> rows;
     QMap<int, QStringList> skipped;
+    // Inputs of one base name get numbered outputs in list order, so a re-run of the same list finds each its own.
+    QHash<QString, int> sameName;
     for (int row = 0; row < command.files.size(); ++row) {
         Orvanta::QueueItem item;
         item.number = row + 1;
@@ -204,7 +207,9 @@ int main(int argc, char** argv) {
         item.sceneName = command.sceneName;
         item.outputDirectory = outputDirectory;
         if (command.skipExisting) {
-            if (QStringList existing = ExistingOutputs::complete(item.filePath, *scene, outputDirectory);
+            const int before =
+                sameName[Orvanta::ItemOutputPlan::reservationKey(QFileInfo(item.filePath).completeBaseName())]++;
+            if (QStringList existing = ExistingOutputs::complete(item.filePath, *scene, outputDirectory, before);
                 !existing.isEmpty()) {
                 skipped.insert(row, existing);
                 continue;

@@ -542,6 +542,32 @@ private slots:
                  (QStringList{"other (1).mp4", "other.mp4", "short.mp4"}));
     }
 
+    // Two inputs of one base name from different folders: each re-run finds its own output, in list order.
+    void skipExistingTellsInputsOfOneNameApart() {
+        const QString clip = shortClip();
+        QStringList inputs;
+        for (const QString folder : {"first", "second"}) {
+            QDir().mkpath(QDir(work.path()).filePath("fixtures/" + folder));
+            inputs.append(QDir(work.path()).filePath("fixtures/" + folder + "/short.mkv"));
+            QVERIFY(QFile::exists(inputs.last()) || QFile::copy(clip, inputs.last()));
+        }
+        const QString outputs = QDir(work.path()).filePath("same-name");
+        QCOMPARE(cli({"--scene", "fast", "--output-dir", outputs, inputs[0]}).exitCode, 0);
+
+        CliRun run = cli({"--scene", "fast", "--output-dir", outputs, "--skip-existing", "--json", inputs[0], inputs[1]});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(filesOf(eventsNamed(run.events, "skipped")), QStringList{inputs[0]});
+        QCOMPARE(eventsNamed(run.events, "completed").value(0)["output"].toString(),
+                 QDir(outputs).filePath("short (1).mp4"));
+
+        run = cli({"--scene", "fast", "--output-dir", outputs, "--skip-existing", "--json", inputs[0], inputs[1]});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(filesOf(eventsNamed(run.events, "skipped")), inputs);
+        QCOMPARE(eventsNamed(run.events, "skipped").value(1)["outputs"].toArray().toVariantList(),
+                 QVariantList{QDir(outputs).filePath("short (1).mp4")});
+        QCOMPARE(QDir(outputs).entryList(QDir::Files, QDir::Name), (QStringList{"short (1).mp4", "short.mp4"}));
+    }
+
     void filesFromAndSlices_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QByteArray>("input");
