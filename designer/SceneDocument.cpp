@@ -1,5 +1,6 @@
 #include "SceneDocument.h"
 
+#include "OutputRule.h"
 #include "SceneFile.h"
 #include "ffmpeg/Handles.h"
 #include "scene/OutputTemplate.h"
@@ -30,9 +31,19 @@ std::string checkNode(const QuorvexPro::NodeInfo& node) {
     if (isScriptedOutput(node)) {
         return {};
     }
+    const auto extension = outputExtension(node);
+    if (extension.find_first_of("/\\") != std::string::npos) {
+        return "The extension \"" + extension + "\" must not name a folder.";
+    }
     const auto fileNameTemplate = propertyOr(node, FileName, DefaultFileNameTemplate);
-    if (!resolveOutputTemplate(fileNameTemplate, "/output/sample." + outputExtension(node))) {
+    const std::filesystem::path folder = "/output";
+    const auto resolved = resolveOutputTemplate(fileNameTemplate, folder / ("sample." + extension));
+    if (!resolved) {
         return "The file name template \"" + fileNameTemplate + "\" cannot be resolved.";
+    }
+    if (!liesInside(*resolved, folder)) {
+        return "The file name template \"" + fileNameTemplate +
+               "\" writes outside the output folder; it may name subfolders of it only.";
     }
     return {};
 }
@@ -93,6 +104,10 @@ std::string SceneDocument::check(const QuorvexPro::SceneInfo& scene, const std::
         if (auto problem = checkNode(node); !problem.empty()) {
             return problem;
         }
+    }
+    if (auto problem = OutputRule::problem(scene); !problem.empty()) {
+        problem[0] = char(std::toupper(static_cast<unsigned char>(problem[0])));
+        return problem + ".";
     }
     return {};
 }

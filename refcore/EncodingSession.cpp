@@ -32,6 +32,11 @@ std::filesystem::path outputPath(const QuorvexPro::NodeInfo& output, const Quorv
         throw CoreError(AVERROR(EINVAL), "scene \"" + scene.name + "\": the file name template \"" +
                                              fileNameTemplate + "\" cannot be resolved");
     }
+    if (!SceneNodes::liesInside(*path, file.parent_path())) {
+        throw CoreError(AVERROR(EINVAL), "scene \"" + scene.name + "\": the file name template \"" +
+                                             fileNameTemplate + "\" writes outside the folder " +
+                                             file.parent_path().string());
+    }
     return *path;
 }
 
@@ -87,8 +92,12 @@ void EncodingSession::writeAudio(int track, const QuorvexPro::Planes& planes, st
 
 void EncodingSession::finish() {
     try {
+        // Every file is complete before the first one takes its final name.
         for (auto& output : outputs) {
             output->finish();
+        }
+        for (auto& output : outputs) {
+            output->commit();
         }
     } catch (...) {
         abandon();

@@ -18,14 +18,41 @@ const QuorvexPro::NodeInfo* encoderNode(const QuorvexPro::SceneInfo& scene, cons
     return node;
 }
 
+constexpr int IoBufferSize = 256 * 1024;
+
+#if LIBAVFORMAT_VERSION_MAJOR >= 61
+using IoData = const std::uint8_t*;
+#else
+using IoData = std::uint8_t*;
+#endif
+
+int writeToFile(void* opaque, IoData data, int size) {
+    return OutputFiles::writeAll(*static_cast<int*>(opaque), data, std::size_t(size)) ? size : AVERROR(EIO);
+}
+
+std::int64_t seekInFile(void* opaque, std::int64_t offset, int whence) {
+    const int descriptor = *static_cast<int*>(opaque);
+    if (whence & AVSEEK_SIZE) {
+        const std::int64_t here = OutputFiles::seek(descriptor, 0, SEEK_CUR);
+        const std::int64_t size = OutputFiles::seek(descriptor, 0, SEEK_END);
+        OutputFiles::seek(descriptor, here, SEEK_SET);
+        return size < 0 ? AVERROR(EIO) : size;
+    }
+    const std::int64_t position = OutputFiles::seek(descriptor, offset, whence & ~AVSEEK_FORCE);
+    return position < 0 ? AVERROR(EIO) : position;
+}
+
 } // namespace
 
 OutputWriter::OutputWriter(const std::filesystem::path& path, const QuorvexPro::NodeInfo& output,
                            const QuorvexPro::SceneInfo& scene, const SessionTracks& tracks)
-    : filePath(path) {
+    : filePath(path)
+    , partial(OutputFiles::partialPath(path)) {
     const auto container = SceneNodes::propertyOr(output, SceneNodes::Container, "");
     AVFormatContext* context = nullptr;
-    const int result = avformat_alloc_output_context2(&context, nullptr, container.c_str(), path.string().c_str());
+    // Muxers that read their own file back (MP4's "faststart") find it under this name.
+    const int result =
+        avformat_alloc_output_context2(&context, nullptr, container.c_str(), partial.string().c_str());
     if (result < 0 || !context) {
         throw CoreError(result < 0 ? result : AVERROR_MUXER_NOT_FOUND, "there is no container \"" + container + "\"");
     }
@@ -52,25 +79,56 @@ OutputWriter::OutputWriter(const std::filesystem::path& path, const QuorvexPro::
 }
 
 OutputWriter::~OutputWriter() {
-    if (!finished) {
+    if (!committed) {
         abandon();
     }
 }
 
 void OutputWriter::createFile() {
     if (muxer->oformat->flags & AVFMT_NOFILE) {
-        return;
+        throw CoreError(AVERROR(EINVAL), std::string("the container \"") + muxer->oformat->name +
+                                             "\" writes files of its own, not the one file of its output");
     }
     std::error_code error;
-    // An empty file is the front-end's placeholder for this output; anything else is somebody's data.
-    if (std::filesystem::exists(filePath, error) && std::filesystem::file_size(filePath, error) != 0) {
-        throw CoreError(AVERROR(EEXIST), "the output file " + filePath.string() + " exists already");
+    std::filesystem::create_directories(filePath.parent_path(), error);
+    // An empty file under the final name is the front-end's placeholder only when the front-end also made the
+    // partial file beside it, which carries this process's name; anything else there belongs to somebody.
+    const auto existingPartial = OutputFiles::regularFile(partial);
+    if (std::filesystem::exists(std::filesystem::symlink_status(filePath, error))) {
+        const auto existing = OutputFiles::regularFile(filePath);
+        if (!existing || existing->size != 0 || !existingPartial || existingPartial->size != 0) {
+            throw CoreError(AVERROR(EEXIST), "the output file " + filePath.string() + " exists already");
+        }
+        placeholder = existing->identity;
     }
-    const int result = avio_open(&muxer->pb, filePath.string().c_str(), AVIO_FLAG_WRITE);
-    if (result < 0) {
-        throw CoreError(result, "cannot create " + filePath.string() + ": " + FFmpeg::errorText(result));
+    descriptor = OutputFiles::openForWriting(partial, existingPartial.has_value(), written, error);
+    if (descriptor < 0) {
+        throw CoreError(AVERROR(error.value() ? error.value() : EIO),
+                        "cannot create " + partial.string() + ": " + error.message());
     }
     fileCreated = true;
+    auto* buffer = static_cast<unsigned char*>(av_malloc(IoBufferSize));
+    AVIOContext* io =
+        buffer ? avio_alloc_context(buffer, IoBufferSize, 1, &descriptor, nullptr, writeToFile, seekInFile)
+               : nullptr;
+    if (!io) {
+        av_free(buffer);
+        throw CoreError(AVERROR(ENOMEM), "out of memory");
+    }
+    muxer->pb = io;
+    muxer->flags |= AVFMT_FLAG_CUSTOM_IO;
+}
+
+void OutputWriter::closeIo() {
+    if (muxer && muxer->pb) {
+        avio_flush(muxer->pb);
+        av_freep(&muxer->pb->buffer);
+        avio_context_free(&muxer->pb);
+    }
+    if (descriptor >= 0) {
+        OutputFiles::closeFile(descriptor);
+        descriptor = -1;
+    }
 }
 
 void OutputWriter::writeHeader(const QuorvexPro::NodeInfo& output) {
@@ -109,27 +167,45 @@ void OutputWriter::finish() {
     }
     const int result = av_write_trailer(muxer.get());
     if (result < 0) {
-        throw CoreError(result, "cannot finish " + filePath.string() + ": " + FFmpeg::errorText(result));
+        throw CoreError(result, "cannot finish " + partial.string() + ": " + FFmpeg::errorText(result));
     }
     if (muxer->pb) {
-        const int closed = avio_closep(&muxer->pb);
-        if (closed < 0) {
-            throw CoreError(closed, "cannot close " + filePath.string() + ": " + FFmpeg::errorText(closed));
+        avio_flush(muxer->pb);
+        if (muxer->pb->error < 0) {
+            throw CoreError(muxer->pb->error,
+                            "cannot write " + partial.string() + ": " + FFmpeg::errorText(muxer->pb->error));
+        }
+        if (const auto synced = OutputFiles::syncFile(descriptor)) {
+            throw CoreError(AVERROR(EIO), "cannot write " + partial.string() + ": " + synced.message());
         }
     }
-    finished = true;
+    closeIo();
+}
+
+void OutputWriter::commit() {
+    if (!fileCreated || committed) {
+        return;
+    }
+    if (placeholder) {
+        // Only the placeholder that was there at the start may go, and only while it is still empty.
+        if (!OutputFiles::removeIfUnchanged(filePath, *placeholder, true)) {
+            throw CoreError(AVERROR(EEXIST), "another file took the name " + filePath.string());
+        }
+    }
+    if (const auto moved = OutputFiles::moveIntoPlace(partial, filePath)) {
+        throw CoreError(AVERROR(EEXIST), "cannot give " + partial.string() + " its name " +
+                                             filePath.string() + ": " + moved.message());
+    }
+    committed = true;
 }
 
 void OutputWriter::abandon() {
     video.reset();
     audio.reset();
-    if (muxer && muxer->pb) {
-        avio_closep(&muxer->pb);
-    }
+    closeIo();
     if (fileCreated) {
-        std::error_code error;
-        std::filesystem::remove(filePath, error);
+        OutputFiles::removeIfUnchanged(committed ? filePath : partial, written, false);
         fileCreated = false;
+        committed = false;
     }
-    finished = true;
 }

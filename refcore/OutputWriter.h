@@ -6,15 +6,19 @@
 #include "TrackFormat.h"
 #include "VideoEncoder.h"
 #include "ffmpeg/Handles.h"
+#include "scene/OutputFiles.h"
 
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 
-// One output file of a session: its muxer and the encoders the output node names.
+// One output file of a session: its muxer and the encoders the output node names. The file is written under
+// its partial name and given its final name by commit(), never over a file that is not the front-end's own
+// placeholder for it.
 class OutputWriter {
 public:
-    // Creates the file and writes its header. Throws CoreError; a file it created is removed again.
+    // Creates the partial file and writes its header. Throws CoreError; a file it created is removed again.
     OutputWriter(const std::filesystem::path& path, const QuorvexPro::NodeInfo& output,
                  const QuorvexPro::SceneInfo& scene, const SessionTracks& tracks);
     ~OutputWriter();
@@ -23,23 +27,31 @@ public:
 
     void writeVideo(std::int64_t frameIndex, const QuorvexPro::Planes& planes, const QuorvexPro::LineSizes& lineSizes);
     void writeAudio(const QuorvexPro::Planes& planes, std::size_t bytesPerPlane);
-    // Flushes the encoders and writes the trailer.
+    // Flushes the encoders, writes the trailer and puts the data on disk.
     void finish();
-    // Closes the file and deletes it.
+    // Moves the finished file to its final name.
+    void commit();
+    // Closes the file and deletes what this writer created, its committed file included.
     void abandon();
 
     const std::filesystem::path& path() const { return filePath; }
+    const std::filesystem::path& partialPath() const { return partial; }
 
 private:
     void createFile();
     void writeHeader(const QuorvexPro::NodeInfo& output);
+    void closeIo();
 
     std::filesystem::path filePath;
     // Taken by the encoders' threads around each write to the muxer.
     std::mutex muxerLock;
+    std::filesystem::path partial;
     FFmpeg::OutputFormat muxer;
     std::unique_ptr<VideoEncoder> video;
     std::unique_ptr<AudioEncoder> audio;
+    int descriptor = -1;
+    OutputFiles::Identity written;                    // the partial file, later under the final name
+    std::optional<OutputFiles::Identity> placeholder; // the front-end's empty file under the final name
     bool fileCreated = false;
-    bool finished = false;
+    bool committed = false;
 };

@@ -1,8 +1,10 @@
 #include "RefClient.h"
 
 #include "CoreError.h"
+#include "OutputRule.h"
 #include "RefSceneStore.h"
 #include "SceneFile.h"
+#include "scene/OutputFiles.h"
 
 #include <string>
 
@@ -70,9 +72,13 @@ int RefClient::open(const QuorvexPro::SessionRecord& record) {
         if (const auto problem = SceneFile::validate(*scene); !problem.empty()) {
             throw CoreError(AVERROR(EINVAL), problem);
         }
+        if (const auto problem = OutputRule::problem(*scene); !problem.empty()) {
+            throw CoreError(AVERROR(EINVAL), problem);
+        }
         session = std::make_unique<EncodingSession>(record, *scene, encoderThreads);
         for (const auto& file : session->files()) {
-            coreLog->info("Writing " + file.string() + " with scene \"" + scene->name + "\"");
+            coreLog->info("Writing " + file.string() + " with scene \"" + scene->name + "\" (as " +
+                          OutputFiles::partialPath(file).filename().string() + " until it is complete)");
         }
     });
 }

@@ -55,4 +55,19 @@ std::optional<std::filesystem::path> resolveOutputTemplate(const std::string& fi
     return path.lexically_normal();
 }
 
+bool liesInside(const std::filesystem::path& file, const std::filesystem::path& folder) {
+    const auto base = folder.lexically_normal();
+    const auto normal = (file.is_relative() ? base / file : file).lexically_normal();
+    auto inner = normal.begin();
+    for (auto part = base.begin(); part != base.end(); ++part, ++inner) {
+        if (part->empty() && std::next(part) == base.end()) {
+            break; // the trailing separator of "folder/"
+        }
+        if (inner == normal.end() || *inner != *part) {
+            return false;
+        }
+    }
+    return inner != normal.end() && !inner->empty() && *inner != "..";
+}
+
 } // namespace SceneNodes

@@ -20,4 +20,9 @@ inline constexpr const char* DefaultFileNameTemplate = "$(OutputFilename)";
 std::optional<std::filesystem::path> resolveOutputTemplate(const std::string& fileNameTemplate,
                                                            const std::filesystem::path& outputFile);
 
+// True when file lies in folder or one of its subfolders, compared by name after "." and ".." are resolved; a
+// relative file is taken relative to folder. Every output of a session must: a template may name subfolders
+// but never leave the session's folder.
+bool liesInside(const std::filesystem::path& file, const std::filesystem::path& folder);
+
 } // namespace SceneNodes

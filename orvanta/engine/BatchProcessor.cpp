@@ -5,7 +5,6 @@
 #include "engine/ItemTranscoder.h"
 #include "engine/Settings.h"
 
-#include <QFile>
 #include <QSemaphore>
 #include <QThread>
 #include <QThreadPool>
@@ -82,6 +81,7 @@ BatchProcessor::Counts BatchProcessor::runParallel(const QList<QueueItem>& items
 
     // Plans first, all against one set of reserved paths, so that no two items of the batch share a file.
     QSet<QString> reserved;
+    QSet<QString> clearedFolders;
     std::vector<std::optional<ItemOutputPlan>> plans(std::size_t(items.size()));
     for (qsizetype i = 0; i < items.size(); ++i) {
         const QueueItem& item = items[i];
@@ -89,7 +89,8 @@ BatchProcessor::Counts BatchProcessor::runParallel(const QList<QueueItem>& items
             continue;
         }
         const QString directory = item.outputDirectory.isEmpty() ? defaultOutputDirectory : item.outputDirectory;
-        plans[std::size_t(i)] = ItemOutputPlan::make(item.filePath, item.scene, directory, reserved);
+        plans[std::size_t(i)] =
+            ItemOutputPlan::make(item.filePath, item.scene, directory, reserved, &clearedFolders);
         if (plans[std::size_t(i)]->errorText.isEmpty()) {
             emit itemOutputResolved(item.number - 1, plans[std::size_t(i)]->mainOutput());
         }
@@ -179,17 +180,14 @@ int BatchProcessor::runItem(const QueueItem& item, const QString& defaultOutputD
     }
     emit itemOutputFiles(row, itemPlan.files);
     if (result != ItemSucceeded) {
-        if (outputsStarted) {
-            for (const QString& file : itemPlan.files) {
-                QFile::remove(file);
-            }
-        } else {
-            itemPlan.removePlaceholder();
-        }
+        // Only what this item created goes: its placeholders and partial files. The names of a plan may be
+        // another process's files by now, and files of the same name are the user's.
+        itemPlan.removePlaceholder();
         emit itemOutputResolved(row, QString());
         emit itemFailed(row, error.isEmpty() ? QStringLiteral("Encoding failed") : error);
         return ItemFailed;
     }
+    itemPlan.releaseClaims();
     emit itemProgress(row, 100.0);
     emit itemFilesWritten(row, itemPlan.files);
     emit itemCompleted(row, itemPlan.mainOutput());

@@ -1,10 +1,10 @@
 #include "engine/ItemOutputPlan.h"
 
+#include "engine/OutputLeftovers.h"
 #include "scene/OutputTemplate.h"
 #include "scene/SceneNodes.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 namespace Orvanta {
@@ -15,6 +15,42 @@ constexpr int MaxNumberedName = 9999;
 
 QString candidateName(const QString& stem, int number) {
     return number == 0 ? stem : QStringLiteral("%1 (%2)").arg(stem).arg(number);
+}
+
+std::filesystem::path toPath(const QString& path) {
+    return std::filesystem::path(path.toStdU16String());
+}
+
+void release(const ItemOutputPlan::Claim& claim, bool partialToo) {
+    OutputFiles::removeIfUnchanged(toPath(claim.file), claim.placeholder, true);
+    if (partialToo) {
+        OutputFiles::removeIfUnchanged(OutputFiles::partialPath(toPath(claim.file)), claim.partial, false);
+    }
+}
+
+enum class ClaimResult { Claimed, Taken, Failed };
+
+// The placeholder first, then the partial: a partial of a dead process then always vouches for the
+// placeholder beside it, which is what lets a later run clear both.
+ClaimResult claim(const QString& file, QList<ItemOutputPlan::Claim>& claims, QString& error) {
+    ItemOutputPlan::Claim made{file, {}, {}};
+    std::error_code result = OutputFiles::createNew(toPath(file), &made.placeholder);
+    if (!result) {
+        result = OutputFiles::createNew(OutputFiles::partialPath(toPath(file)), &made.partial);
+        if (result) {
+            release(made, false);
+        }
+    }
+    if (!result) {
+        claims.append(made);
+        return ClaimResult::Claimed;
+    }
+    if (result == std::errc::file_exists || result == std::errc::is_a_directory) {
+        return ClaimResult::Taken;
+    }
+    error = QStringLiteral("Cannot create the output file \"%1\" (%2)")
+                .arg(QDir::toNativeSeparators(file), QString::fromStdString(result.message()));
+    return ClaimResult::Failed;
 }
 
 } // namespace
@@ -31,28 +67,51 @@ QString ItemOutputPlan::reservationKey(const QString& path) {
 }
 
 void ItemOutputPlan::removePlaceholder() const {
-    if (!placeholderCreated || singleOutputPath.isEmpty()) {
-        return;
-    }
-    const QFileInfo info(singleOutputPath);
-    if (info.isFile() && info.size() == 0) {
-        QFile::remove(singleOutputPath);
+    for (const Claim& held : claims) {
+        release(held, true);
     }
 }
 
+void ItemOutputPlan::releaseClaims() const {
+    for (const Claim& held : claims) {
+        OutputFiles::removeIfUnchanged(OutputFiles::partialPath(toPath(held.file)), held.partial, true);
+    }
+}
+
+QString ItemOutputPlan::checkClaims() const {
+    for (const Claim& held : claims) {
+        const auto file = OutputFiles::regularFile(toPath(held.file));
+        if (!file || !(file->identity == held.placeholder) || file->size != 0) {
+            return QStringLiteral("The output file \"%1\" exists already")
+                .arg(QDir::toNativeSeparators(held.file));
+        }
+    }
+    return {};
+}
+
 ItemOutputPlan ItemOutputPlan::make(const QString& inputPath, std::shared_ptr<QuorvexPro::SceneInfo> scene,
-                                    const QString& directory, QSet<QString>& reserved) {
+                                    const QString& directory, QSet<QString>& reserved,
+                                    QSet<QString>* clearedFolders) {
     ItemOutputPlan plan;
     plan.made = true;
     plan.scene = std::move(scene);
+    const QString sceneName = QString::fromStdString(plan.scene->name);
     const auto outputs = SceneNodes::nodesOfType(*plan.scene, SceneNodes::Output);
     if (outputs.empty()) {
-        plan.errorText = QStringLiteral("Scene \"%1\" has no output").arg(QString::fromStdString(plan.scene->name));
+        plan.errorText = QStringLiteral("Scene \"%1\" has no output").arg(sceneName);
         return plan;
     }
     const QString stem = QFileInfo(inputPath).completeBaseName();
     const QString extension = QString::fromStdString(SceneNodes::outputExtension(*outputs.front()));
-    const QDir folder(QFileInfo(directory).absoluteFilePath());
+    if (extension.contains('/') || extension.contains('\\')) {
+        plan.errorText = QStringLiteral("The extension \"%1\" of scene \"%2\" must not name a folder")
+                             .arg(extension, sceneName);
+        return plan;
+    }
+    const QString folderPath = QDir::cleanPath(QFileInfo(directory).absoluteFilePath());
+    const QDir folder(folderPath);
+    QSet<QString> clearedHere;
+    QSet<QString>& cleared = clearedFolders ? *clearedFolders : clearedHere;
 
     for (int number = 0; number <= MaxNumberedName; ++number) {
         const QString outputFile =
@@ -69,14 +128,21 @@ ItemOutputPlan ItemOutputPlan::make(const QString& inputPath, std::shared_ptr<Qu
             }
             const auto fileNameTemplate =
                 SceneNodes::propertyOr(*output, SceneNodes::FileName, SceneNodes::DefaultFileNameTemplate);
-            const auto resolved = SceneNodes::resolveOutputTemplate(fileNameTemplate, outputFile.toStdString());
+            const auto resolved = SceneNodes::resolveOutputTemplate(fileNameTemplate, toPath(outputFile));
             if (!resolved) {
-                plan.errorText = QStringLiteral("The file name template \"%1\" of scene \"%2\" cannot be resolved")
-                                     .arg(QString::fromStdString(fileNameTemplate),
-                                          QString::fromStdString(plan.scene->name));
+                plan.errorText =
+                    QStringLiteral("The file name template \"%1\" of scene \"%2\" cannot be resolved")
+                        .arg(QString::fromStdString(fileNameTemplate), sceneName);
                 return plan;
             }
-            const QString file = QString::fromStdString(resolved->string());
+            if (!SceneNodes::liesInside(*resolved, toPath(folderPath))) {
+                plan.errorText = QStringLiteral("The file name template \"%1\" of scene \"%2\" writes "
+                                                "outside the output folder \"%3\"")
+                                     .arg(QString::fromStdString(fileNameTemplate), sceneName,
+                                          QDir::toNativeSeparators(folderPath));
+                return plan;
+            }
+            const QString file = QString::fromStdU16String(resolved->u16string());
             const QString key = reservationKey(file);
             if (keys.contains(key)) {
                 plan.errorText =
@@ -85,13 +151,44 @@ ItemOutputPlan ItemOutputPlan::make(const QString& inputPath, std::shared_ptr<Qu
             }
             keys.insert(key);
             files.append(file);
-            free = free && !reserved.contains(key) && !QFileInfo::exists(file);
+            free = free && !reserved.contains(key);
         }
         if (!free) {
             continue;
         }
+        QList<Claim> claims;
+        ClaimResult result = ClaimResult::Claimed;
+        for (const QString& file : files) {
+            const QString parent = QFileInfo(file).absolutePath();
+            if (!cleared.contains(parent)) {
+                // Subfolders that templates name are made here; the core finds them in place.
+                if (!QDir().mkpath(parent)) {
+                    plan.errorText = QStringLiteral("Failed to create directory:\n%1")
+                                         .arg(QDir::toNativeSeparators(parent));
+                    result = ClaimResult::Failed;
+                    break;
+                }
+                clearOutputLeftovers(parent);
+                cleared.insert(parent);
+            }
+            result = claim(file, claims, plan.errorText);
+            if (result != ClaimResult::Claimed) {
+                break;
+            }
+        }
+        if (result != ClaimResult::Claimed) {
+            for (const Claim& held : claims) {
+                release(held, true);
+            }
+            if (result == ClaimResult::Failed) {
+                return plan;
+            }
+            continue;
+        }
         plan.outputFile = outputFile;
         plan.files = files;
+        plan.claims = claims;
+        plan.placeholderCreated = !claims.isEmpty();
         plan.scriptedOutputs = scripted;
         for (const QString& key : keys) {
             reserved.insert(key);
@@ -99,8 +196,6 @@ ItemOutputPlan ItemOutputPlan::make(const QString& inputPath, std::shared_ptr<Qu
         reserved.insert(reservationKey(outputFile));
         if (outputs.size() == 1 && files.size() == 1) {
             plan.singleOutputPath = files.first();
-            QFile placeholder(plan.singleOutputPath);
-            plan.placeholderCreated = placeholder.open(QIODevice::WriteOnly | QIODevice::NewOnly);
         }
         return plan;
     }

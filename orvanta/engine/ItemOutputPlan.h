@@ -1,7 +1,9 @@
 #pragma once
 
 #include "QuorvexPro/SceneInfo.h"
+#include "scene/OutputFiles.h"
 
+#include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -13,28 +15,45 @@ namespace Orvanta {
 // The files one item will write, named from the scene's output templates and reserved against each other,
 // against the other items of the batch and against files that exist.
 struct ItemOutputPlan {
+    // One name the plan holds: an empty placeholder created under the final name, and beside it the empty
+    // partial file that says which process the placeholder belongs to (and that the core then writes).
+    struct Claim {
+        QString file;
+        OutputFiles::Identity placeholder;
+        OutputFiles::Identity partial;
+    };
+
     std::shared_ptr<QuorvexPro::SceneInfo> scene;
     QString outputFile;       // the session's "filename": <directory>/<input name>[ (n)].<extension>
     QStringList files;        // every file the scene's placeholder templates write
     QString singleOutputPath; // set when the scene has exactly one output
     bool placeholderCreated = false;
-    int scriptedOutputs = 0;  // outputs named by JavaScript templates: not checked for existing files
+    QList<Claim> claims;     // one per entry of files
+    int scriptedOutputs = 0; // outputs named by JavaScript templates: not checked for existing files
     QString errorText;
     bool made = false; // false for the empty plan that asks the item to plan for itself
 
     // The path shown for the item: the single output, else the first file, else empty.
     QString mainOutput() const;
 
-    // Plans the outputs of inputPath for scene into directory. Reserves the files in reserved (cleaned,
-    // lower-cased absolute paths) and creates an empty placeholder for a single output.
+    // Plans the outputs of inputPath for scene into directory. Each name is claimed by an exclusive create
+    // that follows no link; a taken name moves the whole plan on to the next number. Reserves the files in
+    // reserved (cleaned, lower-cased absolute paths). Before it claims names in a folder it clears the
+    // leftovers of dead processes there, once per folder listed in clearedFolders (every time without it).
     static ItemOutputPlan make(const QString& inputPath, std::shared_ptr<QuorvexPro::SceneInfo> scene,
-                               const QString& directory, QSet<QString>& reserved);
+                               const QString& directory, QSet<QString>& reserved,
+                               QSet<QString>* clearedFolders = nullptr);
 
     // The form in which paths are reserved and compared.
     static QString reservationKey(const QString& path);
 
-    // Removes the placeholder when it is still an empty file.
+    // Removes what the plan created and still finds unchanged: its empty placeholders and its partial files.
+    // Never anything else.
     void removePlaceholder() const;
+    // After a finished session: removes partial files that the core left unused.
+    void releaseClaims() const;
+    // Empty while every placeholder is still the plan's own; else the text of the first name taken over.
+    QString checkClaims() const;
 };
 
 } // namespace Orvanta

@@ -113,16 +113,9 @@ bool ItemTranscoder::checkScene(QString& error) const {
 
 bool ItemTranscoder::preparePlan(const QString& defaultOutputDirectory, ItemOutputPlan& plan, QString& error) const {
     if (plan.made) {
-        // A plan made ahead of the batch: files may have appeared since.
-        const QString placeholderKey =
-            plan.placeholderCreated ? ItemOutputPlan::reservationKey(plan.singleOutputPath) : QString();
-        for (const QString& file : plan.files) {
-            if (!plan.errorText.isEmpty()) {
-                break;
-            }
-            if (ItemOutputPlan::reservationKey(file) != placeholderKey && QFileInfo::exists(file)) {
-                plan.errorText = QStringLiteral("The output file \"%1\" exists already").arg(QDir::toNativeSeparators(file));
-            }
+        // A plan made ahead of the batch: its placeholders may have been taken over since.
+        if (plan.errorText.isEmpty()) {
+            plan.errorText = plan.checkClaims();
         }
     } else {
         QSet<QString> reserved;

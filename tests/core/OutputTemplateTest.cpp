@@ -52,4 +52,36 @@ TEST(OutputTemplate, FileWithoutExtensionGivesAnEmptyExtension) {
               "/a/b.x");
 }
 
+struct InsideCase {
+    const char* name;
+    const char* file;
+    bool inside;
+};
+
+void PrintTo(const InsideCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class OutputFolderContainment : public testing::TestWithParam<InsideCase> {};
+
+TEST_P(OutputFolderContainment, OfTheSessionsFolder) {
+    EXPECT_EQ(SceneNodes::liesInside(GetParam().file, "/media/out"), GetParam().inside);
+    EXPECT_EQ(SceneNodes::liesInside(GetParam().file, "/media/out/"), GetParam().inside);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OutputFolderContainment,
+    testing::Values(InsideCase{"besideTheOutput", "/media/out/Clip.mp4", true},
+                    InsideCase{"subfolder", "/media/out/proxies/Clip.mp4", true},
+                    InsideCase{"relative", "proxies/Clip.mp4", true},
+                    InsideCase{"downAndBackIn", "/media/out/a/../Clip.mp4", true},
+                    InsideCase{"parent", "/media/out/../Clip.mp4", false},
+                    InsideCase{"relativeParent", "../Clip.mp4", false},
+                    InsideCase{"throughASubfolder", "/media/out/a/../../etc/cfr.mp4", false},
+                    InsideCase{"absoluteElsewhere", "/etc/cfr.mp4", false},
+                    InsideCase{"siblingWithTheSamePrefix", "/media/outside/Clip.mp4", false},
+                    InsideCase{"theFolderItself", "/media/out", false},
+                    InsideCase{"theFolderWithASeparator", "/media/out/", false}),
+    [](const testing::TestParamInfo<InsideCase>& info) { return std::string(info.param.name); });
+
 } // namespace

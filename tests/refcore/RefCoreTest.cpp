@@ -3,6 +3,7 @@
 #include "QuorvexPro/IClient.h"
 #include "QuorvexPro/Keys.h"
 #include "access/CoreLoader.h"
+#include "scene/OutputFiles.h"
 #include "support/TempDirectory.h"
 
 #include <gtest/gtest.h>
@@ -64,7 +65,25 @@ const char* const TestScenes = R"json({
         { "type": "output", "container": "mp4", "video": "v" } ] },
     { "name": "prores", "nodes": [
         { "type": "videoEncoder", "id": "v", "codec": "prores_ks", "pixelFormat": "yuv422p10le" },
-        { "type": "output", "container": "mov", "video": "v" } ] }
+        { "type": "output", "container": "mov", "video": "v" } ] },
+    { "name": "image sequence", "nodes": [
+        { "type": "videoEncoder", "id": "v", "codec": "png" },
+        { "type": "output", "container": "image2", "fileName": "frame%03d.png", "video": "v" } ] },
+    { "name": "playlist", "nodes": [
+        { "type": "videoEncoder", "id": "v", "codec": "libx264" },
+        { "type": "output", "container": "hls", "video": "v" } ] },
+    { "name": "tee", "nodes": [
+        { "type": "videoEncoder", "id": "v", "codec": "libx264" },
+        { "type": "output", "container": "tee", "video": "v" } ] },
+    { "name": "two-pass statistics", "nodes": [
+        { "type": "videoEncoder", "id": "v", "codec": "libx264", "options": { "stats": "x264.log", "pass": "1" } },
+        { "type": "output", "container": "mp4", "video": "v" } ] },
+    { "name": "pass flag", "nodes": [
+        { "type": "videoEncoder", "id": "v", "codec": "libx264", "options": { "flags": "+pass1" } },
+        { "type": "output", "container": "mp4", "video": "v" } ] },
+    { "name": "escaping template", "nodes": [
+        { "type": "videoEncoder", "id": "v", "codec": "libx264" },
+        { "type": "output", "container": "mp4", "fileName": "../$(OutputFile.Name).mp4", "video": "v" } ] }
   ]
 })json";
 
@@ -339,15 +358,64 @@ TEST_F(RefCore, NeverWritesOverAnExistingFile) {
     EXPECT_EQ(content, "precious");
 }
 
-TEST_F(RefCore, AnEmptyPlaceholderIsFilled) {
+TEST_F(RefCore, AnEmptyFileIsFilledOnlyAsTheFrontEndsPlaceholder) {
+    // Without the partial file of this process beside it, an empty file is somebody's.
     const auto file = data / "placeholder.mp4";
     writeFile(file, "");
     auto client = startClient();
     client->setScene(scene(*client, "h264"));
+    EXPECT_LT(client->open(record(file, {videoTrack()})), 0);
+    EXPECT_TRUE(logged("exists already"));
+    EXPECT_EQ(std::filesystem::file_size(file), 0u);
+
+    writeFile(OutputFiles::partialPath(file), "");
     ASSERT_EQ(client->open(record(file, {videoTrack()})), 0);
     writeVideoRun(*client, 0);
     ASSERT_EQ(client->close(true), 0);
     EXPECT_EQ(probeMedia(file).video.codec, "h264");
+    EXPECT_FALSE(std::filesystem::exists(OutputFiles::partialPath(file)));
+}
+
+TEST_F(RefCore, WritesUnderThePartialNameUntilTheFileIsComplete) {
+    const auto file = data / "clip.mkv";
+    auto client = startClient();
+    client->setScene(scene(*client, "lossless"));
+    ASSERT_EQ(client->open(record(file, {videoTrack()})), 0);
+    writeVideoRun(*client, 0);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_TRUE(std::filesystem::exists(OutputFiles::partialPath(file)));
+    ASSERT_EQ(client->close(true), 0);
+    EXPECT_EQ(probeMedia(file).video.codec, "ffv1");
+    EXPECT_FALSE(std::filesystem::exists(OutputFiles::partialPath(file)));
+    EXPECT_TRUE(logged(OutputFiles::partialPath(file).filename().string()));
+}
+
+TEST_F(RefCore, AFileThatTakesTheNameMeanwhileIsKept) {
+    const auto file = data / "clip.mp4";
+    auto client = startClient();
+    client->setScene(scene(*client, "h264"));
+    ASSERT_EQ(client->open(record(file, {videoTrack()})), 0);
+    writeVideoRun(*client, 0);
+    writeFile(file, "somebody else's");
+    EXPECT_LT(client->close(true), 0);
+    EXPECT_TRUE(logged("cannot give"));
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "somebody else's");
+    EXPECT_FALSE(std::filesystem::exists(OutputFiles::partialPath(file)));
+}
+
+TEST_F(RefCore, LinksAreNeverFollowed) {
+    // A dangling link under the final or the partial name must not redirect the write to its target.
+    for (const bool atPartial : {false, true}) {
+        const auto file = data / (atPartial ? "partial-link.mp4" : "final-link.mp4");
+        const auto target = data / (atPartial ? "target-of-partial.mp4" : "target-of-final.mp4");
+        std::filesystem::create_symlink(target, atPartial ? OutputFiles::partialPath(file) : file);
+        auto client = startClient();
+        client->setScene(scene(*client, "h264"));
+        EXPECT_LT(client->open(record(file, {videoTrack()})), 0);
+        EXPECT_FALSE(std::filesystem::exists(target)) << target;
+        EXPECT_TRUE(std::filesystem::is_symlink(atPartial ? OutputFiles::partialPath(file) : file));
+    }
 }
 
 std::string fileText(const std::filesystem::path& path) {
@@ -464,6 +532,8 @@ TEST_P(RefCoreOpenMisuse, FailsWithALogLine) {
     EXPECT_LT(client->open(record(file, GetParam().tracks)), 0);
     EXPECT_TRUE(logged(GetParam().logText)) << "expected a log line with: " << GetParam().logText;
     EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_FALSE(std::filesystem::exists(OutputFiles::partialPath(file)));
+    EXPECT_FALSE(std::filesystem::exists(data.path().parent_path() / "never.mp4"));
 }
 
 Description withoutWidth() {
@@ -480,7 +550,20 @@ INSTANTIATE_TEST_SUITE_P(
                     MisuseCase{"refusedOptions", "bad options", {videoTrack()}, "does not know the options"},
                     MisuseCase{"noTracks", "h264", {}, "the session has no track"},
                     MisuseCase{"scriptedFileName", "scripted", {audioTrack()}, "JavaScript"},
-                    MisuseCase{"hugeWidth", "huge width", {videoTrack()}, "is larger than 32768 pixels per side"}),
+                    MisuseCase{"hugeWidth", "huge width", {videoTrack()}, "is larger than 32768 pixels per side"}),,
+    testing::Values(
+        MisuseCase{"noWidth", "h264", {withoutWidth()}, "\"width\" must be a positive integer"},
+        MisuseCase{"unknownPixelFormat", "h264", {videoTrack("yuv999p")}, "unknown pixel format"},
+        MisuseCase{"unknownSampleFormat", "h264", {audioTrack("float128")}, "unknown sample format"},
+        MisuseCase{"refusedOptions", "bad options", {videoTrack()}, "does not know the options"},
+        MisuseCase{"noTracks", "h264", {}, "the session has no track"},
+        MisuseCase{"scriptedFileName", "scripted", {audioTrack()}, "JavaScript"},
+        MisuseCase{"imageSequence", "image sequence", {videoTrack()}, "\"image2\" of scene"},
+        MisuseCase{"playlist", "playlist", {videoTrack()}, "writes files of its own"},
+        MisuseCase{"tee", "tee", {videoTrack()}, "\"tee\" of scene"},
+        MisuseCase{"statsOption", "two-pass statistics", {videoTrack()}, "encoder option \"stats\""},
+        MisuseCase{"passFlag", "pass flag", {videoTrack()}, "\"flags=+pass1\""},
+        MisuseCase{"escapingTemplate", "escaping template", {videoTrack()}, "writes outside the folder"}),
     [](const testing::TestParamInfo<MisuseCase>& info) { return std::string(info.param.name); });
 
 TEST_F(RefCore, WritesWithoutASessionOrToAMissingTrackFail) {
@@ -647,7 +730,7 @@ TEST_F(RefCore, ScenesKeepTheirOrderNodesAndOptions) {
     auto client = startClient();
     QuorvexPro::SceneList scenes;
     ASSERT_EQ(client->sceneStore()->loadScenes(scenes), 0);
-    ASSERT_EQ(scenes.size(), 7u);
+    ASSERT_EQ(scenes.size(), 13u);
     EXPECT_EQ(scenes[0]->name, "h264");
     EXPECT_EQ(scenes[4]->name, "scripted");
     ASSERT_EQ(scenes[0]->nodes.size(), 3u);

@@ -1,4 +1,5 @@
 #include "engine/ItemOutputPlan.h"
+#include "engine/OutputLeftovers.h"
 #include "scene/SceneNodes.h"
 
 #include <QDir>
@@ -6,6 +7,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -21,6 +25,20 @@ std::shared_ptr<QuorvexPro::SceneInfo> scene(std::vector<NodeInfo> nodes) {
     s->name = "plan";
     s->nodes = std::move(nodes);
     return s;
+}
+
+QString partialOf(const QString& path, const OutputFiles::Owner& owner = OutputFiles::currentOwner()) {
+    return QString::fromStdString(OutputFiles::partialPath(path.toStdString(), owner).string());
+}
+
+// A process of this machine that has ended.
+OutputFiles::Owner deadOwner() {
+    const pid_t child = fork();
+    if (child == 0) {
+        _exit(0);
+    }
+    waitpid(child, nullptr, 0);
+    return {child, OutputFiles::currentOwner().host};
 }
 
 void touch(const QString& path, const QByteArray& content = "data") {
@@ -80,7 +98,7 @@ private slots:
         QCOMPARE(plan.singleOutputPath, in("clip (1).mp4"));
     }
 
-    void severalOutputsAreAllReservedAndNoneIsCreated() {
+    void severalOutputsAreAllClaimed() {
         touch(in("Clip_proxy.mp4"));
         QSet<QString> reserved;
         const auto plan = Orvanta::ItemOutputPlan::make(
@@ -91,8 +109,97 @@ private slots:
         QCOMPARE(plan.files, (QStringList{in("Clip (1).mp4"), in("Clip (1)_proxy.mp4")}));
         QVERIFY(plan.singleOutputPath.isEmpty());
         QCOMPARE(plan.mainOutput(), in("Clip (1).mp4"));
-        QVERIFY(!plan.placeholderCreated);
-        QVERIFY(!QFile::exists(in("Clip (1).mp4")));
+        // Each name is held by an empty placeholder and the partial file that says whose it is; the name
+        // "Clip.mp4" that was claimed before the proxy's turned out taken was given back.
+        QVERIFY(plan.placeholderCreated);
+        QCOMPARE(plan.claims.size(), 2);
+        for (const QString& file : plan.files) {
+            QCOMPARE(QFileInfo(file).size(), 0);
+            QVERIFY(QFileInfo::exists(partialOf(file)));
+        }
+        QVERIFY(!QFile::exists(in("Clip.mp4")));
+        QVERIFY(!QFile::exists(partialOf(in("Clip.mp4"))));
+        plan.removePlaceholder();
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"Clip_proxy.mp4"});
+    }
+
+    void leftoversOfDeadProcessesAndNothingElseAreCleared() {
+        const auto dead = deadOwner();
+        const auto self = OutputFiles::currentOwner();
+        touch(in("waiting.mp4"), "");
+        touch(partialOf(in("waiting.mp4"), dead), ""); // a placeholder that never started
+        touch(in("halfway.mkv"), "");
+        touch(partialOf(in("halfway.mkv"), dead), "half a file"); // killed while writing
+        touch(in("finished.mp4"), "complete");
+        touch(partialOf(in("finished.mp4"), dead), ""); // a placeholder whose name holds data now
+        touch(in("running.mp4"), "");
+        touch(partialOf(in("running.mp4"), self), ""); // this process is alive
+        touch(in("remote.mp4"), "");
+        touch(partialOf(in("remote.mp4"), {dead.pid, dead.host + "-other"}), ""); // another machine's
+        touch(in("users empty file.mp4"), "");
+        touch(in("users.partial"), "theirs");
+        const QStringList removed = Orvanta::clearOutputLeftovers(dir.path());
+        QCOMPARE(QSet<QString>(removed.begin(), removed.end()),
+                 (QSet<QString>{in("waiting.mp4"), partialOf(in("waiting.mp4"), dead), in("halfway.mkv"),
+                                partialOf(in("halfway.mkv"), dead), partialOf(in("finished.mp4"), dead)}));
+        QStringList left = QDir(dir.path()).entryList(QDir::Files);
+        left.sort();
+        QStringList expected{
+            "finished.mp4",
+            QFileInfo(partialOf(in("remote.mp4"), {dead.pid, dead.host + "-other"})).fileName(),
+            "remote.mp4",
+            QFileInfo(partialOf(in("running.mp4"))).fileName(),
+            "running.mp4",
+            "users empty file.mp4",
+            "users.partial"};
+        expected.sort();
+        QCOMPARE(left, expected);
+        QFile finished(in("finished.mp4"));
+        QVERIFY(finished.open(QIODevice::ReadOnly));
+        QCOMPARE(finished.readAll(), QByteArray("complete"));
+    }
+
+    void aPlanClearsTheLeftoversThatHoldItsName() {
+        touch(in("Clip.mp4"), "");
+        touch(partialOf(in("Clip.mp4"), deadOwner()), "");
+        QSet<QString> reserved;
+        const auto plan = Orvanta::ItemOutputPlan::make("/a/Clip.mov", scene({output("$(OutputFilename)")}),
+                                                        dir.path(), reserved);
+        QCOMPARE(plan.singleOutputPath, in("Clip.mp4"));
+    }
+
+    void aDanglingLinkIsATakenName() {
+        QVERIFY(QFile::link(in("elsewhere.mp4"), in("Clip.mp4")));
+        QSet<QString> reserved;
+        const auto plan = Orvanta::ItemOutputPlan::make("/a/Clip.mov", scene({output("$(OutputFilename)")}),
+                                                        dir.path(), reserved);
+        QCOMPARE(plan.singleOutputPath, in("Clip (1).mp4"));
+        QVERIFY(!QFile::exists(in("elsewhere.mp4")));
+        QVERIFY(QFileInfo(in("Clip.mp4")).isSymLink());
+    }
+
+    void subfoldersOfTheOutputFolderAreMade() {
+        QSet<QString> reserved;
+        const auto plan = Orvanta::ItemOutputPlan::make(
+            "/a/Clip.mov", scene({output("proxies/small/${OutputFile.Name}.mp4")}), dir.path(), reserved);
+        QCOMPARE(plan.errorText, QString());
+        QCOMPARE(plan.singleOutputPath, in("proxies/small/Clip.mp4"));
+        QVERIFY(QFileInfo(in("proxies/small/Clip.mp4")).isFile());
+    }
+
+    void aReplacedPlaceholderIsSeenAndKept() {
+        QSet<QString> reserved;
+        const auto plan = Orvanta::ItemOutputPlan::make("/a/Clip.mov", scene({output("$(OutputFilename)")}),
+                                                        dir.path(), reserved);
+        QCOMPARE(plan.checkClaims(), QString());
+        QVERIFY(QFile::rename(in("Clip.mp4"), in("moved.mp4")));
+        touch(in("Clip.mp4"), "theirs");
+        QCOMPARE(plan.checkClaims(), QString("The output file \"%1\" exists already").arg(in("Clip.mp4")));
+        plan.removePlaceholder();
+        QFile file(in("Clip.mp4"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("theirs"));
+        QVERIFY(!QFile::exists(partialOf(in("Clip.mp4"))));
     }
 
     void scriptedOutputsAreCountedNotChecked() {
@@ -116,6 +223,14 @@ private slots:
         QTest::newRow("unknown placeholder") << QStringList{"${OutputFile.Size}"}
                                              << "The file name template \"${OutputFile.Size}\" of scene \"plan\" cannot be resolved";
         QTest::newRow("no output") << QStringList{} << "Scene \"plan\" has no output";
+        QTest::newRow("up and out")
+            << QStringList{"../${OutputFile.Name}.mp4"}
+            << "The file name template \"../${OutputFile.Name}.mp4\" of scene \"plan\" writes "
+               "outside the output folder \"%3\"";
+        QTest::newRow("absolute elsewhere")
+            << QStringList{"/etc/cfr.mp4"}
+            << "The file name template \"/etc/cfr.mp4\" of scene \"plan\" writes "
+               "outside the output folder \"%3\"";
     }
 
     void errors() {
@@ -128,9 +243,22 @@ private slots:
         }
         QSet<QString> reserved;
         const auto plan = Orvanta::ItemOutputPlan::make("/a/Clip.mov", scene(nodes), dir.path(), reserved);
-        QCOMPARE(plan.errorText, QString(error).replace("%1", QDir::toNativeSeparators(in("Clip.mp4"))));
+        QCOMPARE(plan.errorText, QString(error)
+                                     .replace("%1", QDir::toNativeSeparators(in("Clip.mp4")))
+                                     .replace("%3", QDir::toNativeSeparators(dir.path())));
         QVERIFY(reserved.isEmpty());
         QVERIFY(!QFile::exists(in("Clip.mp4")));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"taken.mp4"});
+    }
+
+    void anExtensionThatNamesAFolderIsRefused() {
+        QSet<QString> reserved;
+        const auto plan = Orvanta::ItemOutputPlan::make(
+            "/a/Clip.mov", scene({output("$(OutputFilename)", "x/../../../etc/cfr.mp4")}), dir.path(),
+            reserved);
+        QCOMPARE(
+            plan.errorText,
+            QString("The extension \"x/../../../etc/cfr.mp4\" of scene \"plan\" must not name a folder"));
     }
 };
 

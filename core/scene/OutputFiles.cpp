@@ -1,0 +1,294 @@
+#include "scene/OutputFiles.h"
+
+#include <cerrno>
+#include <cstdio>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace OutputFiles {
+namespace {
+
+std::error_code lastError() {
+    return {errno, std::generic_category()};
+}
+
+std::string shortHostName(std::string name) {
+    name = name.substr(0, name.find('.'));
+    for (char& c : name) {
+        const bool plain =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+        if (!plain) {
+            c = '_';
+        }
+    }
+    return name.empty() ? std::string("localhost") : name;
+}
+
+bool allDigits(const std::string& text) {
+    return !text.empty() && text.size() < 19 && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+#ifdef _WIN32
+std::error_code windowsError() {
+    return {int(GetLastError()), std::system_category()};
+}
+
+std::optional<RegularFile> fileOfHandle(HANDLE handle) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(handle, &info) ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
+        return std::nullopt;
+    }
+    RegularFile file;
+    file.identity = {info.dwVolumeSerialNumber,
+                     (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    file.size = (std::uintmax_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    return file;
+}
+#else
+std::optional<RegularFile> fileOfStat(const struct stat& status) {
+    if (!S_ISREG(status.st_mode)) {
+        return std::nullopt;
+    }
+    return RegularFile{{std::uint64_t(status.st_dev), std::uint64_t(status.st_ino)},
+                       std::uintmax_t(status.st_size)};
+}
+#endif
+
+} // namespace
+
+Owner currentOwner() {
+#ifdef _WIN32
+    char name[MAX_COMPUTERNAME_LENGTH + 1] = {};
+    DWORD size = sizeof(name);
+    if (!GetComputerNameA(name, &size)) {
+        name[0] = '\0';
+    }
+    return {std::int64_t(GetCurrentProcessId()), shortHostName(name)};
+#else
+    char name[256] = {};
+    if (gethostname(name, sizeof(name) - 1) != 0) {
+        name[0] = '\0';
+    }
+    return {std::int64_t(getpid()), shortHostName(name)};
+#endif
+}
+
+std::filesystem::path partialPath(const std::filesystem::path& finalPath, const Owner& owner) {
+    auto name = finalPath.filename();
+    name += "." + std::to_string(owner.pid) + "@" + owner.host + PartialSuffix;
+    return finalPath.parent_path() / name;
+}
+
+std::optional<Partial> parsePartial(const std::filesystem::path& path) {
+    const std::string name = path.filename().string();
+    const std::string suffix = PartialSuffix;
+    if (name.size() <= suffix.size() ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+        return std::nullopt;
+    }
+    const std::string stem = name.substr(0, name.size() - suffix.size());
+    const auto at = stem.rfind('@');
+    if (at == std::string::npos) {
+        return std::nullopt;
+    }
+    const std::string host = stem.substr(at + 1);
+    const auto dot = stem.rfind('.', at);
+    if (dot == std::string::npos || dot == 0 || host.empty() || shortHostName(host) != host) {
+        return std::nullopt;
+    }
+    const std::string pid = stem.substr(dot + 1, at - dot - 1);
+    if (!allDigits(pid)) {
+        return std::nullopt;
+    }
+    Partial partial;
+    partial.finalPath = path.parent_path() / std::filesystem::path(stem.substr(0, dot));
+    partial.owner = {std::stoll(pid), host};
+    return partial;
+}
+
+bool isGone(const Owner& owner) {
+    const Owner self = currentOwner();
+    if (owner.host != self.host || owner.pid == self.pid || owner.pid <= 0) {
+        return false;
+    }
+#ifdef _WIN32
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(owner.pid));
+    if (!process) {
+        return GetLastError() == ERROR_INVALID_PARAMETER;
+    }
+    DWORD code = 0;
+    const bool running = !GetExitCodeProcess(process, &code) || code == STILL_ACTIVE;
+    CloseHandle(process);
+    return !running;
+#else
+    return ::kill(pid_t(owner.pid), 0) != 0 && errno == ESRCH;
+#endif
+}
+
+std::optional<RegularFile> regularFile(const std::filesystem::path& path) {
+#ifdef _WIN32
+    HANDLE handle = CreateFileW(
+        path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    auto file = fileOfHandle(handle);
+    CloseHandle(handle);
+    return file;
+#else
+    struct stat status;
+    if (::lstat(path.c_str(), &status) != 0) {
+        return std::nullopt;
+    }
+    return fileOfStat(status);
+#endif
+}
+
+int openForWriting(const std::filesystem::path& path, bool mayExist, Identity& identity,
+                   std::error_code& error) {
+#ifdef _WIN32
+    const DWORD disposition = mayExist ? OPEN_ALWAYS : CREATE_NEW;
+    HANDLE handle =
+        CreateFileW(path.c_str(), GENERIC_WRITE | GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                    disposition, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        error = windowsError();
+        return -1;
+    }
+    const auto file = fileOfHandle(handle);
+    if (!file || file->size != 0) {
+        CloseHandle(handle);
+        error = std::make_error_code(std::errc::file_exists);
+        return -1;
+    }
+    identity = file->identity;
+    const int descriptor = _open_osfhandle(intptr_t(handle), _O_BINARY);
+    if (descriptor < 0) {
+        CloseHandle(handle);
+        error = lastError();
+    }
+    return descriptor;
+#else
+    const int flags = O_WRONLY | O_CLOEXEC | O_NOFOLLOW | (mayExist ? 0 : O_CREAT | O_EXCL);
+    const int descriptor = ::open(path.c_str(), flags, 0666);
+    if (descriptor < 0) {
+        error = errno == ELOOP ? std::make_error_code(std::errc::file_exists) : lastError();
+        return -1;
+    }
+    struct stat status;
+    const auto file = ::fstat(descriptor, &status) == 0 ? fileOfStat(status) : std::nullopt;
+    if (!file || file->size != 0) {
+        ::close(descriptor);
+        error = std::make_error_code(std::errc::file_exists);
+        return -1;
+    }
+    identity = file->identity;
+    return descriptor;
+#endif
+}
+
+std::error_code createNew(const std::filesystem::path& path, Identity* identity) {
+    Identity created;
+    std::error_code error;
+    const int descriptor = openForWriting(path, false, created, error);
+    if (descriptor < 0) {
+        return error;
+    }
+    if (identity) {
+        *identity = created;
+    }
+    return closeFile(descriptor);
+}
+
+bool writeAll(int descriptor, const void* data, std::size_t size) {
+    const char* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+#ifdef _WIN32
+        const int written = _write(descriptor, bytes, unsigned(size > (1u << 30) ? (1u << 30) : size));
+#else
+        const ssize_t written = ::write(descriptor, bytes, size);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+#endif
+        if (written <= 0) {
+            return false;
+        }
+        bytes += written;
+        size -= std::size_t(written);
+    }
+    return true;
+}
+
+std::int64_t seek(int descriptor, std::int64_t offset, int whence) {
+#ifdef _WIN32
+    return _lseeki64(descriptor, offset, whence);
+#else
+    return ::lseek(descriptor, off_t(offset), whence);
+#endif
+}
+
+std::error_code syncFile(int descriptor) {
+#ifdef _WIN32
+    return _commit(descriptor) == 0 ? std::error_code() : lastError();
+#else
+    return ::fsync(descriptor) == 0 || errno == EINVAL || errno == EROFS ? std::error_code() : lastError();
+#endif
+}
+
+std::error_code closeFile(int descriptor) {
+#ifdef _WIN32
+    return _close(descriptor) == 0 ? std::error_code() : lastError();
+#else
+    return ::close(descriptor) == 0 || errno == EINTR ? std::error_code() : lastError();
+#endif
+}
+
+std::error_code moveIntoPlace(const std::filesystem::path& from, const std::filesystem::path& to) {
+#ifdef _WIN32
+    // Without MOVEFILE_REPLACE_EXISTING the move fails when the name is taken.
+    return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH) ? std::error_code() : windowsError();
+#else
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return {};
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
+        return lastError();
+    }
+    // File systems without a no-replace rename (NFS, some FUSE ones): a hard link fails on a taken name too.
+    if (::link(from.c_str(), to.c_str()) == 0) {
+        ::unlink(from.c_str());
+        return {};
+    }
+    if (errno == EEXIST) {
+        return lastError();
+    }
+    struct stat status;
+    if (::lstat(to.c_str(), &status) == 0) {
+        return std::make_error_code(std::errc::file_exists);
+    }
+    return ::rename(from.c_str(), to.c_str()) == 0 ? std::error_code() : lastError();
+#endif
+}
+
+bool removeIfUnchanged(const std::filesystem::path& path, const Identity& identity, bool onlyEmpty) {
+    const auto file = regularFile(path);
+    if (!file || !(file->identity == identity) || (onlyEmpty && file->size != 0)) {
+        return false;
+    }
+    std::error_code error;
+    return std::filesystem::remove(path, error);
+}
+
+} // namespace OutputFiles

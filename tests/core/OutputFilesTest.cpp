@@ -1,0 +1,113 @@
+#include "scene/OutputFiles.h"
+#include "support/TempDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+std::string contentOf(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeFile(const std::filesystem::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// The number of a process that has ended.
+std::int64_t endedProcess() {
+    const pid_t child = fork();
+    if (child == 0) {
+        _exit(0);
+    }
+    waitpid(child, nullptr, 0);
+    return child;
+}
+
+TEST(OutputFiles, PartialNamesSayWhoseTheyAreAndReadBack) {
+    const OutputFiles::Owner owner{4242, "render-07"};
+    const auto partial = OutputFiles::partialPath("/out/Clip (1).final.mp4", owner);
+    EXPECT_EQ(partial, std::filesystem::path("/out/Clip (1).final.mp4.4242@render-07.partial"));
+    const auto parsed = OutputFiles::parsePartial(partial);
+    ASSERT_TRUE(parsed.has_value());
+    EXPECT_EQ(parsed->finalPath, std::filesystem::path("/out/Clip (1).final.mp4"));
+    EXPECT_EQ(parsed->owner, owner);
+    // A host's domain is left out and odd characters are replaced, so that every name reads back.
+    const auto self = OutputFiles::currentOwner();
+    EXPECT_EQ(self.host.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_"),
+              std::string::npos);
+    EXPECT_EQ(OutputFiles::parsePartial(OutputFiles::partialPath("/o/a@b.mp4"))->owner, self);
+    EXPECT_EQ(OutputFiles::parsePartial(OutputFiles::partialPath("/o/a@b.mp4"))->finalPath,
+              std::filesystem::path("/o/a@b.mp4"));
+}
+
+TEST(OutputFiles, OtherNamesAreNoPartials) {
+    for (const char* name :
+         {"Clip.mp4", "Clip.partial", "Clip.mp4.partial", "Clip.mp4.12@.partial", "Clip.mp4.x12@host.partial",
+          "Clip.mp4.12@ho.st.partial", ".12@host.partial", "Clip.mp4.12@host.partial.mp4"}) {
+        EXPECT_FALSE(OutputFiles::parsePartial(name).has_value()) << name;
+    }
+}
+
+TEST(OutputFiles, OnlyEndedProcessesOfThisMachineAreGone) {
+    const auto self = OutputFiles::currentOwner();
+    EXPECT_FALSE(OutputFiles::isGone(self));
+    EXPECT_FALSE(OutputFiles::isGone({std::int64_t(getppid()), self.host}));
+    const std::int64_t ended = endedProcess();
+    EXPECT_TRUE(OutputFiles::isGone({ended, self.host}));
+    EXPECT_FALSE(OutputFiles::isGone({ended, self.host + "-elsewhere"}));
+}
+
+TEST(OutputFiles, CreateNewTakesOnlyFreeNamesAndFollowsNoLink) {
+    TempDirectory folder;
+    OutputFiles::Identity identity;
+    EXPECT_FALSE(OutputFiles::createNew(folder / "a.mp4", &identity));
+    EXPECT_EQ(OutputFiles::regularFile(folder / "a.mp4")->identity, identity);
+    EXPECT_EQ(OutputFiles::createNew(folder / "a.mp4"), std::errc::file_exists);
+
+    std::filesystem::create_symlink(folder / "target.mp4", folder / "dangling.mp4");
+    EXPECT_EQ(OutputFiles::createNew(folder / "dangling.mp4"), std::errc::file_exists);
+    EXPECT_FALSE(std::filesystem::exists(folder / "target.mp4"));
+    EXPECT_FALSE(OutputFiles::regularFile(folder / "dangling.mp4").has_value());
+
+    // An existing file is opened for writing only while it is empty, and never through a link.
+    std::error_code error;
+    writeFile(folder / "full.mp4", "data");
+    EXPECT_LT(OutputFiles::openForWriting(folder / "full.mp4", true, identity, error), 0);
+    EXPECT_LT(OutputFiles::openForWriting(folder / "dangling.mp4", true, identity, error), 0);
+    EXPECT_FALSE(std::filesystem::exists(folder / "target.mp4"));
+    EXPECT_EQ(contentOf(folder / "full.mp4"), "data");
+}
+
+TEST(OutputFiles, MoveIntoPlaceNeverReplaces) {
+    TempDirectory folder;
+    writeFile(folder / "done.partial", "complete");
+    writeFile(folder / "taken.mp4", "theirs");
+    EXPECT_TRUE(OutputFiles::moveIntoPlace(folder / "done.partial", folder / "taken.mp4"));
+    EXPECT_EQ(contentOf(folder / "taken.mp4"), "theirs");
+    EXPECT_FALSE(OutputFiles::moveIntoPlace(folder / "done.partial", folder / "free.mp4"));
+    EXPECT_EQ(contentOf(folder / "free.mp4"), "complete");
+    EXPECT_FALSE(std::filesystem::exists(folder / "done.partial"));
+}
+
+TEST(OutputFiles, RemoveIfUnchangedSparesAnotherFileUnderTheName) {
+    TempDirectory folder;
+    OutputFiles::Identity mine;
+    ASSERT_FALSE(OutputFiles::createNew(folder / "a.mp4", &mine));
+    // Kept under another name, so that the new file cannot get the same number.
+    std::filesystem::rename(folder / "a.mp4", folder / "kept.mp4");
+    writeFile(folder / "a.mp4", "");
+    EXPECT_FALSE(OutputFiles::removeIfUnchanged(folder / "a.mp4", mine, true));
+    EXPECT_TRUE(std::filesystem::exists(folder / "a.mp4"));
+    const auto now = OutputFiles::regularFile(folder / "a.mp4")->identity;
+    writeFile(folder / "a.mp4", "filled");
+    EXPECT_FALSE(OutputFiles::removeIfUnchanged(folder / "a.mp4", now, true));
+    EXPECT_TRUE(OutputFiles::removeIfUnchanged(folder / "a.mp4", now, false));
+    EXPECT_FALSE(std::filesystem::exists(folder / "a.mp4"));
+}
+
+} // namespace
