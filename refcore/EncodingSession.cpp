@@ -61,6 +61,13 @@ EncodingSession::EncodingSession(const QuorvexPro::SessionRecord& record, const 
             throw CoreError(AVERROR(EINVAL), "two outputs of scene \"" + scene.name + "\" write " + paths.back().string());
         }
     }
+    // Subfolders that templates name inside the session's folder are made; the folder itself must exist.
+    std::error_code error;
+    if (std::filesystem::is_directory(file.parent_path(), error)) {
+        for (const auto& path : paths) {
+            std::filesystem::create_directories(path.parent_path(), error);
+        }
+    }
     try {
         for (std::size_t i = 0; i < outputNodes.size(); ++i) {
             outputs.push_back(std::make_unique<OutputWriter>(paths[i], *outputNodes[i], scene, tracks));

@@ -3,6 +3,8 @@
 #include "CoreError.h"
 #include "scene/SceneNodes.h"
 
+#include <cerrno>
+
 namespace {
 
 const QuorvexPro::NodeInfo* encoderNode(const QuorvexPro::SceneInfo& scene, const QuorvexPro::NodeInfo& output,
@@ -27,7 +29,11 @@ using IoData = std::uint8_t*;
 #endif
 
 int writeToFile(void* opaque, IoData data, int size) {
-    return OutputFiles::writeAll(*static_cast<int*>(opaque), data, std::size_t(size)) ? size : AVERROR(EIO);
+    errno = 0;
+    if (OutputFiles::writeAll(*static_cast<int*>(opaque), data, std::size_t(size))) {
+        return size;
+    }
+    return AVERROR(errno != 0 ? errno : EIO); // "File too large" or "No space left on device" say why
 }
 
 std::int64_t seekInFile(void* opaque, std::int64_t offset, int whence) {
@@ -90,7 +96,6 @@ void OutputWriter::createFile() {
                                              "\" writes files of its own, not the one file of its output");
     }
     std::error_code error;
-    std::filesystem::create_directories(filePath.parent_path(), error);
     // An empty file under the final name is the front-end's placeholder only when the front-end also made the
     // partial file beside it, which carries this process's name; anything else there belongs to somebody.
     const auto existingPartial = OutputFiles::regularFile(partial);
@@ -186,15 +191,13 @@ void OutputWriter::commit() {
     if (!fileCreated || committed) {
         return;
     }
-    if (placeholder) {
-        // Only the placeholder that was there at the start may go, and only while it is still empty.
-        if (!OutputFiles::removeIfUnchanged(filePath, *placeholder, true)) {
-            throw CoreError(AVERROR(EEXIST), "another file took the name " + filePath.string());
-        }
-    }
-    if (const auto moved = OutputFiles::moveIntoPlace(partial, filePath)) {
+    // Only the placeholder that was there at the start may give way, and only while it is still empty.
+    const auto moved = placeholder ? OutputFiles::replacePlaceholder(partial, filePath, *placeholder)
+                                   : OutputFiles::moveIntoPlace(partial, filePath);
+    if (moved) {
         throw CoreError(AVERROR(EEXIST), "cannot give " + partial.string() + " its name " +
-                                             filePath.string() + ": " + moved.message());
+                                             filePath.string() + ": another file has it (" + moved.message() +
+                                             ")");
     }
     committed = true;
 }

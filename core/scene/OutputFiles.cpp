@@ -84,8 +84,10 @@ Owner currentOwner() {
 }
 
 std::filesystem::path partialPath(const std::filesystem::path& finalPath, const Owner& owner) {
+    std::string suffix(1, '.');
+    suffix.append(std::to_string(owner.pid)).append(1, '@').append(owner.host).append(PartialSuffix);
     auto name = finalPath.filename();
-    name += "." + std::to_string(owner.pid) + "@" + owner.host + PartialSuffix;
+    name += suffix;
     return finalPath.parent_path() / name;
 }
 
@@ -276,6 +278,40 @@ std::error_code moveIntoPlace(const std::filesystem::path& from, const std::file
     }
     struct stat status;
     if (::lstat(to.c_str(), &status) == 0) {
+        return std::make_error_code(std::errc::file_exists);
+    }
+    return ::rename(from.c_str(), to.c_str()) == 0 ? std::error_code() : lastError();
+#endif
+}
+
+std::error_code replacePlaceholder(const std::filesystem::path& from, const std::filesystem::path& to,
+                                   const Identity& placeholder) {
+    const auto isPlaceholder = [&](const std::filesystem::path& path) {
+        const auto file = regularFile(path);
+        return file && file->identity == placeholder && file->size == 0;
+    };
+#ifdef _WIN32
+    if (!isPlaceholder(to)) {
+        return std::make_error_code(std::errc::file_exists);
+    }
+    return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+               ? std::error_code()
+               : windowsError();
+#else
+    // Swapped in one step, then checked: what came out must be the placeholder, else it goes back.
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0) {
+        if (isPlaceholder(from)) {
+            ::unlink(from.c_str());
+            return {};
+        }
+        ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE);
+        return std::make_error_code(std::errc::file_exists);
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
+        return lastError();
+    }
+    // No exchange on this file system: only a process that removes the placeholder itself can come between.
+    if (!isPlaceholder(to)) {
         return std::make_error_code(std::errc::file_exists);
     }
     return ::rename(from.c_str(), to.c_str()) == 0 ? std::error_code() : lastError();

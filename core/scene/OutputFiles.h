@@ -71,6 +71,12 @@ std::error_code closeFile(int descriptor);
 // Gives from the name to when nothing has that name; never replaces anything.
 std::error_code moveIntoPlace(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// Gives from the name to, which holds the empty placeholder with this identity; there is no moment in which
+// to is free for another process to take. Fails (std::errc::file_exists) and changes nothing when to holds
+// anything else.
+std::error_code replacePlaceholder(const std::filesystem::path& from, const std::filesystem::path& to,
+                                   const Identity& placeholder);
+
 // Removes path when it still holds the file with this identity (and is empty, when onlyEmpty).
 bool removeIfUnchanged(const std::filesystem::path& path, const Identity& identity, bool onlyEmpty);
 

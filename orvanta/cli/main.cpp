@@ -25,6 +25,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTimer>
 
 extern "C" {
 #include <libavutil/avutil.h>
@@ -34,6 +35,7 @@ extern "C" {
 #include <csignal>
 #include <cstring>
 #include <cstdio>
+#include <poll.h>
 #include <unistd.h>
 
 namespace {
@@ -42,6 +44,7 @@ constexpr int ExitSuccess = 0;
 constexpr int ExitItemsFailed = 1;
 constexpr int ExitUsage = 2;
 constexpr int ExitSignalBase = 128; // as shells report a process ended by a signal: 130 SIGINT, 143 SIGTERM
+constexpr int OutputWatchMs = 100;
 
 void printLine(FILE* stream, const QString& text) {
     std::fprintf(stream, "%s\n", text.toLocal8Bit().constData());
@@ -65,6 +68,13 @@ void catchSignal(int signal) {
     action.sa_handler = onInterrupt;
     sigemptyset(&action.sa_mask);
     sigaction(signal, &action, nullptr);
+}
+
+// True once nobody reads standard output any more: the pipe's reader closed it, or the terminal hung up. A
+// full pipe or a slow reader is no reason to stop.
+bool outputClosed() {
+    pollfd output{STDOUT_FILENO, 0, 0};
+    return ::poll(&output, 1, 0) > 0 && (output.revents & (POLLERR | POLLHUP));
 }
 
 QString logFolder() {
@@ -268,6 +278,17 @@ int main(int argc, char** argv) {
         interruptTarget.store(&processor);
         catchSignal(SIGINT);
         catchSignal(SIGTERM);
+        // A closed terminal stops the batch like a kill does (129). A reader that went away (`| head`) must
+        // not end the process by SIGPIPE before it cleans up: the watch sees the closed pipe and stops (141).
+        catchSignal(SIGHUP);
+        std::signal(SIGPIPE, SIG_IGN);
+        QTimer outputWatch;
+        QObject::connect(&outputWatch, &QTimer::timeout, &app, [] {
+            if (outputClosed()) {
+                onInterrupt(SIGPIPE);
+            }
+        });
+        outputWatch.start(OutputWatchMs);
         processor.start(items, outputDirectory, options);
         QCoreApplication::exec();
         interruptTarget.store(nullptr);

@@ -1,5 +1,6 @@
 #include "engine/ItemOutputPlan.h"
 
+#include "engine/NativePath.h"
 #include "engine/OutputLeftovers.h"
 #include "scene/OutputTemplate.h"
 #include "scene/SceneNodes.h"
@@ -17,14 +18,11 @@ QString candidateName(const QString& stem, int number) {
     return number == 0 ? stem : QStringLiteral("%1 (%2)").arg(stem).arg(number);
 }
 
-std::filesystem::path toPath(const QString& path) {
-    return std::filesystem::path(path.toStdU16String());
-}
-
 void release(const ItemOutputPlan::Claim& claim, bool partialToo) {
-    OutputFiles::removeIfUnchanged(toPath(claim.file), claim.placeholder, true);
+    OutputFiles::removeIfUnchanged(nativePath(claim.file), claim.placeholder, true);
     if (partialToo) {
-        OutputFiles::removeIfUnchanged(OutputFiles::partialPath(toPath(claim.file)), claim.partial, false);
+        OutputFiles::removeIfUnchanged(OutputFiles::partialPath(nativePath(claim.file)), claim.partial,
+                                       false);
     }
 }
 
@@ -34,9 +32,9 @@ enum class ClaimResult { Claimed, Taken, Failed };
 // placeholder beside it, which is what lets a later run clear both.
 ClaimResult claim(const QString& file, QList<ItemOutputPlan::Claim>& claims, QString& error) {
     ItemOutputPlan::Claim made{file, {}, {}};
-    std::error_code result = OutputFiles::createNew(toPath(file), &made.placeholder);
+    std::error_code result = OutputFiles::createNew(nativePath(file), &made.placeholder);
     if (!result) {
-        result = OutputFiles::createNew(OutputFiles::partialPath(toPath(file)), &made.partial);
+        result = OutputFiles::createNew(OutputFiles::partialPath(nativePath(file)), &made.partial);
         if (result) {
             release(made, false);
         }
@@ -74,13 +72,13 @@ void ItemOutputPlan::removePlaceholder() const {
 
 void ItemOutputPlan::releaseClaims() const {
     for (const Claim& held : claims) {
-        OutputFiles::removeIfUnchanged(OutputFiles::partialPath(toPath(held.file)), held.partial, true);
+        OutputFiles::removeIfUnchanged(OutputFiles::partialPath(nativePath(held.file)), held.partial, true);
     }
 }
 
 QString ItemOutputPlan::checkClaims() const {
     for (const Claim& held : claims) {
-        const auto file = OutputFiles::regularFile(toPath(held.file));
+        const auto file = OutputFiles::regularFile(nativePath(held.file));
         if (!file || !(file->identity == held.placeholder) || file->size != 0) {
             return QStringLiteral("The output file \"%1\" exists already")
                 .arg(QDir::toNativeSeparators(held.file));
@@ -128,21 +126,21 @@ ItemOutputPlan ItemOutputPlan::make(const QString& inputPath, std::shared_ptr<Qu
             }
             const auto fileNameTemplate =
                 SceneNodes::propertyOr(*output, SceneNodes::FileName, SceneNodes::DefaultFileNameTemplate);
-            const auto resolved = SceneNodes::resolveOutputTemplate(fileNameTemplate, toPath(outputFile));
+            const auto resolved = SceneNodes::resolveOutputTemplate(fileNameTemplate, nativePath(outputFile));
             if (!resolved) {
                 plan.errorText =
                     QStringLiteral("The file name template \"%1\" of scene \"%2\" cannot be resolved")
                         .arg(QString::fromStdString(fileNameTemplate), sceneName);
                 return plan;
             }
-            if (!SceneNodes::liesInside(*resolved, toPath(folderPath))) {
+            if (!SceneNodes::liesInside(*resolved, nativePath(folderPath))) {
                 plan.errorText = QStringLiteral("The file name template \"%1\" of scene \"%2\" writes "
                                                 "outside the output folder \"%3\"")
                                      .arg(QString::fromStdString(fileNameTemplate), sceneName,
                                           QDir::toNativeSeparators(folderPath));
                 return plan;
             }
-            const QString file = QString::fromStdU16String(resolved->u16string());
+            const QString file = fileNameFromPath(*resolved);
             const QString key = reservationKey(file);
             if (keys.contains(key)) {
                 plan.errorText =

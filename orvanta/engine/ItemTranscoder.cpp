@@ -2,6 +2,7 @@
 
 #include "engine/AudioConversion.h"
 #include "engine/AudioTiming.h"
+#include "engine/InputEnd.h"
 #include "engine/NativeFileName.h"
 #include "engine/RepairLimits.h"
 #include "engine/VideoTiming.h"
@@ -218,6 +219,7 @@ bool ItemTranscoder::openDecoder(AVStream* stream, FFmpeg::CodecContext& decoder
 }
 
 int ItemTranscoder::readLoop(TranscodeState& state, AVPacket* packet) {
+    InputEnd inputEnd;
     while (!stopRequested()) {
         int result = av_read_frame(input.get(), packet);
         if (result == AVERROR(EAGAIN)) {
@@ -227,6 +229,8 @@ int ItemTranscoder::readLoop(TranscodeState& state, AVPacket* packet) {
         if (result == AVERROR_EOF) {
             if (input->pb && input->pb->error < 0 && input->pb->error != AVERROR_EOF) {
                 result = input->pb->error;
+            } else if (const QString early = inputEnd.check(input.get()); !early.isEmpty()) {
+                return failWith(state, early, AVERROR_INVALIDDATA);
             } else {
                 return 0;
             }
@@ -237,6 +241,7 @@ int ItemTranscoder::readLoop(TranscodeState& state, AVPacket* packet) {
         if (result < 0) {
             return failWith(state, QStringLiteral("Cannot read the input file (%1)").arg(ffmpegError(result)), result);
         }
+        inputEnd.observe(input.get(), packet);
         int handled = 0;
         if (videoStream && packet->stream_index == videoStream->index) {
             handled = decodePacket(state, videoDecoder.get(), packet, true);

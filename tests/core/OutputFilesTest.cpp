@@ -94,6 +94,32 @@ TEST(OutputFiles, MoveIntoPlaceNeverReplaces) {
     EXPECT_FALSE(std::filesystem::exists(folder / "done.partial"));
 }
 
+TEST(OutputFiles, OnlyTheOwnPlaceholderGivesWay) {
+    TempDirectory folder;
+    OutputFiles::Identity placeholder;
+    ASSERT_FALSE(OutputFiles::createNew(folder / "a.mp4", &placeholder));
+    writeFile(folder / "a.partial", "complete");
+    EXPECT_FALSE(OutputFiles::replacePlaceholder(folder / "a.partial", folder / "a.mp4", placeholder));
+    EXPECT_EQ(contentOf(folder / "a.mp4"), "complete");
+    EXPECT_FALSE(std::filesystem::exists(folder / "a.partial"));
+
+    // A file that took the placeholder's place, or a placeholder that got data, stays as it is.
+    ASSERT_FALSE(OutputFiles::createNew(folder / "b.mp4", &placeholder));
+    std::filesystem::rename(folder / "b.mp4", folder / "kept.mp4");
+    writeFile(folder / "b.mp4", "theirs");
+    writeFile(folder / "b.partial", "complete");
+    EXPECT_EQ(OutputFiles::replacePlaceholder(folder / "b.partial", folder / "b.mp4", placeholder),
+              std::errc::file_exists);
+    EXPECT_EQ(contentOf(folder / "b.mp4"), "theirs");
+    EXPECT_EQ(contentOf(folder / "b.partial"), "complete");
+    writeFile(folder / "kept.mp4", "filled");
+    std::filesystem::remove(folder / "b.mp4");
+    std::filesystem::rename(folder / "kept.mp4", folder / "b.mp4");
+    EXPECT_EQ(OutputFiles::replacePlaceholder(folder / "b.partial", folder / "b.mp4", placeholder),
+              std::errc::file_exists);
+    EXPECT_EQ(contentOf(folder / "b.mp4"), "filled");
+}
+
 TEST(OutputFiles, RemoveIfUnchangedSparesAnotherFileUnderTheName) {
     TempDirectory folder;
     OutputFiles::Identity mine;

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -44,6 +45,14 @@ const char* const TwoOutputScenes = R"json({ "version": 1, "scenes": [
     { "type": "output", "container": "mp4", "extension": "mp4", "video": "v" },
     { "type": "output", "container": "matroska", "extension": "mkv", "video": "v",
       "fileName": "${OutputFile.Path}/${OutputFile.Name}_copy.mkv" } ] } ] })json";
+
+const char* const FarmScenes = R"json({ "version": 1, "scenes": [
+  { "name": "master and proxy", "nodes": [
+    { "type": "videoEncoder", "id": "v", "codec": "libx264", "options": { "preset": "ultrafast" } },
+    { "type": "videoEncoder", "id": "p", "codec": "libx264", "width": "80", "options": { "preset": "ultrafast" } },
+    { "type": "output", "container": "mp4", "video": "v" },
+    { "type": "output", "container": "mp4", "fileName": "${OutputFile.Path}/${OutputFile.Name}_proxy.mp4",
+      "video": "p" } ] } ] })json";
 
 struct CliRun {
     int exitCode = -100;
@@ -121,6 +130,36 @@ QStringList terminalScreen(const QByteArray& text) {
     return screen;
 }
 
+QByteArray contentOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// What a folder holds: name -> content, links as "-> target".
+QMap<QString, QByteArray> snapshot(const QString& folder) {
+    QMap<QString, QByteArray> files;
+    for (const QFileInfo& info :
+         QDir(folder).entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+        files[info.fileName()] =
+            info.isSymLink() ? "-> " + info.symLinkTarget().toUtf8() : contentOf(info.filePath());
+    }
+    return files;
+}
+
+// Every file that the "completed" events of a --json event stream name.
+QStringList completedOutputs(const QByteArray& events) {
+    QStringList outputs;
+    for (const QByteArray& line : events.split('\n')) {
+        const QJsonObject event = QJsonDocument::fromJson(line).object();
+        if (event["event"].toString() == "completed") {
+            for (const QJsonValue& output : event["outputs"].toArray()) {
+                outputs.append(output.toString());
+            }
+        }
+    }
+    return outputs;
+}
+
 } // namespace
 
 class CliTest : public QObject {
@@ -128,6 +167,48 @@ class CliTest : public QObject {
 
     QTemporaryDir work;
     std::unique_ptr<Fixtures> fixtures;
+
+    QString at(const QString& name) const { return QDir(work.path()).filePath(name); }
+
+    void startCli(QProcess& cli, const QStringList& arguments, const QString& home = REFCORE_HOME,
+                  bool checkLeaks = true) {
+        QProcessEnvironment environment = cliEnvironment();
+        if (!checkLeaks) {
+            // Sixteen processes per round multiply the odds of a rare leak report at exit, which would turn
+            // an exit code that this test is about into 1; the other runs check leaks.
+            environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") + ":detect_leaks=0");
+        }
+        environment.insert("QUORVEXPRO_HOME", home);
+        cli.setProcessEnvironment(environment);
+        cli.start(ORVANTA_CLI, arguments);
+    }
+
+    // Starts orvanta-cli on a long input and returns once it reports progress, so that it is mid-item.
+    bool startLongRun(QProcess& cli, const QString& outputs, QByteArray& seen) {
+        const QString input =
+            fixtures->make("long.mkv", {"-f", "lavfi", "-t", "30", "-i", "testsrc2=size=640x480:rate=25",
+                                        "-c:v", "libx264", "-preset", "ultrafast"});
+        startCli(cli, {"--scene", "fast", "--output-dir", outputs, "--json", input, input});
+        if (!cli.waitForStarted()) {
+            return false;
+        }
+        while (!seen.contains("\"progress\"") && cli.waitForReadyRead(60000)) {
+            seen += cli.readAllStandardOutput();
+        }
+        return seen.contains("\"progress\"");
+    }
+
+    // A short clip with the given file name in a folder of its own.
+    QString clip(const QString& folder, const QString& name, double seconds = 0.4) {
+        const QString made =
+            fixtures->make(QString("clip-%1s.mkv").arg(seconds),
+                           {"-f", "lavfi", "-t", QString::number(seconds), "-i",
+                            "testsrc2=size=160x120:rate=25", "-c:v", "libx264", "-preset", "ultrafast"});
+        const QString path = QDir(at(folder)).filePath(name);
+        QDir().mkpath(at(folder));
+        QFile::remove(path);
+        return QFile::copy(made, path) ? path : QString();
+    }
 
     int runCli(const QStringList& arguments, QString* out = nullptr, QString* err = nullptr,
                const QString& home = REFCORE_HOME) {
@@ -753,6 +834,197 @@ private slots:
             QStringLiteral("The logs are in %1").arg(QDir(work.path()).filePath("data/QuorvexPro/logs")),
         };
         QCOMPARE(screen, expected);
+    }
+
+    void processesSharingAFolderKeepEachOthersFiles() {
+        // The render-farm recipe: several processes at once, inputs of one name, one output folder.
+        const QStringList inputs{clip("farm-a", "clip.mkv"), clip("farm-b", "clip.mkv"),
+                                 clip("farm-c", "clip.mkv")};
+        const QString outputs = at("farm-out");
+        const QString scenes = writeFile("farm.json", FarmScenes);
+        QMap<QString, qint64> finished;
+        constexpr int Rounds = 4;
+        constexpr int Processes = 4;
+        for (int round = 0; round < Rounds; ++round) {
+            std::vector<std::unique_ptr<QProcess>> processes;
+            for (int p = 0; p < Processes; ++p) {
+                processes.push_back(std::make_unique<QProcess>());
+                startCli(*processes.back(),
+                         {"--scenes", scenes, "--scene", "master and proxy", "--output-dir", outputs,
+                          "--json", "--parallel", "2", inputs[p % 3], inputs[(p + 1) % 3]},
+                         REFCORE_HOME, false);
+            }
+            for (auto& process : processes) {
+                QVERIFY(process->waitForFinished(120000));
+                const QByteArray events = process->readAllStandardOutput();
+                QVERIFY2(
+                    process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0,
+                    qPrintable(QString("exit %1/%2: ").arg(process->exitStatus()).arg(process->exitCode()) +
+                               process->readAllStandardError().right(1500) + events.right(1500)));
+                const QStringList outputsOfProcess = completedOutputs(events);
+                QCOMPARE(outputsOfProcess.size(), 4);
+                for (const QString& file : outputsOfProcess) {
+                    QVERIFY2(!finished.contains(file), qPrintable(file + " was reported twice"));
+                    QCOMPARE(probeMedia(file.toStdString()).video.packets, 10L);
+                    finished[file] = QFileInfo(file).size();
+                }
+            }
+            // Nothing that was reported finished has gone or changed, and nothing else is left.
+            const auto left = snapshot(outputs);
+            for (auto it = finished.cbegin(); it != finished.cend(); ++it) {
+                QVERIFY2(left.contains(QFileInfo(it.key()).fileName()),
+                         qPrintable(it.key() + " disappeared"));
+                QCOMPARE(qint64(left[QFileInfo(it.key()).fileName()].size()), it.value());
+            }
+            QCOMPARE(left.size(), finished.size());
+        }
+        QCOMPARE(finished.size(), Rounds * Processes * 2 * 2);
+    }
+
+    void aKilledRunLeavesNoBrokenFileAndTheNextRunClearsItsLeftovers() {
+        const QString outputs = at("killed");
+        QDir().mkpath(outputs);
+        const QByteArray precious = QByteArray("user's own file ").repeated(100);
+        QFile user(QDir(outputs).filePath("keep.mp4"));
+        QVERIFY(user.open(QIODevice::WriteOnly));
+        user.write(precious);
+        user.close();
+        QProcess cli;
+        QByteArray seen;
+        QVERIFY(startLongRun(cli, outputs, seen));
+        ::kill(pid_t(cli.processId()), SIGKILL);
+        QVERIFY(cli.waitForFinished(60000));
+        // Under final names there is nothing but empty placeholders; the data sits in partial files.
+        int partials = 0;
+        for (const auto& [name, content] : snapshot(outputs).asKeyValueRange()) {
+            if (name.endsWith(".partial")) {
+                ++partials;
+            } else if (name != "keep.mp4") {
+                QVERIFY2(content.isEmpty(), qPrintable(name));
+            }
+        }
+        QVERIFY(partials >= 1);
+
+        const QString again = clip("killed-again", "long.mkv", 1);
+        QCOMPARE(runCli({"--scene", "fast", "--output-dir", outputs, again}), 0);
+        const auto left = snapshot(outputs);
+        QCOMPARE(left.keys(), (QList<QString>{"keep.mp4", "long.mp4"}));
+        QCOMPARE(left["keep.mp4"], precious);
+        QCOMPARE(probeMedia(QDir(outputs).filePath("long.mp4").toStdString()).video.packets, 25L);
+    }
+
+    void hangupAndAClosedPipeStopAndLeaveNothing_data() {
+        QTest::addColumn<bool>("closePipe");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("hangup") << false << 129;
+        QTest::newRow("closed pipe") << true << 141;
+    }
+
+    void hangupAndAClosedPipeStopAndLeaveNothing() {
+        QFETCH(bool, closePipe);
+        QFETCH(int, exitCode);
+        const QString outputs = at(closePipe ? "pipe" : "hangup");
+        QProcess cli;
+        if (closePipe) {
+            // `orvanta-cli --json ... | head -n 1`: the reader is gone after the first event.
+            const QString input =
+                fixtures->make("long.mkv", {"-f", "lavfi", "-t", "30", "-i", "testsrc2=size=640x480:rate=25",
+                                            "-c:v", "libx264", "-preset", "ultrafast"});
+            cli.setProcessEnvironment(cliEnvironment());
+            cli.start("bash", {"-c", "set -o pipefail; \"$0\" \"$@\" | head -n 1", ORVANTA_CLI, "--scene",
+                               "fast", "--output-dir", outputs, "--json", input, input});
+        } else {
+            QByteArray seen;
+            QVERIFY(startLongRun(cli, outputs, seen));
+            ::kill(pid_t(cli.processId()), SIGHUP);
+        }
+        QVERIFY(cli.waitForFinished(60000));
+        QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(cli.exitCode(), exitCode);
+        QVERIFY2(QDir(outputs).isEmpty(), qPrintable(snapshot(outputs).keys().join(",")));
+    }
+
+    void filesOfTheSameNameSurviveByteForByte() {
+        const QString outputs = at("same-name");
+        QDir().mkpath(outputs);
+        QByteArray bytes;
+        for (int i = 0; i < 4096; ++i) {
+            bytes.append(char(i * 7919 % 251));
+        }
+        QFile taken(QDir(outputs).filePath("clip.mp4"));
+        QVERIFY(taken.open(QIODevice::WriteOnly));
+        taken.write(bytes);
+        taken.close();
+        QFile empty(QDir(outputs).filePath("clip (1).mp4"));
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+        empty.close();
+        QVERIFY(QFile::link(at("link-target.mp4"), QDir(outputs).filePath("clip (2).mp4")));
+        const auto before = snapshot(outputs);
+
+        // One good item and one that fails (a cut input of the same name): neither touches the user's files.
+        const QString good = clip("same-name-in", "clip.mkv");
+        const QString cutFolder = at("same-name-cut");
+        QDir().mkpath(cutFolder);
+        const QString cut = QDir(cutFolder).filePath("clip.mkv");
+        QVERIFY(QFile::copy(clip("same-name-long", "x.mkv", 4), cut));
+        QVERIFY(QFile(cut).resize(QFileInfo(cut).size() / 2));
+        QString out;
+        QString err;
+        QCOMPARE(runCli({"--scene", "fast", "--output-dir", outputs, good, cut}, &out, &err), 1);
+        QVERIFY2(err.contains("ends early"), qPrintable(err));
+        auto after = snapshot(outputs);
+        QVERIFY(after.contains("clip (3).mp4"));
+        after.remove("clip (3).mp4");
+        QCOMPARE(after, before);
+        QVERIFY(!QFile::exists(at("link-target.mp4")));
+    }
+
+    void truncatedInputsFailAndHealthyOnesPass_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("encoding");
+        QTest::addColumn<bool>("cut");
+        QTest::addColumn<QString>("error");
+        const QStringList mp4{"-c:v", "libx264", "-preset",   "ultrafast",
+                              "-c:a", "aac",     "-movflags", "+faststart"};
+        const QStringList mkv{"-c:v", "libx264", "-preset", "ultrafast", "-c:a", "flac"};
+        const QString early = "The input file ends early, at ";
+        QTest::newRow("whole MP4") << "whole.mp4" << mp4 << false << QString();
+        QTest::newRow("half an MP4") << "half.mp4" << mp4 << true << early;
+        QTest::newRow("whole Matroska") << "whole.mkv" << mkv << false << QString();
+        QTest::newRow("half a Matroska file") << "half.mkv" << mkv << true << early;
+        // A VBR MP3 without its frame count: the duration is only estimated from the bit rate.
+        QTest::newRow("MP3 with an estimated duration")
+            << "estimated.mp3" << QStringList{"-vn", "-c:a", "libmp3lame", "-q:a", "7", "-write_xing", "0"}
+            << false << QString();
+    }
+
+    void truncatedInputsFailAndHealthyOnesPass() {
+        QFETCH(QString, name);
+        QFETCH(QStringList, encoding);
+        QFETCH(bool, cut);
+        QFETCH(QString, error);
+        QStringList arguments{"-f", "lavfi", "-t", "4", "-i", "testsrc2=size=160x120:rate=25",
+                              "-f", "lavfi", "-t", "4", "-i", "sine=frequency=300:sample_rate=44100"};
+        const QString made = fixtures->make("end-" + name, arguments + encoding);
+        QVERIFY(!made.isEmpty());
+        const QString input = at("end-" + name);
+        QFile::remove(input);
+        QVERIFY(QFile::copy(made, input));
+        if (cut) {
+            QVERIFY(QFile(input).resize(QFileInfo(input).size() / 2));
+        }
+        const QString outputs = at("end-out-" + name);
+        QString out;
+        QString err;
+        const int exitCode = runCli({"--scene", "fast", "--output-dir", outputs, input}, &out, &err);
+        if (error.isEmpty()) {
+            QVERIFY2(exitCode == 0, qPrintable(out + err));
+        } else {
+            QCOMPARE(exitCode, 1);
+            QVERIFY2(err.contains(error) && err.contains("of the 4.0 s that its index promises"),
+                     qPrintable(err));
+            QVERIFY(QDir(outputs).isEmpty());
+        }
     }
 
     void listsTheScenes() {

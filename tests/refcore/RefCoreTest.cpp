@@ -83,7 +83,11 @@ const char* const TestScenes = R"json({
         { "type": "output", "container": "mp4", "video": "v" } ] },
     { "name": "escaping template", "nodes": [
         { "type": "videoEncoder", "id": "v", "codec": "libx264" },
-        { "type": "output", "container": "mp4", "fileName": "../$(OutputFile.Name).mp4", "video": "v" } ] }
+        { "type": "output", "container": "mp4", "fileName": "../$(OutputFile.Name).mp4", "video": "v" } ] },
+    { "name": "subfolder", "nodes": [
+        { "type": "videoEncoder", "id": "v", "codec": "ffv1" },
+        { "type": "output", "container": "matroska", "fileName": "proxies/small/$(OutputFile.Name).mkv",
+          "video": "v" } ] }
   ]
 })json";
 
@@ -402,6 +406,33 @@ TEST_F(RefCore, AFileThatTakesTheNameMeanwhileIsKept) {
     std::ifstream in(file, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "somebody else's");
     EXPECT_FALSE(std::filesystem::exists(OutputFiles::partialPath(file)));
+}
+
+TEST_F(RefCore, APlaceholderThatWasReplacedMeanwhileIsKept) {
+    const auto file = data / "clip.mp4";
+    writeFile(file, "");
+    writeFile(OutputFiles::partialPath(file), "");
+    auto client = startClient();
+    client->setScene(scene(*client, "h264"));
+    ASSERT_EQ(client->open(record(file, {videoTrack()})), 0);
+    writeVideoRun(*client, 0);
+    std::filesystem::rename(file, data / "placeholder elsewhere.mp4");
+    writeFile(file, "somebody else's");
+    EXPECT_LT(client->close(true), 0);
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "somebody else's");
+    EXPECT_FALSE(std::filesystem::exists(OutputFiles::partialPath(file)));
+}
+
+TEST_F(RefCore, SubfoldersOfTheSessionsFolderAreMadeButNotTheFolder) {
+    auto client = startClient();
+    client->setScene(scene(*client, "subfolder"));
+    ASSERT_EQ(client->open(record(data / "clip.mkv", {videoTrack()})), 0);
+    writeVideoRun(*client, 0);
+    ASSERT_EQ(client->close(true), 0);
+    EXPECT_EQ(probeMedia(data / "proxies/small/clip.mkv").video.codec, "ffv1");
+    EXPECT_LT(client->open(record(data / "missing/clip.mkv", {videoTrack()})), 0);
+    EXPECT_FALSE(std::filesystem::exists(data / "missing"));
 }
 
 TEST_F(RefCore, LinksAreNeverFollowed) {

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "ffmpeg/Handles.h"
+
+#include <QString>
+
+namespace Orvanta {
+
+// Tells an input that ended where it should from one that was cut short (a copy that stopped half-way, a
+// file truncated while it was read). The demuxer reads a cut MP4 or Matroska file to its end without an
+// error, but their indexes state how long the streams are. Durations that are only estimated (from the bit
+// rate, or the headers of other formats) are no evidence, so only those two families are judged.
+class InputEnd {
+public:
+    // Notes how far the packet reaches; packets of every stream count.
+    void observe(const AVFormatContext* input, const AVPacket* packet);
+    // At the end of input: empty when it ended where its index says, else the error text.
+    QString check(const AVFormatContext* input) const;
+
+private:
+    std::int64_t reached = AV_NOPTS_VALUE; // microseconds from the input's start
+};
+
+} // namespace Orvanta
