@@ -1,6 +1,7 @@
 #include "app/QueueStore.h"
 
 #include "app/QueueModel.h"
+#include "engine/OutputLeftovers.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -29,13 +30,11 @@ QStringList toStrings(const QJsonValue& value) {
     return list;
 }
 
-// An item cut off in the middle of its run has no complete output; what it left under its final name is an
-// empty placeholder at most, removed by the same rule the batch uses when it stops an item.
-// Hook: partial outputs under other names are cleared by the output-safety rules once the engine offers them.
+// An item cut off in the middle of its run has no complete output: what it left is its partial files and the
+// empty placeholders under their final names, which the engine tells from everything else and clears.
 void clearUnfinishedOutputs(const QueueItem& item) {
-    const QFileInfo output(item.outputPath);
-    if (!item.outputPath.isEmpty() && output.isFile() && output.size() == 0) {
-        QFile::remove(item.outputPath);
+    if (!item.outputPath.isEmpty()) {
+        Orvanta::clearOutputLeftovers(QFileInfo(item.outputPath).absolutePath());
     }
 }
 

@@ -7,6 +7,7 @@
 #include "app/MainWindow.h"
 #include "app/QueueModel.h"
 #include "app/QueueStore.h"
+#include "scene/OutputFiles.h"
 #include "scene/SceneNodes.h"
 
 #include <QAction>
@@ -251,10 +252,15 @@ private slots:
                        !items[0].outputPath.isEmpty();
             },
             60000));
+        const qint64 pid = child.processId();
         child.kill();
         QVERIFY(child.waitForFinished());
-        QCOMPARE(QDir(outputs).entryList(QDir::Files),
-                 QStringList{"long.mkv"}); // the killed run's placeholder
+        // The killed run's placeholder and the partial file that says whose it is.
+        QCOMPARE(
+            QDir(outputs).entryList(QDir::Files),
+            (QStringList{"long.mkv", QStringLiteral("long.mkv.%1@%2.partial")
+                                         .arg(pid)
+                                         .arg(QString::fromStdString(OutputFiles::currentOwner().host))}));
 
         Orvanta::MainWindow window(recordingCore());
         auto& items = window.queueModel()->items();
@@ -267,7 +273,8 @@ private slots:
             QCOMPARE(item.sceneName, QString("recording"));
             QVERIFY(item.scene); // bound to the scene list again
         }
-        // The recording core writes nothing, so all the killed run left was its empty placeholder.
+        // The recording core writes nothing, so all the killed run left was its empty placeholder and
+        // partial.
         QCOMPARE(QDir(outputs).entryList(QDir::Files), QStringList());
         QFile::remove(store.path());
     }
