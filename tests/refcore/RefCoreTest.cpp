@@ -575,13 +575,6 @@ Description withoutWidth() {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RefCoreOpenMisuse,
-    testing::Values(MisuseCase{"noWidth", "h264", {withoutWidth()}, "\"width\" must be a positive integer"},
-                    MisuseCase{"unknownPixelFormat", "h264", {videoTrack("yuv999p")}, "unknown pixel format"},
-                    MisuseCase{"unknownSampleFormat", "h264", {audioTrack("float128")}, "unknown sample format"},
-                    MisuseCase{"refusedOptions", "bad options", {videoTrack()}, "does not know the options"},
-                    MisuseCase{"noTracks", "h264", {}, "the session has no track"},
-                    MisuseCase{"scriptedFileName", "scripted", {audioTrack()}, "JavaScript"},
-                    MisuseCase{"hugeWidth", "huge width", {videoTrack()}, "is larger than 32768 pixels per side"}),,
     testing::Values(
         MisuseCase{"noWidth", "h264", {withoutWidth()}, "\"width\" must be a positive integer"},
         MisuseCase{"unknownPixelFormat", "h264", {videoTrack("yuv999p")}, "unknown pixel format"},
@@ -589,6 +582,7 @@ INSTANTIATE_TEST_SUITE_P(
         MisuseCase{"refusedOptions", "bad options", {videoTrack()}, "does not know the options"},
         MisuseCase{"noTracks", "h264", {}, "the session has no track"},
         MisuseCase{"scriptedFileName", "scripted", {audioTrack()}, "JavaScript"},
+        MisuseCase{"hugeWidth", "huge width", {videoTrack()}, "is larger than 32768 pixels per side"},
         MisuseCase{"imageSequence", "image sequence", {videoTrack()}, "\"image2\" of scene"},
         MisuseCase{"playlist", "playlist", {videoTrack()}, "writes files of its own"},
         MisuseCase{"tee", "tee", {videoTrack()}, "\"tee\" of scene"},
