@@ -1,6 +1,7 @@
 #include "IsolatedItemRunner.h"
 
 #include "WorkerProtocol.h"
+#include "scene/OutputFiles.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -80,6 +81,11 @@ int IsolatedItemRunner::operator()(const Orvanta::QueueItem& item, const QString
     QString output;
     if (!worker.waitForStarted()) {
         failure = QStringLiteral("Cannot start a worker process for the item: %1").arg(worker.errorString());
+    } else if (plan && !plan->handOver({worker.processId(), OutputFiles::currentOwner().host})) {
+        // The worker's core writes into the partial files only when they carry its name.
+        worker.kill();
+        worker.waitForFinished();
+        failure = QStringLiteral("Cannot give the item's partial files to its worker process");
     } else {
         worker.write(
             WorkerProtocol::jobLine({item, defaultOutputDirectory, row, plan, settings.scenesFile,
@@ -134,8 +140,15 @@ int IsolatedItemRunner::operator()(const Orvanta::QueueItem& item, const QString
     }
     // The outputs of a completed item are finished, even when the worker fails as it exits.
     if (completed) {
+        if (plan) {
+            plan->releaseClaims();
+        }
         emit processor->itemCompleted(row, output);
         return Orvanta::ItemSucceeded;
+    }
+    // The worker's copy of the plan knows its files but not the claims on them: those are cleared here.
+    if (plan) {
+        plan->removePlaceholder();
     }
     // A worker that reported its failure has cleared its files itself, as an item in process does.
     if (!reported) {

@@ -18,10 +18,10 @@ QString candidateName(const QString& stem, int number) {
     return number == 0 ? stem : QStringLiteral("%1 (%2)").arg(stem).arg(number);
 }
 
-void release(const ItemOutputPlan::Claim& claim, bool partialToo) {
+void release(const ItemOutputPlan::Claim& claim, const OutputFiles::Owner& owner, bool partialToo) {
     OutputFiles::removeIfUnchanged(nativePath(claim.file), claim.placeholder, true);
     if (partialToo) {
-        OutputFiles::removeIfUnchanged(OutputFiles::partialPath(nativePath(claim.file)), claim.partial,
+        OutputFiles::removeIfUnchanged(OutputFiles::partialPath(nativePath(claim.file), owner), claim.partial,
                                        false);
     }
 }
@@ -36,7 +36,7 @@ ClaimResult claim(const QString& file, QList<ItemOutputPlan::Claim>& claims, QSt
     if (!result) {
         result = OutputFiles::createNew(OutputFiles::partialPath(nativePath(file)), &made.partial);
         if (result) {
-            release(made, false);
+            release(made, OutputFiles::currentOwner(), false);
         }
     }
     if (!result) {
@@ -66,14 +66,25 @@ QString ItemOutputPlan::reservationKey(const QString& path) {
 
 void ItemOutputPlan::removePlaceholder() const {
     for (const Claim& held : claims) {
-        release(held, true);
+        release(held, owner, true);
     }
 }
 
 void ItemOutputPlan::releaseClaims() const {
     for (const Claim& held : claims) {
-        OutputFiles::removeIfUnchanged(OutputFiles::partialPath(nativePath(held.file)), held.partial, true);
+        OutputFiles::removeIfUnchanged(OutputFiles::partialPath(nativePath(held.file), owner), held.partial, true);
     }
+}
+
+bool ItemOutputPlan::handOver(const OutputFiles::Owner& worker) {
+    for (const Claim& held : claims) {
+        const auto file = nativePath(held.file);
+        if (OutputFiles::moveIntoPlace(OutputFiles::partialPath(file, owner), OutputFiles::partialPath(file, worker))) {
+            return false;
+        }
+    }
+    owner = worker;
+    return true;
 }
 
 QString ItemOutputPlan::checkClaims() const {
@@ -176,7 +187,7 @@ ItemOutputPlan ItemOutputPlan::make(const QString& inputPath, std::shared_ptr<Qu
         }
         if (result != ClaimResult::Claimed) {
             for (const Claim& held : claims) {
-                release(held, true);
+                release(held, plan.owner, true);
             }
             if (result == ClaimResult::Failed) {
                 return plan;

@@ -29,6 +29,7 @@ struct ItemOutputPlan {
     QString singleOutputPath; // set when the scene has exactly one output
     bool placeholderCreated = false;
     QList<Claim> claims;     // one per entry of files
+    OutputFiles::Owner owner = OutputFiles::currentOwner(); // whose name the partial files carry
     int scriptedOutputs = 0; // outputs named by JavaScript templates: not checked for existing files
     QString errorText;
     bool made = false; // false for the empty plan that asks the item to plan for itself
@@ -54,6 +55,9 @@ struct ItemOutputPlan {
     void releaseClaims() const;
     // Empty while every placeholder is still the plan's own; else the text of the first name taken over.
     QString checkClaims() const;
+    // Gives the partial files to the process that will run the item (a worker): they take its name, so that
+    // its core finds them. False when one cannot be renamed.
+    bool handOver(const OutputFiles::Owner& worker);
 };
 
 } // namespace Orvanta
