@@ -19,7 +19,7 @@ function(add_vegas_plugin name sdk)
     target_include_directories(${name} PRIVATE ${VEGAS_PLUGIN_SOURCE_DIR} ${VEGAS_PLUGIN_COMMON_DIR})
     target_compile_definitions(${name} PRIVATE VEGAS_HOST_SDK=${sdk})
     target_link_libraries(${name} PRIVATE quorvexpro_access Threads::Threads)
-    set_target_properties(${name} PROPERTIES PREFIX "" CXX_VISIBILITY_PRESET hidden)
+    set_target_properties(${name} PROPERTIES PREFIX "")
     if(NOT WIN32 AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
         # Unloads like a DLL, so that the process-wide start state goes with the library.
         target_compile_options(${name} PRIVATE -fno-gnu-unique)

@@ -6,7 +6,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${ORVANTA_BUILD:-$root/build}"
 bash "$root/scripts/install-deps.sh" --with-gui-tools
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANTA_BUILD_TESTS=OFF >/dev/null
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANTA_BUILD_TESTS=OFF -DORVANTA_BUILD_TOOLS=ON >/dev/null
 cmake --build "$build" --target orvanta-screenshot quorvexpro >/dev/null
 
 work="$(mktemp -d)"
