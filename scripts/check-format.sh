@@ -20,12 +20,14 @@ if ! command -v clang-format >/dev/null; then
 fi
 
 # From where the branch left the base, so that what others landed on it meanwhile does not count; uncommitted
-# changes count too.
+# changes and new files count too.
 fork="$(git merge-base "$base" HEAD)"
+patterns=('*.cpp' '*.h' '*.hpp' '*.c' '*.cc')
 files=()
 while IFS= read -r -d '' f; do
   files+=("$f")
-done < <(git diff -z --name-only --diff-filter=ACMR "$fork" -- '*.cpp' '*.h' '*.hpp' '*.c' '*.cc' '*.mm')
+done < <(git diff -z --name-only --diff-filter=ACMR "$fork" -- "${patterns[@]}"
+          git ls-files -z --others --exclude-standard -- "${patterns[@]}")
 if [[ ${#files[@]} -eq 0 ]]; then
   echo "No C++ files changed since $base."
   exit 0
