@@ -126,9 +126,9 @@ void AudioEncoder::chooseFormat(const QuorvexPro::NodeInfo& node) {
     }
     // Encoders want named channels: a track with only a channel count gets the usual layout for that count.
     FFmpeg::ChannelLayout wanted;
-    if (track.layout->get()->order == AV_CHANNEL_ORDER_UNSPEC) {
+    if (track.layout.get()->order == AV_CHANNEL_ORDER_UNSPEC) {
         av_channel_layout_default(wanted.get(), track.channels());
-    } else if (int result = wanted.copyFrom(**track.layout); result < 0) {
+    } else if (int result = wanted.copyFrom(*track.layout); result < 0) {
         throw CoreError(result, "out of memory");
     }
     const AVChannelLayout* chosen = chooseLayout(codec->ch_layouts, *wanted);
@@ -147,11 +147,11 @@ void AudioEncoder::prepareConversion() {
         throw CoreError(AVERROR(ENOMEM), "out of memory");
     }
     if (sampleFormat == track.sampleFormat && sampleRate == track.sampleRate &&
-        av_channel_layout_compare(layout.get(), track.layout->get()) == 0) {
+        av_channel_layout_compare(layout.get(), track.layout.get()) == 0) {
         return;
     }
     SwrContext* context = nullptr;
-    int result = swr_alloc_set_opts2(&context, layout.get(), sampleFormat, sampleRate, track.layout->get(),
+    int result = swr_alloc_set_opts2(&context, layout.get(), sampleFormat, sampleRate, track.layout.get(),
                                      track.sampleFormat, track.sampleRate, 0, nullptr);
     resampler.reset(context);
     if (result >= 0) {

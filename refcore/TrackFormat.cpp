@@ -85,9 +85,8 @@ AudioTrack parseAudio(const QuorvexPro::Description& map, int index) {
         invalid(index, "unknown sample format \"" + (format ? *format : std::string()) + "\"");
     }
     const auto* layout = stringValue(map, Keys::ChannelLayout);
-    track.layout = std::make_shared<FFmpeg::ChannelLayout>();
-    if (!layout || av_channel_layout_from_string(track.layout->get(), layout->c_str()) < 0 ||
-        track.layout->get()->nb_channels < 1) {
+    if (!layout || av_channel_layout_from_string(track.layout.get(), layout->c_str()) < 0 ||
+        track.layout.get()->nb_channels < 1) {
         invalid(index, "unknown channel layout \"" + (layout ? *layout : std::string()) + "\"");
     }
     if (av_sample_fmt_is_planar(track.sampleFormat) && track.channels() > 8) {
@@ -97,6 +96,22 @@ AudioTrack parseAudio(const QuorvexPro::Description& map, int index) {
 }
 
 } // namespace
+
+AudioTrack::AudioTrack(const AudioTrack& other) {
+    *this = other;
+}
+
+AudioTrack& AudioTrack::operator=(const AudioTrack& other) {
+    if (this != &other) {
+        if (int result = layout.copyFrom(*other.layout); result < 0) {
+            throw CoreError(result, "out of memory");
+        }
+        index = other.index;
+        sampleRate = other.sampleRate;
+        sampleFormat = other.sampleFormat;
+    }
+    return *this;
+}
 
 SessionTracks parseSessionTracks(const QuorvexPro::SessionRecord& record) {
     SessionTracks tracks;

@@ -23,12 +23,19 @@ struct VideoTrack {
 };
 
 struct AudioTrack {
+    AudioTrack() = default;
+    AudioTrack(AudioTrack&&) = default;
+    AudioTrack& operator=(AudioTrack&&) = default;
+    // Copies the layout too; throws CoreError when FFmpeg cannot.
+    AudioTrack(const AudioTrack& other);
+    AudioTrack& operator=(const AudioTrack& other);
+
     int index = -1;
     int sampleRate = 0;
     AVSampleFormat sampleFormat = AV_SAMPLE_FMT_NONE;
-    std::shared_ptr<FFmpeg::ChannelLayout> layout;
+    FFmpeg::ChannelLayout layout;
 
-    int channels() const { return layout ? layout->get()->nb_channels : 0; }
+    int channels() const { return layout.get()->nb_channels; }
     int planes() const { return av_sample_fmt_is_planar(sampleFormat) ? channels() : 1; }
     // Bytes of one sample in one plane.
     int bytesPerPlaneSample() const {

@@ -12,8 +12,6 @@
 namespace Vegas {
 namespace {
 
-std::atomic<LONG> lockCount{0};
-
 template <typename Object> ULONG release(Object* object, std::atomic<LONG>& references) {
     const LONG left = --references;
     if (left == 0) {
@@ -35,10 +33,6 @@ template <typename Object> HRESULT createAndQuery(REFIID riid, void** ppv) {
 }
 
 } // namespace
-
-LONG serverLocks() {
-    return lockCount.load();
-}
 
 HRESULT CClassFactory::QueryInterface(REFIID riid, void** ppv) {
     if (!ppv) {
@@ -80,12 +74,8 @@ HRESULT CClassFactory::CreateInstance(IUnknown*, REFIID riid, void** ppv) {
     return E_NOINTERFACE;
 }
 
-HRESULT CClassFactory::LockServer(BOOL lock) {
-    if (lock) {
-        ++lockCount;
-    } else {
-        --lockCount;
-    }
+// The server never unloads (DllCanUnloadNow), so locks need no count.
+HRESULT CClassFactory::LockServer(BOOL) {
     return S_OK;
 }
 

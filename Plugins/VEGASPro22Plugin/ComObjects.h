@@ -87,7 +87,4 @@ private:
     std::unique_ptr<PropertyPage> page;
 };
 
-// The server lock count (LockServer); kept, not consulted.
-LONG serverLocks();
-
 } // namespace Vegas

@@ -10,15 +10,10 @@
 #define PLUGIN_EXPORT extern "C" __attribute__((visibility("default")))
 #endif
 
-namespace {
-HINSTANCE moduleHandle = nullptr;
-}
-
 #ifdef _WIN32
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     if (reason == DLL_PROCESS_ATTACH) {
         Vegas::resetCoreState();
-        moduleHandle = instance;
         DisableThreadLibraryCalls(instance);
     }
     return TRUE;
@@ -27,7 +22,6 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
 // Linux has no DllMain: the same attach work runs when the library is loaded.
 __attribute__((constructor)) static void onLibraryLoad() {
     Vegas::resetCoreState();
-    moduleHandle = reinterpret_cast<HINSTANCE>(&onLibraryLoad);
 }
 #endif
 

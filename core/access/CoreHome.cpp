@@ -1,13 +1,11 @@
 #include "access/CoreHome.h"
 
-#include <cstdlib>
+#include "platform/EnvironmentVariable.h"
 
 #include <filesystem>
 
 #ifdef _WIN32
 #include "platform/TextConversion.h"
-
-#include <windows.h>
 #endif
 
 #if !defined(QUORVEXPRO_DEFAULT_HOME) || !defined(QUORVEXPRO_HOME_FROM_PROGRAM) ||                           \
@@ -17,25 +15,6 @@
 #endif
 
 namespace CoreAccess {
-namespace {
-
-Platform::NativeString environmentValue() {
-#ifdef _WIN32
-    const DWORD size = GetEnvironmentVariableW(L"QUORVEXPRO_HOME", nullptr, 0);
-    if (size <= 1) {
-        return {};
-    }
-    std::wstring value(size, L'\0');
-    const DWORD written = GetEnvironmentVariableW(L"QUORVEXPRO_HOME", value.data(), size);
-    value.resize(written < size ? written : 0);
-    return value;
-#else
-    const char* value = std::getenv(HomeVariable);
-    return value ? std::string(value) : std::string();
-#endif
-}
-
-} // namespace
 
 Platform::NativeString defaultCoreHome() {
 #ifdef _WIN32
@@ -55,7 +34,7 @@ Platform::NativeString defaultCoreHome() {
 }
 
 Platform::NativeString coreHomeDirectory(const SystemEnvironmentStore& store) {
-    if (auto fromEnvironment = environmentValue(); !fromEnvironment.empty()) {
+    if (auto fromEnvironment = Platform::environmentVariable(HomeVariable); !fromEnvironment.empty()) {
         return fromEnvironment;
     }
     if (auto stored = store.value(HomeVariable)) {

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #ifdef _WIN32
+#include "platform/EnvironmentVariable.h"
+
 #include <filesystem>
 #include <windows.h>
 #endif
@@ -132,17 +134,6 @@ std::vector<std::string> importedLibraryNamesOfFile(const std::wstring& library)
 
 namespace {
 
-std::wstring pathVariable() {
-    const DWORD size = GetEnvironmentVariableW(L"PATH", nullptr, 0);
-    if (size == 0) {
-        return {};
-    }
-    std::wstring value(size, L'\0');
-    const DWORD written = GetEnvironmentVariableW(L"PATH", value.data(), size);
-    value.resize(written < size ? written : 0);
-    return value;
-}
-
 void preloadFromPath(const std::string& name, const std::vector<std::wstring>& directories) {
     if (GetModuleHandleA(name.c_str()) || LoadLibraryExA(name.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS)) {
         return;
@@ -166,7 +157,7 @@ void preloadCoreDependencies(const Platform::NativeString& home) {
     if (GetModuleHandleW(core.c_str())) {
         return;
     }
-    const auto directories = absolutePathDirectories(pathVariable());
+    const auto directories = absolutePathDirectories(Platform::environmentVariable("PATH"));
     for (const auto& name : importedLibraryNamesOfFile(core)) {
         preloadFromPath(name, directories);
     }

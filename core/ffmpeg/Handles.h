@@ -14,6 +14,7 @@ extern "C" {
 
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace FFmpeg {
 
@@ -44,9 +45,6 @@ struct ScalerDeleter {
 struct AudioFifoDeleter {
     void operator()(AVAudioFifo* fifo) const { av_audio_fifo_free(fifo); }
 };
-struct DictionaryDeleter {
-    void operator()(AVDictionary* dictionary) const { av_dict_free(&dictionary); }
-};
 
 using Frame = std::unique_ptr<AVFrame, FrameDeleter>;
 using Packet = std::unique_ptr<AVPacket, PacketDeleter>;
@@ -69,13 +67,25 @@ struct OutputFormatDeleter {
 };
 using OutputFormat = std::unique_ptr<AVFormatContext, OutputFormatDeleter>;
 
-// A channel layout by value; uninitialised on destruction.
+// A channel layout by value; uninitialised on destruction. Moves hand over the custom channel map.
 class ChannelLayout {
 public:
     ChannelLayout() = default;
     ~ChannelLayout() { av_channel_layout_uninit(&layout); }
     ChannelLayout(const ChannelLayout&) = delete;
     ChannelLayout& operator=(const ChannelLayout&) = delete;
+    ChannelLayout(ChannelLayout&& other) noexcept
+        : layout(other.layout) {
+        other.layout = AVChannelLayout{};
+    }
+    ChannelLayout& operator=(ChannelLayout&& other) noexcept {
+        if (this != &other) {
+            av_channel_layout_uninit(&layout);
+            layout = other.layout;
+            other.layout = AVChannelLayout{};
+        }
+        return *this;
+    }
 
     // Copies other in; returns FFmpeg's result.
     int copyFrom(const AVChannelLayout& other) {
@@ -97,6 +107,15 @@ public:
     ~Dictionary() { av_dict_free(&dictionary); }
     Dictionary(const Dictionary&) = delete;
     Dictionary& operator=(const Dictionary&) = delete;
+    Dictionary(Dictionary&& other) noexcept
+        : dictionary(std::exchange(other.dictionary, nullptr)) {}
+    Dictionary& operator=(Dictionary&& other) noexcept {
+        if (this != &other) {
+            av_dict_free(&dictionary);
+            dictionary = std::exchange(other.dictionary, nullptr);
+        }
+        return *this;
+    }
 
     int set(const std::string& key, const std::string& value) {
         return av_dict_set(&dictionary, key.c_str(), value.c_str(), 0);

@@ -1,37 +1,19 @@
 #include "platform/LocalAppData.h"
 
-#include <cstdlib>
-
-#ifdef _WIN32
-#include <windows.h>
-#endif
+#include "platform/EnvironmentVariable.h"
 
 namespace Platform {
 namespace {
 
-#ifdef _WIN32
-std::filesystem::path environmentPath(const wchar_t* name) {
-    const DWORD size = GetEnvironmentVariableW(name, nullptr, 0);
-    if (size == 0) {
-        return {};
-    }
-    std::wstring value(size, L'\0');
-    const DWORD written = GetEnvironmentVariableW(name, value.data(), size);
-    value.resize(written < size ? written : 0);
-    return value;
-}
-#else
 std::filesystem::path environmentPath(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? std::filesystem::path(value) : std::filesystem::path();
+    return environmentVariable(name);
 }
-#endif
 
 } // namespace
 
 std::filesystem::path localAppDataDirectory() {
 #ifdef _WIN32
-    return environmentPath(L"LOCALAPPDATA");
+    return environmentPath("LOCALAPPDATA");
 #else
     if (auto local = environmentPath("LOCALAPPDATA"); !local.empty()) {
         return local;

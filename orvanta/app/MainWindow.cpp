@@ -54,10 +54,6 @@
 #include <algorithm>
 #include <numeric>
 
-#ifndef ORVANTA_VERSION
-#define ORVANTA_VERSION "0"
-#endif
-
 // The icons live in the app library; a static library needs its resources registered by hand.
 static void initIconResources() {
     Q_INIT_RESOURCE(icons);

@@ -24,7 +24,6 @@ public:
     SceneDelegate(std::shared_ptr<QuorvexPro::IClient> client, QueueModel* model, QObject* parent = nullptr);
 
     const QuorvexPro::SceneList& scenes() const { return sceneList; }
-    const QString& sceneFilePath() const { return sceneFile; }
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
