@@ -74,8 +74,12 @@ job="$(submit "$scratch/files.txt" "$scratch/out" "$scratch/logs" --tasks 8 --ma
 check "the array is accepted" test -n "$job"
 check "the array ends" wait_for "$job" 300
 check "the 15 good files have complete outputs" all_outputs_complete "$scratch/out" 15 50
-check "only the broken file's task failed" \
-  test "$(task_exit_codes "$job" | tr '\n' ' ')" = "0 0 1 0 2 0 3 1 4 0 5 0 6 0 7 0 "
+codes="$(task_exit_codes "$job" | tr '\n' ' ')"
+check "only the broken file's task failed" test "$codes" = "0 0 1 0 2 0 3 1 4 0 5 0 6 0 7 0 "
+if [[ "$codes" != "0 0 1 0 2 0 3 1 4 0 5 0 6 0 7 0 " ]]; then
+  echo "task exit codes: $codes"
+  for log in "$scratch"/logs/*/task-*.err; do echo "--- $log"; tail -n 20 "$log"; done
+fi
 json="$("$farm/orvanta-farm-summary" --json "$scratch/logs" || true)"
 check "the summary counts 15 done and 1 failed" \
   test "$(summary_value done <<<"$json") $(summary_value failed <<<"$json") $(summary_value skipped <<<"$json")" = "15 1 0"
