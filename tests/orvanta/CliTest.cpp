@@ -20,6 +20,7 @@
 
 #include <csignal>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -333,6 +334,8 @@ private slots:
             << "--parallel takes a number from 1 to 16";
         QTest::newRow("unknown scene") << QStringList{"--scene", "nope", "x.mkv"} << QString(REFCORE_HOME)
                                        << 2 << "There is no scene \"nope\"";
+        QTest::newRow("parallel neither number nor auto")
+            << QStringList{"--scene", "fast", "--parallel", "many", "x.mkv"} << QString(REFCORE_HOME) << 2 << "or auto";
         QTest::newRow("no core") << QStringList{"--list-scenes"} << QDir(work.path()).filePath("nowhere") << 2
                                  << "Unable to load the Quorvex Pro library.";
         QTest::newRow("slice out of range") << QStringList{"--scene", "fast", "--slice", "3/3", "x.mkv"}
@@ -402,6 +405,43 @@ private slots:
         QCOMPARE(last["event"].toString(), QString("batchFinished"));
         QCOMPARE(last["succeeded"].toInt(), 2);
         QCOMPARE(last["failed"].toInt(), 0);
+    }
+
+    void parallelAutoRunsEveryFile() {
+        const QString input = fixtures->make("auto.mkv", {"-f", "lavfi", "-t", "1", "-i", "testsrc2=size=160x120:rate=25",
+                                                          "-c:v", "libx264", "-preset", "ultrafast"});
+        const QString outputs = QDir(work.path()).filePath("auto");
+        QString out;
+        QCOMPARE(runCli({"--scene", "fast", "--output-dir", outputs, "--parallel", "auto", input, input, input}, &out), 0);
+        QCOMPARE(QDir(outputs).entryList(QDir::Files).size(), 3);
+        QVERIFY2(out.contains("Successful: 3, Failed: 0"), qPrintable(out));
+    }
+
+    // The output cannot grow past a few kilobytes: the core's encoder fails on its own thread, and the item must
+    // still fail with the encoding error and leave nothing behind.
+    void encoderFailureReachesTheItemError() {
+        const QString input = fixtures->make("noise.mkv", {"-f", "lavfi", "-t", "2", "-i", "testsrc2=size=320x240:rate=25",
+                                                           "-vf", "noise=alls=100:allf=t", "-c:v", "libx264", "-preset",
+                                                           "ultrafast", "-crf", "0"});
+        QVERIFY(!input.isEmpty());
+        const QString outputs = QDir(work.path()).filePath("full");
+        QDir().mkpath(outputs);
+        QProcess cli;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QUORVEXPRO_HOME", REFCORE_HOME);
+        environment.insert("LOCALAPPDATA", QDir(work.path()).filePath("data"));
+        cli.setProcessEnvironment(environment);
+        cli.setChildProcessModifier([] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{96 * 1024, 96 * 1024};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        });
+        cli.start(ORVANTA_CLI, {"--scene", "fast", "--output-dir", outputs, input});
+        QVERIFY(cli.waitForFinished(120000));
+        const QString said = QString::fromLocal8Bit(cli.readAllStandardOutput() + cli.readAllStandardError());
+        QCOMPARE(cli.exitCode(), 1);
+        QVERIFY2(said.contains("Encoding failed"), qPrintable(said));
+        QVERIFY2(QDir(outputs).isEmpty(), qPrintable(QDir(outputs).entryList().join(", ")));
     }
 
     void interruptStopsAndLeavesNothing_data() {
