@@ -127,6 +127,7 @@ VideoEncoder::VideoEncoder(const VideoTrack& videoTrack, const QuorvexPro::NodeI
     stream->time_base = encoder->time_base;
     stream->avg_frame_rate = encoder->framerate;
     stream->sample_aspect_ratio = encoder->sample_aspect_ratio;
+    sampleAspect = encoder->sample_aspect_ratio;
     prepareConversion();
 }
 
@@ -317,7 +318,7 @@ void VideoEncoder::write(std::int64_t frameIndex, const QuorvexPro::Planes& plan
     }
     AVFrame* picture = frameFor(planes, lineSizes);
     picture->pts = frameIndex;
-    picture->sample_aspect_ratio = encoder->sample_aspect_ratio;
+    picture->sample_aspect_ratio = sampleAspect;
     // Some encoders (ProRes) write the colour description from the frame, not from the context.
     picture->color_range = encoder->color_range;
     picture->colorspace = encoder->colorspace;

@@ -41,6 +41,8 @@ private:
     int codedHeight = 0;
     AVPixelFormat pixelFormat = AV_PIX_FMT_NONE;
     AVFieldOrder fieldOrder = AV_FIELD_PROGRESSIVE;
+    // The encoder's context belongs to the worker once encoding runs; the feeding thread keeps its own copy.
+    AVRational sampleAspect{1, 1};
     FFmpeg::Scaler scaler;
     // Pictures of the encoder's format, reused once neither the queue nor the encoder holds them.
     std::vector<FFmpeg::Frame> pictures;

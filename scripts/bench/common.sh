@@ -1,26 +1,85 @@
-# Shared by the benchmark scripts: a Release build of the named targets, a work folder, timing helpers, and the
-# scene that the ffmpeg command lines are compared with.
+# Shared by the benchmark scripts: a Release build of the named targets, a work folder, the scene that the ffmpeg
+# command lines are matched with, and the timing of rivals run in turn.
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build="${ORVANTA_BENCH_BUILD:-$root/build-bench}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
+# Counted runs of each rival, after one warm-up run each.
+runs="${BENCH_RUNS:-5}"
 
+# ORVANTA_BENCH_BUILD=DIR ORVANTA_BENCH_PREBUILT=1 times a tree built elsewhere (an earlier commit, say) as it is.
 build_targets() {
+  [[ -n "${ORVANTA_BENCH_PREBUILT:-}" ]] && return 0
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANTA_BUILD_TESTS=OFF -DORVANTA_BUILD_TOOLS=ON >/dev/null
   cmake --build "$build" --target "$@" >/dev/null
 }
 
-# The bench scene: libx264 veryfast CRF 23 and AAC 192k in MP4, the same as the ffmpeg commands use.
+# The bench scenes: libx264 at the named preset, CRF 23, and AAC 192k in MP4, as the ffmpeg commands use.
 write_bench_scene() {
   mkdir -p "$work/data/QuorvexPro"
-  cat > "$work/data/QuorvexPro/scenes.json" <<JSON
-{ "version": 1, "scenes": [ { "name": "bench", "nodes": [
-  { "type": "videoEncoder", "id": "v", "codec": "libx264", "options": { "preset": "veryfast", "crf": "23" } },
-  { "type": "audioEncoder", "id": "a", "codec": "aac", "options": { "b": "192k" } },
-  { "type": "output", "container": "mp4", "video": "v", "audio": "a" } ] } ] }
-JSON
+  local scenes="" preset
+  for preset in ultrafast veryfast fast medium slow; do
+    scenes+="${scenes:+,}
+  { \"name\": \"$preset\", \"nodes\": [
+    { \"type\": \"videoEncoder\", \"id\": \"v\", \"codec\": \"libx264\", \"options\": { \"preset\": \"$preset\", \"crf\": \"23\" } },
+    { \"type\": \"audioEncoder\", \"id\": \"a\", \"codec\": \"aac\", \"options\": { \"b\": \"192k\" } },
+    { \"type\": \"output\", \"container\": \"mp4\", \"video\": \"v\", \"audio\": \"a\" } ] }"
+  done
+  printf '{ "version": 1, "scenes": [%s ] }\n' "$scenes" > "$work/data/QuorvexPro/scenes.json"
+  export LOCALAPPDATA="$work/data" QUORVEXPRO_HOME="$build/core-home"
 }
 
-now() { date +%s.%N; }
-since() { awk -v a="$(now)" -v b="$1" 'BEGIN { printf "%.3f", a - b }'; }
-best() { awk -v a="$1" -v b="${2:-1e9}" 'BEGIN { print (a < b ? a : b) }'; }
+# An input with stereo 48 kHz audio, so that the audio encoder's share of the work is what users see.
+make_input() { # file seconds WIDTHxHEIGHT
+  ffmpeg -nostdin -v error -y -f lavfi -i "testsrc2=size=$3:rate=25:duration=$2" \
+         -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=$2" -ac 2 \
+         -c:v libx264 -preset ultrafast -c:a aac -b:a 192k "$1"
+}
+
+# Runs a shell command line in its own process group and prints "WALL_SECONDS PEAK_MIB": the wall time of the
+# whole command and the largest sum of the resident memory of all its processes, sampled every 50 ms.
+measure() {
+  local start pid high=0 kb
+  start=$(date +%s.%N)
+  setsid bash -c "$1" >/dev/null 2>&1 &
+  pid=$!
+  while kill -0 "$pid" 2>/dev/null; do
+    # ps fails once the group is gone.
+    kb=$({ ps -o rss= -g "$pid" 2>/dev/null || true; } | awk '{ s += $1 } END { print s + 0 }')
+    ((kb > high)) && high=$kb
+    sleep 0.05
+  done
+  wait "$pid" || echo "warning: exit $? from: $1" >&2
+  awk -v a="$(date +%s.%N)" -v b="$start" -v k="$high" 'BEGIN { printf "%.3f %.0f\n", a - b, k / 1024 }'
+}
+
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
+
+# Runs A and B in turn (warm-up A B, then A B A B ...), and prints one line: the medians of both wall times and
+# peaks, and the median, minimum and maximum of the pairwise wall ratios A/B (the machine's drift cancels in a
+# pair). Usage: compare LABEL 'COMMAND A' 'COMMAND B'
+compare() {
+  local label=$1 a=$2 b=$3 i ta tb
+  measure "$a" >/dev/null
+  measure "$b" >/dev/null
+  : > "$work/pairs"
+  for ((i = 0; i < runs; i++)); do
+    ta=$(measure "$a")
+    tb=$(measure "$b")
+    echo "$ta $tb" >> "$work/pairs"
+  done
+  local wa wb ma mb r
+  wa=$(awk '{ print $1 }' "$work/pairs" | median)
+  wb=$(awk '{ print $3 }' "$work/pairs" | median)
+  ma=$(awk '{ print $2 }' "$work/pairs" | median)
+  mb=$(awk '{ print $4 }' "$work/pairs" | median)
+  r=$(awk '{ print $1 / $3 }' "$work/pairs" | sort -g | awk '{ v[NR] = $1 } END {
+        m = (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2); printf "%.3f (%.3f-%.3f)", m, v[1], v[NR] }')
+  printf '%-50s A %7.2fs %6.0f MiB | B %7.2fs %6.0f MiB | A/B wall %s, %d pairs\n' \
+         "$label" "$wa" "$ma" "$wb" "$mb" "$r" "$runs"
+}
+
+# The video and audio packets of a file, hashed: equal hashes mean the same coded content.
+content_hash() {
+  ffmpeg -nostdin -v error -i "$1" -map 0 -c copy -f framemd5 - | grep -v '^#' | md5sum | cut -c1-12
+}
