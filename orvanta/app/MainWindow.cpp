@@ -464,17 +464,8 @@ void MainWindow::updateActions() {
     settingsAction->setEnabled(!busy);
     stopAction->setEnabled(busy && !processor->isStopRequested());
     removeAction->setEnabled(model->rowCount() > 0 && !busy);
-    const auto runnable = [](const QueueItem& item) {
-        return item.status == Pending || item.status == Failed;
-    };
-    bool something = false;
     const QList<int> selected = selectedRows();
-    if (!selected.isEmpty()) {
-        something = std::any_of(selected.cbegin(), selected.cend(),
-                                [&](int r) { return runnable(model->items()[r]); });
-    } else {
-        something = std::any_of(model->items().cbegin(), model->items().cend(), runnable);
-    }
+    const bool something = !model->runnableRows(selected).isEmpty();
     startAction->setEnabled(!busy && !scenes->scenes().empty() && something);
     const bool editable = !busy && !editableSelectedRows().isEmpty();
     setSceneAction->setEnabled(editable && !scenes->scenes().empty());
@@ -602,35 +593,8 @@ void MainWindow::onStartBatch() {
         emit scenes->commitData(editor);
     }
     view->setFocus();
-    QList<int> rows;
-    QList<int> selected = selectedRows();
-    auto& items = model->items();
-    if (!selected.isEmpty()) {
-        std::sort(selected.begin(), selected.end());
-        for (int r : selected) {
-            if (items[r].status == Pending || items[r].status == Failed) {
-                rows.append(r);
-            }
-        }
-        for (int r : selected) {
-            if (items[r].status == Failed) {
-                model->setItemStatus(r, Pending, QString());
-                model->setItemProgress(r, 0);
-            }
-        }
-    } else {
-        for (int r = 0; r < items.size(); ++r) {
-            if (items[r].status == Failed) {
-                model->setItemStatus(r, Pending, QString());
-                model->setItemProgress(r, 0);
-            }
-        }
-        for (int r = 0; r < items.size(); ++r) {
-            if (items[r].status == Pending) {
-                rows.append(r);
-            }
-        }
-    }
+    const QList<int> rows = model->takeRunnableRows(selectedRows());
+    const auto& items = model->items();
     if (rows.isEmpty() || !checkOutputDirectories(rows)) {
         return;
     }
@@ -661,14 +625,7 @@ void MainWindow::onStopBatch() {
 }
 
 void MainWindow::onBatchFinished(int successCount, int failCount) {
-    auto& items = model->items();
-    for (int r = 0; r < items.size(); ++r) {
-        if (items[r].status == Processing) {
-            model->setItemStatus(r, Pending, QString());
-            model->setItemProgress(r, 0);
-            model->setItemOutputPath(r, QString());
-        }
-    }
+    model->resetUnfinished();
     refreshTimer->stop();
     emit batchStateChanged(false);
     updateActions();
@@ -728,14 +685,7 @@ void MainWindow::onResetSelected() {
     if (running()) {
         return;
     }
-    for (int r : selectedRows()) {
-        const ItemStatus status = model->items()[r].status;
-        if (status == Completed || status == Failed || status == Disabled) {
-            model->setItemStatus(r, Pending, QString());
-            model->setItemProgress(r, 0);
-            model->setItemOutputPath(r, QString());
-        }
-    }
+    model->resetRows(selectedRows());
     view->viewport()->update();
     updateActions();
 }
@@ -859,16 +809,7 @@ void MainWindow::onQueueContextMenu(const QPoint& pos) {
     QAction* toggle = menu.addAction(enable ? QStringLiteral("Enable") : QStringLiteral("Disable"));
     toggle->setEnabled(!busy && anyOf({Pending, Failed, Disabled}));
     connect(toggle, &QAction::triggered, this, [this, rows, enable] {
-        for (int r : rows) {
-            const ItemStatus status = model->items()[r].status;
-            if (enable && status == Disabled) {
-                model->setItemStatus(r, Pending, QString());
-                model->setItemProgress(r, 0);
-                model->setItemOutputPath(r, QString());
-            } else if (!enable && (status == Pending || status == Failed)) {
-                model->setItemStatus(r, Disabled, QString());
-            }
-        }
+        model->setRowsEnabled(rows, enable);
         updateActions();
     });
     menu.addSeparator();
@@ -1184,15 +1125,8 @@ void MainWindow::updateDetails() {
 }
 
 QList<int> MainWindow::editableSelectedRows() const {
-    QList<int> rows;
-    for (int r : selectedRows()) {
-        const ItemStatus status = model->items()[r].status;
-        if (status == Pending || status == Failed) {
-            rows.append(r);
-        }
-    }
-    std::sort(rows.begin(), rows.end());
-    return rows;
+    const QList<int> selected = selectedRows();
+    return selected.isEmpty() ? QList<int>() : model->runnableRows(selected);
 }
 
 void MainWindow::moveSelection(int delta) {

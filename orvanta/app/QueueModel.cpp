@@ -462,6 +462,72 @@ void QueueModel::setItemScene(int row, std::shared_ptr<QuorvexPro::SceneInfo> sc
     emit dataChanged(index(row, OutputColumn), index(row, OutputColumn), {Qt::DisplayRole});
 }
 
+void QueueModel::clearItemScene(int row) {
+    if (validRow(row)) {
+        list[row].scene.reset();
+        emit dataChanged(index(row, SceneColumn), index(row, SceneColumn), {Qt::DisplayRole});
+    }
+}
+
+QList<int> QueueModel::runnableRows(const QList<int>& selection) const {
+    QList<int> rows = selection;
+    if (rows.isEmpty()) {
+        rows.resize(list.size());
+        std::iota(rows.begin(), rows.end(), 0);
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.removeIf([this](int r) { return !validRow(r) || !isRunnable(list[r].status); });
+    return rows;
+}
+
+QList<int> QueueModel::takeRunnableRows(const QList<int>& selection) {
+    const QList<int> rows = runnableRows(selection);
+    for (int r : rows) {
+        if (list[r].status == Failed) {
+            // The output path stays until the run names the new one.
+            setItemStatus(r, Pending, QString());
+            setItemProgress(r, 0);
+        }
+    }
+    return rows;
+}
+
+void QueueModel::resetToPending(int row) {
+    setItemStatus(row, Pending, QString());
+    setItemProgress(row, 0);
+    setItemOutputPath(row, QString());
+}
+
+void QueueModel::resetRows(const QList<int>& rows) {
+    for (int r : rows) {
+        if (validRow(r) &&
+            (list[r].status == Completed || list[r].status == Failed || list[r].status == Disabled)) {
+            resetToPending(r);
+        }
+    }
+}
+
+void QueueModel::setRowsEnabled(const QList<int>& rows, bool enabled) {
+    for (int r : rows) {
+        if (!validRow(r)) {
+            continue;
+        }
+        if (enabled && list[r].status == Disabled) {
+            resetToPending(r);
+        } else if (!enabled && isRunnable(list[r].status)) {
+            setItemStatus(r, Disabled, QString());
+        }
+    }
+}
+
+void QueueModel::resetUnfinished() {
+    for (int r = 0; r < list.size(); ++r) {
+        if (list[r].status == Processing) {
+            resetToPending(r);
+        }
+    }
+}
+
 void QueueModel::markEncodingStarted(int row) {
     if (validRow(row)) {
         list[row].timer.start();

@@ -53,6 +53,24 @@ public:
     void setItemProgress(int row, double percent);
     void setItemOutputPath(int row, const QString& path);
     void setItemScene(int row, std::shared_ptr<QuorvexPro::SceneInfo> scene);
+    // Drops the row's scene but keeps its name, so that the cell shows it missing until a scene binds again.
+    void clearItemScene(int row);
+
+    // The queue's rules. A row runs when it is Pending or Failed.
+    static bool isRunnable(ItemStatus status) { return status == Pending || status == Failed; }
+    // The runnable rows of the selection, or of the whole queue when nothing is selected, in row order.
+    QList<int> runnableRows(const QList<int>& selection) const;
+    // What a start runs: the runnable rows of the selection, the Failed ones back to Pending with no
+    // progress.
+    QList<int> takeRunnableRows(const QList<int>& selection);
+    // Back to Pending: no message, progress or output path.
+    void resetToPending(int row);
+    // Completed, Failed and Disabled rows back to Pending.
+    void resetRows(const QList<int>& rows);
+    // Enabling takes Disabled rows back to Pending; disabling takes runnable rows out of the batch.
+    void setRowsEnabled(const QList<int>& rows, bool enabled);
+    // At the end of a batch: the rows still Processing (stopped, or never reached) back to Pending.
+    void resetUnfinished();
     void markEncodingStarted(int row);
     void refreshRunningTimes();
     void renumber();

@@ -100,16 +100,13 @@ void SceneDelegate::clearScenes() {
         const QSignalBlocker blocker(combo);
         combo->clear();
     }
-    auto& items = model->items();
-    for (int row = 0; row < items.size(); ++row) {
-        items[row].scene.reset();
-        const QModelIndex cell = model->index(row, QueueModel::SceneColumn);
-        emit model->dataChanged(cell, cell, {Qt::DisplayRole});
+    for (int row = 0; row < model->rowCount(); ++row) {
+        model->clearItemScene(row);
     }
 }
 
 void SceneDelegate::bindItems() {
-    auto& items = model->items();
+    const auto& items = model->items();
     for (int row = 0; row < items.size(); ++row) {
         const QString name = items[row].sceneName;
         int found = indexOfName(sceneList, name);
@@ -119,9 +116,7 @@ void SceneDelegate::bindItems() {
         if (found >= 0) {
             model->setItemScene(row, sceneList[std::size_t(found)]);
         } else {
-            items[row].scene.reset();
-            const QModelIndex cell = model->index(row, QueueModel::SceneColumn);
-            emit model->dataChanged(cell, cell, {Qt::DisplayRole});
+            model->clearItemScene(row);
         }
     }
 }

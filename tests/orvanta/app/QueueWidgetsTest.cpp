@@ -16,6 +16,7 @@
 #include <QUrl>
 
 #include <numeric>
+#include <vector>
 
 using Orvanta::QueueItem;
 using Orvanta::QueueModel;
@@ -60,6 +61,32 @@ QImage paintBar(QueueModel& model, int row) {
     Orvanta::ProgressBarDelegate().paint(&painter, option, model.index(row, 5));
     painter.end();
     return image;
+}
+
+// One row per status in this order, each with the marks of a run: a message, progress and an output path.
+constexpr Orvanta::ItemStatus RuleStatuses[] = {Orvanta::Pending, Orvanta::Processing, Orvanta::Completed,
+                                                Orvanta::Failed, Orvanta::Disabled};
+
+void fillWithEveryStatus(QueueModel& model) {
+    QList<QueueItem> list;
+    for (auto status : RuleStatuses) {
+        QueueItem i = item(QString("s%1.mkv").arg(int(status)), status);
+        i.errorMessage = status == Orvanta::Failed ? "Failed: broken" : QString();
+        i.progress = 40;
+        i.outputPath = "/out/run.mp4";
+        list.append(i);
+    }
+    model.addItems(list);
+}
+
+// Each row as status/progress/output path/message, e.g. "0/0//" for a clean Pending row.
+QStringList rowStates(QueueModel& model) {
+    QStringList states;
+    for (const auto& i : model.items()) {
+        states.append(
+            QString("%1/%2/%3/%4").arg(int(i.status)).arg(i.progress).arg(i.outputPath, i.errorMessage));
+    }
+    return states;
 }
 
 } // namespace
@@ -191,6 +218,86 @@ private slots:
         QVERIFY(paintBar(model, 0).pixelColor(12, 6) != paintBar(other, 0).pixelColor(12, 6));
         model.setItemStatus(0, Orvanta::Pending, QString());
         QVERIFY(!model.data(model.index(0, 4), Qt::ToolTipRole).isValid());
+    }
+
+    // The queue's rules on a bare model, rows in status order Pending, Processing, Completed, Failed,
+    // Disabled.
+    void queueRules_data() {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QList<int>>("rows");
+        QTest::addColumn<QList<int>>("returned");
+        QTest::addColumn<QStringList>("states");
+        const QString run = "40//out/run.mp4/";
+        const QString pending = "0/0//";
+        const QStringList untouched = {"0/" + run, "1/" + run, "2/" + run, "3/40//out/run.mp4/Failed: broken",
+                                       "4/" + run};
+        auto with = [&](std::initializer_list<std::pair<int, QString>> changes) {
+            QStringList states = untouched;
+            for (const auto& [row, state] : changes) {
+                states[row] = state;
+            }
+            return states;
+        };
+        QTest::newRow("runnable of a selection")
+            << "runnable" << QList<int>{4, 3, 2, 0} << QList<int>{0, 3} << untouched;
+        QTest::newRow("runnable of the whole queue")
+            << "runnable" << QList<int>{} << QList<int>{0, 3} << untouched;
+        QTest::newRow("runnable of nothing runnable")
+            << "runnable" << QList<int>{1, 2, 4} << QList<int>{} << untouched;
+        // A retried item keeps its output path until its run names the new one.
+        QTest::newRow("start takes failed rows back")
+            << "take" << QList<int>{3, 2} << QList<int>{3} << with({{3, "0/0//out/run.mp4/"}});
+        QTest::newRow("start of the whole queue")
+            << "take" << QList<int>{} << QList<int>{0, 3} << with({{3, "0/0//out/run.mp4/"}});
+        QTest::newRow("reset") << "reset" << QList<int>{0, 1, 2, 3, 4} << QList<int>{}
+                               << with({{2, pending}, {3, pending}, {4, pending}});
+        QTest::newRow("enable") << "enable" << QList<int>{0, 1, 2, 3, 4} << QList<int>{}
+                                << with({{4, pending}});
+        QTest::newRow("disable") << "disable" << QList<int>{0, 1, 2, 3, 4} << QList<int>{}
+                                 << with({{0, "4/" + run}, {3, "4/" + run}});
+        QTest::newRow("batch end") << "batchEnd" << QList<int>{} << QList<int>{} << with({{1, pending}});
+        QTest::newRow("rows outside are ignored")
+            << "reset" << QList<int>{-1, 5} << QList<int>{} << untouched;
+    }
+
+    void queueRules() {
+        QFETCH(QString, operation);
+        QFETCH(QList<int>, rows);
+        QueueModel model;
+        fillWithEveryStatus(model);
+        QList<int> actual;
+        if (operation == "runnable") {
+            actual = model.runnableRows(rows);
+        } else if (operation == "take") {
+            actual = model.takeRunnableRows(rows);
+        } else if (operation == "reset") {
+            model.resetRows(rows);
+        } else if (operation == "enable" || operation == "disable") {
+            model.setRowsEnabled(rows, operation == "enable");
+        } else {
+            model.resetUnfinished();
+        }
+        QFETCH(QList<int>, returned);
+        // As vectors: Qt 6.4 compares an empty list with a null one through memcmp(nullptr).
+        QCOMPARE(std::vector<int>(actual.cbegin(), actual.cend()),
+                 std::vector<int>(returned.cbegin(), returned.cend()));
+        QTEST(rowStates(model), "states");
+    }
+
+    void clearingASceneKeepsItsName() {
+        QueueModel model;
+        model.addItems({item("a.mkv"), item("b.mkv")});
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        model.clearItemScene(0);
+        model.clearItemScene(7);
+        QVERIFY(!model.items()[0].scene);
+        QCOMPARE(model.items()[0].sceneName, QString("Scene"));
+        QCOMPARE(model.data(model.index(0, QueueModel::SceneColumn)).toString(), QString("Scene (missing)"));
+        QVERIFY(model.items()[1].scene);
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed[0][0].value<QModelIndex>(), model.index(0, QueueModel::SceneColumn));
+        model.setItemScene(0, std::make_shared<QuorvexPro::SceneInfo>(QuorvexPro::SceneInfo{"Other", {}}));
+        QCOMPARE(model.data(model.index(0, QueueModel::SceneColumn)).toString(), QString("Other"));
     }
 
     void sceneAndOutputCells() {
