@@ -6,6 +6,7 @@ extern "C" {
 #include <libavfilter/avfilter.h>
 #include <libavformat/avformat.h>
 #include <libavutil/audio_fifo.h>
+#include <libavutil/bprint.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/frame.h>
 #include <libswresample/swresample.h>
@@ -135,6 +136,17 @@ public:
 private:
     AVDictionary* dictionary = nullptr;
 };
+
+// FFmpeg's name for a channel layout ("stereo", "5.1(side)", "3 channels", a custom order in full); empty
+// when it cannot be told.
+inline std::string layoutText(const AVChannelLayout& layout) {
+    AVBPrint text;
+    av_bprint_init(&text, 0, AV_BPRINT_SIZE_UNLIMITED);
+    av_channel_layout_describe_bprint(&layout, &text);
+    std::string description = av_bprint_is_complete(&text) ? std::string(text.str, text.len) : std::string();
+    av_bprint_finalize(&text, nullptr);
+    return description;
+}
 
 inline std::string errorText(int code) {
     char buffer[AV_ERROR_MAX_STRING_SIZE] = {};

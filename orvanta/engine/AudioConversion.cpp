@@ -2,23 +2,11 @@
 
 #include "engine/AudioTiming.h"
 
-extern "C" {
-#include <libavutil/bprint.h>
-}
-
 namespace Orvanta {
 namespace {
 
 QString describeLayout(const AVChannelLayout& layout) {
-    AVBPrint text;
-    av_bprint_init(&text, 0, AV_BPRINT_SIZE_UNLIMITED);
-    av_channel_layout_describe_bprint(&layout, &text);
-    QString description;
-    if (av_bprint_is_complete(&text)) {
-        description = QString::fromUtf8(text.str, int(text.len));
-    }
-    av_bprint_finalize(&text, nullptr);
-    return description;
+    return QString::fromStdString(FFmpeg::layoutText(layout));
 }
 
 QString sampleFormatName(int format) {

@@ -10,7 +10,6 @@
 #include <QDir>
 
 extern "C" {
-#include <libavutil/bprint.h>
 #include <libavutil/pixdesc.h>
 }
 
@@ -98,15 +97,6 @@ int describeVideo(TranscodeState& state, const AVFrame* frame, QuorvexPro::Descr
     return 0;
 }
 
-QString layoutDescription(const AVChannelLayout& layout) {
-    AVBPrint text;
-    av_bprint_init(&text, 0, AV_BPRINT_SIZE_UNLIMITED);
-    av_channel_layout_describe_bprint(&layout, &text);
-    QString description = av_bprint_is_complete(&text) ? QString::fromUtf8(text.str, int(text.len)) : QString();
-    av_bprint_finalize(&text, nullptr);
-    return description;
-}
-
 int describeAudio(TranscodeState& state, QuorvexPro::Description& track) {
     const AVFrame* first = state.preOpenQueue.empty() ? nullptr : state.preOpenQueue.front().get();
     const int rate = first ? first->sample_rate : state.audioDecoder->sample_rate;
@@ -117,7 +107,7 @@ int describeAudio(TranscodeState& state, QuorvexPro::Description& track) {
         format = av_get_packed_sample_fmt(format);
     }
     const char* formatName = av_get_sample_fmt_name(format);
-    const QString description = layoutDescription(layout);
+    const QString description = QString::fromStdString(FFmpeg::layoutText(layout));
     if (rate < 1 || !formatName || layout.nb_channels < 1 || description.isEmpty() ||
         state.trackLayout.copyFrom(layout) < 0) {
         return failWith(state, QStringLiteral("Cannot determine the audio format of the input file"),

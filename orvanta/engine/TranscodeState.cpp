@@ -22,9 +22,7 @@ int failWith(TranscodeState& state, const QString& text, int code) {
 }
 
 QString ffmpegError(int code) {
-    char buffer[64] = {};
-    av_strerror(code, buffer, sizeof(buffer));
-    return QString::fromUtf8(buffer);
+    return QString::fromStdString(FFmpeg::errorText(code));
 }
 
 QString coreResultText(int code) {
