@@ -1,6 +1,7 @@
 #include "app/MediaInfo.h"
 
 #include "app/FileReveal.h"
+#include "engine/ClockText.h"
 #include "ffmpeg/Handles.h"
 
 #include <QDialog>
@@ -19,8 +20,6 @@ namespace Orvanta {
 namespace {
 
 constexpr int UnspecifiedColour = 2;
-
-QString twoDigits(qint64 value) { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')); }
 
 QString codecLine(const AVCodecParameters* p) {
     const AVCodecDescriptor* descriptor = avcodec_descriptor_get(p->codec_id);
@@ -78,11 +77,7 @@ QString report(const AVFormatContext* input) {
     out << "General\n";
     out << "  Format: " << (input->iformat->long_name ? input->iformat->long_name : input->iformat->name) << "\n";
     if (input->duration > 0) {
-        const qint64 d = input->duration;
-        const qint64 hours = d / 3600000000LL;
-        const qint64 minutes = (d / 1000000 - hours * 3600) / 60;
-        const qint64 seconds = d / 1000000 - (d / 60000000) * 60;
-        out << "  Duration: " << twoDigits(hours) << ":" << twoDigits(minutes) << ":" << twoDigits(seconds) << "\n";
+        out << "  Duration: " << clockText(input->duration / AV_TIME_BASE) << "\n";
     }
     bitrateLine(out, input->bit_rate);
     out << "  Streams: " << input->nb_streams << "\n\n";

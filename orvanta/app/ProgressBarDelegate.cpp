@@ -1,6 +1,7 @@
 #include "app/ProgressBarDelegate.h"
 
 #include "app/QueueModel.h"
+#include "engine/ClockText.h"
 
 #include <QPainter>
 
@@ -20,16 +21,7 @@ constexpr int TextPadding = 8;
 } // namespace
 
 QString ProgressBarDelegate::timeText(qint64 ms) {
-    if (ms < 0) {
-        return QStringLiteral("--:--:--");
-    }
-    const qint64 hours = ms / 3600000;
-    const qint64 minutes = (ms / 1000 - hours * 3600) / 60;
-    const qint64 seconds = ms / 1000 - (ms / 60000) * 60;
-    return QStringLiteral("%1:%2:%3")
-        .arg(hours, 2, 10, QLatin1Char('0'))
-        .arg(minutes, 2, 10, QLatin1Char('0'))
-        .arg(seconds, 2, 10, QLatin1Char('0'));
+    return ms < 0 ? QStringLiteral("--:--:--") : clockText(ms / 1000);
 }
 
 QString ProgressBarDelegate::chooseText(const QFontMetrics& metrics, int barWidth, double percent,

@@ -1,6 +1,7 @@
 #include "BatchReporter.h"
 
 #include "engine/BatchProcessor.h"
+#include "engine/ClockText.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -23,12 +24,7 @@ void writeText(FILE* stream, const QString& text) {
     std::fflush(stream);
 }
 
-QString clockText(qint64 seconds) {
-    return QStringLiteral("%1:%2:%3")
-        .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
-        .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
-        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
-}
+using Orvanta::clockText;
 
 // Dividing by a power of ten (not multiplying by a step) gives the double that prints as the short decimal.
 double rounded(double value, double scale) {
