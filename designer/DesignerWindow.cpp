@@ -25,16 +25,20 @@ QString nodeLabel(const QuorvexPro::NodeInfo& node) {
     return QString::fromStdString(node.type + (id.empty() ? "" : " \"" + id + "\"") + " · " + what);
 }
 
-QPushButton* button(const QString& text, QWidget* parent) { return new QPushButton(text, parent); }
+QPushButton* button(const QString& text, QWidget* parent) {
+    return new QPushButton(text, parent);
+}
 
 } // namespace
 
-DesignerWindow::DesignerWindow(SceneDocument& sceneDocument, QuorvexPro::SceneInfo edited, std::string original)
+DesignerWindow::DesignerWindow(SceneDocument& sceneDocument, QuorvexPro::SceneInfo edited,
+                               std::string original)
     : document(sceneDocument)
     , scene(std::move(edited))
     , originalName(std::move(original)) {
-    setWindowTitle(originalName.empty() ? tr("New Scene - Quorvex Pro Designer")
-                                        : tr("%1 - Quorvex Pro Designer").arg(QString::fromStdString(originalName)));
+    setWindowTitle(originalName.empty()
+                       ? tr("New Scene - Quorvex Pro Designer")
+                       : tr("%1 - Quorvex Pro Designer").arg(QString::fromStdString(originalName)));
     resize(900, 520);
 
     auto* layout = new QVBoxLayout(this);
@@ -67,8 +71,8 @@ DesignerWindow::DesignerWindow(SceneDocument& sceneDocument, QuorvexPro::SceneIn
     propertyTable->setHorizontalHeaderLabels({tr("Property"), tr("Value")});
     propertyTable->horizontalHeader()->setStretchLastSection(true);
     propertyTable->verticalHeader()->hide();
-    propertiesLayout->addWidget(new QLabel(tr("Properties (encoder and container options as option.<name>)"),
-                                           propertiesPane));
+    propertiesLayout->addWidget(
+        new QLabel(tr("Properties (encoder and container options as option.<name>)"), propertiesPane));
     propertiesLayout->addWidget(propertyTable);
     auto* propertyButtons = new QHBoxLayout;
     auto* addRow = button(tr("Add Property"), propertiesPane);
@@ -162,7 +166,8 @@ void DesignerWindow::storeProperty(int, int) {
         const auto* key = propertyTable->item(r, 0);
         const auto* value = propertyTable->item(r, 1);
         if (key && !key->text().trimmed().isEmpty()) {
-            properties[key->text().trimmed().toStdString()] = value ? value->text().toStdString() : std::string();
+            properties[key->text().trimmed().toStdString()] =
+                value ? value->text().toStdString() : std::string();
         }
     }
     nodeList->item(row)->setText(nodeLabel(scene.nodes[std::size_t(row)]));

@@ -8,7 +8,8 @@ class QLineEdit;
 class QListWidget;
 class QTableWidget;
 
-// Edits one scene: its name, its nodes and their properties (codecs, options, containers, file name templates).
+// Edits one scene: its name, its nodes and their properties (codecs, options, containers, file name
+// templates).
 class DesignerWindow : public QDialog {
     Q_OBJECT
 

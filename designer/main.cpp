@@ -17,8 +17,8 @@ int main(int argc, char** argv) {
     std::error_code error;
     if (!std::filesystem::exists(userScenes, error) && !error && SceneFile::readablePath() != userScenes) {
         std::filesystem::create_directories(userScenes.parent_path(), error);
-        std::filesystem::copy_file(SceneFile::presetPath(), userScenes, std::filesystem::copy_options::skip_existing,
-                                   error);
+        std::filesystem::copy_file(SceneFile::presetPath(), userScenes,
+                                   std::filesystem::copy_options::skip_existing, error);
     }
     SceneDocument document(userScenes);
     if (!document.load()) {
@@ -34,8 +34,9 @@ int main(int argc, char** argv) {
         const std::string name = arguments[separator + 1].toStdString();
         const auto* scene = document.find(name);
         if (!scene) {
-            QMessageBox::critical(nullptr, QStringLiteral("Quorvex Pro Designer"),
-                                  QStringLiteral("There is no scene \"%1\".").arg(QString::fromStdString(name)));
+            QMessageBox::critical(
+                nullptr, QStringLiteral("Quorvex Pro Designer"),
+                QStringLiteral("There is no scene \"%1\".").arg(QString::fromStdString(name)));
             return 1;
         }
         DesignerWindow window(document, *scene, name);

@@ -62,7 +62,8 @@ const AVChannelLayout* chooseLayout(const AVChannelLayout* list, const AVChannel
 
 } // namespace
 
-AudioEncoder::AudioEncoder(const AudioTrack& audioTrack, const QuorvexPro::NodeInfo& node, AVFormatContext* output)
+AudioEncoder::AudioEncoder(const AudioTrack& audioTrack, const QuorvexPro::NodeInfo& node,
+                           AVFormatContext* output)
     : track(audioTrack)
     , muxer(output)
     , frame(av_frame_alloc())
@@ -108,8 +109,8 @@ void AudioEncoder::chooseFormat(const QuorvexPro::NodeInfo& node) {
     if (!requested.empty()) {
         sampleFormat = av_get_sample_fmt(requested.c_str());
         if (sampleFormat == AV_SAMPLE_FMT_NONE || !supportsFormat(codec->sample_fmts, sampleFormat)) {
-            throw CoreError(AVERROR(EINVAL),
-                            std::string("the encoder ") + codec->name + " does not take the sample format " + requested);
+            throw CoreError(AVERROR(EINVAL), std::string("the encoder ") + codec->name +
+                                                 " does not take the sample format " + requested);
         }
     } else {
         sampleFormat = supportsFormat(codec->sample_fmts, track.sampleFormat) ? track.sampleFormat
@@ -117,7 +118,8 @@ void AudioEncoder::chooseFormat(const QuorvexPro::NodeInfo& node) {
     }
     const auto rate = SceneNodes::propertyOr(node, SceneNodes::SampleRate, "");
     try {
-        sampleRate = nearestRate(codec->supported_samplerates, rate.empty() ? track.sampleRate : std::stoi(rate));
+        sampleRate =
+            nearestRate(codec->supported_samplerates, rate.empty() ? track.sampleRate : std::stoi(rate));
     } catch (const std::exception&) {
         throw CoreError(AVERROR(EINVAL), "the audio encoder's \"sampleRate\" is not a number");
     }
@@ -158,7 +160,8 @@ void AudioEncoder::prepareConversion() {
         result = swr_init(resampler.get());
     }
     if (result < 0) {
-        throw CoreError(result, "cannot convert the audio track for the encoder: " + FFmpeg::errorText(result));
+        throw CoreError(result,
+                        "cannot convert the audio track for the encoder: " + FFmpeg::errorText(result));
     }
 }
 
@@ -166,7 +169,8 @@ void AudioEncoder::queue(const std::uint8_t* const* planes, int samples) {
     if (samples <= 0) {
         return;
     }
-    const int result = av_audio_fifo_write(fifo.get(), reinterpret_cast<void**>(const_cast<std::uint8_t**>(planes)), samples);
+    const int result = av_audio_fifo_write(
+        fifo.get(), reinterpret_cast<void**>(const_cast<std::uint8_t**>(planes)), samples);
     if (result < samples) {
         throw CoreError(result < 0 ? result : AVERROR(ENOMEM), "out of memory");
     }
@@ -208,7 +212,8 @@ void AudioEncoder::convertAndQueue(const std::uint8_t* const* planes, int sample
 void AudioEncoder::write(const QuorvexPro::Planes& planes, std::size_t bytesPerPlane) {
     const auto bytesPerSample = std::size_t(track.bytesPerPlaneSample());
     if (bytesPerPlane % bytesPerSample != 0) {
-        throw CoreError(AVERROR(EINVAL), std::to_string(bytesPerPlane) + " bytes are not a whole number of samples");
+        throw CoreError(AVERROR(EINVAL),
+                        std::to_string(bytesPerPlane) + " bytes are not a whole number of samples");
     }
     for (int i = 0; i < track.planes(); ++i) {
         if (!planes[std::size_t(i)]) {
@@ -259,8 +264,8 @@ void AudioEncoder::encodeFrame(int samples) {
     }
     if (available < samples) {
         // The last frame of an encoder with a fixed frame size is padded with silence.
-        av_samples_set_silence(frame->extended_data, available, samples - available, layout.get()->nb_channels,
-                               sampleFormat);
+        av_samples_set_silence(frame->extended_data, available, samples - available,
+                               layout.get()->nb_channels, sampleFormat);
     }
     frame->pts = nextPts;
     nextPts += samples;

@@ -24,7 +24,8 @@ std::string timestamp(const char* format, bool milliseconds) {
     std::strftime(buffer, sizeof(buffer), format, &local);
     std::string text = buffer;
     if (milliseconds) {
-        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
         char fraction[8] = {};
         std::snprintf(fraction, sizeof(fraction), ".%03d", int(ms));
         text += fraction;
@@ -43,8 +44,8 @@ bool CoreLog::open(QuorvexPro::LogCallback logCallback) {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     // Several clients of one process log at once (parallel batches), so each gets its own file.
-    filePath = folder / ("quorvexpro-" + timestamp("%Y%m%d-%H%M%S", false) + "-" + std::to_string(getpid()) + "-" +
-                         std::to_string(++logSequence) + ".log");
+    filePath = folder / ("quorvexpro-" + timestamp("%Y%m%d-%H%M%S", false) + "-" + std::to_string(getpid()) +
+                         "-" + std::to_string(++logSequence) + ".log");
     file.open(filePath, std::ios::app);
     return file.is_open();
 }

@@ -6,4 +6,6 @@
 #define QUORVEXPRO_EXPORT extern "C" __attribute__((visibility("default")))
 #endif
 
-QUORVEXPRO_EXPORT std::shared_ptr<QuorvexPro::IClient> createInstance() { return std::make_shared<RefClient>(); }
+QUORVEXPRO_EXPORT std::shared_ptr<QuorvexPro::IClient> createInstance() {
+    return std::make_shared<RefClient>();
+}

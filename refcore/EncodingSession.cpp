@@ -21,9 +21,10 @@ std::filesystem::path sessionFile(const QuorvexPro::SessionRecord& record) {
 std::filesystem::path outputPath(const QuorvexPro::NodeInfo& output, const QuorvexPro::SceneInfo& scene,
                                  const std::filesystem::path& file) {
     if (SceneNodes::isScriptedOutput(output)) {
-        throw CoreError(AVERROR_PATCHWELCOME, "scene \"" + scene.name +
-                                                  "\" computes a file name with a JavaScript template, which this "
-                                                  "core does not support");
+        throw CoreError(AVERROR_PATCHWELCOME,
+                        "scene \"" + scene.name +
+                            "\" computes a file name with a JavaScript template, which this "
+                            "core does not support");
     }
     const auto fileNameTemplate =
         SceneNodes::propertyOr(output, SceneNodes::FileName, SceneNodes::DefaultFileNameTemplate);
@@ -58,7 +59,8 @@ EncodingSession::EncodingSession(const QuorvexPro::SessionRecord& record, const 
     for (const auto* output : outputNodes) {
         paths.push_back(outputPath(*output, scene, file));
         if (!unique.insert(paths.back()).second) {
-            throw CoreError(AVERROR(EINVAL), "two outputs of scene \"" + scene.name + "\" write " + paths.back().string());
+            throw CoreError(AVERROR(EINVAL),
+                            "two outputs of scene \"" + scene.name + "\" write " + paths.back().string());
         }
     }
     // Subfolders that templates name inside the session's folder are made; the folder itself must exist.

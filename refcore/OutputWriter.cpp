@@ -7,8 +7,9 @@
 
 namespace {
 
-const QuorvexPro::NodeInfo* encoderNode(const QuorvexPro::SceneInfo& scene, const QuorvexPro::NodeInfo& output,
-                                        const char* link, const char* type) {
+const QuorvexPro::NodeInfo* encoderNode(const QuorvexPro::SceneInfo& scene,
+                                        const QuorvexPro::NodeInfo& output, const char* link,
+                                        const char* type) {
     const auto id = SceneNodes::propertyOr(output, link, "");
     if (id.empty()) {
         return nullptr;
@@ -60,7 +61,8 @@ OutputWriter::OutputWriter(const std::filesystem::path& path, const QuorvexPro::
     const int result =
         avformat_alloc_output_context2(&context, nullptr, container.c_str(), partial.string().c_str());
     if (result < 0 || !context) {
-        throw CoreError(result < 0 ? result : AVERROR_MUXER_NOT_FOUND, "there is no container \"" + container + "\"");
+        throw CoreError(result < 0 ? result : AVERROR_MUXER_NOT_FOUND,
+                        "there is no container \"" + container + "\"");
     }
     muxer.reset(context);
     muxer->opaque = &muxerLock;
@@ -73,7 +75,8 @@ OutputWriter::OutputWriter(const std::filesystem::path& path, const QuorvexPro::
         audio = std::make_unique<AudioEncoder>(*tracks.audio, *audioNode, muxer.get());
     }
     if (!video && !audio) {
-        throw CoreError(AVERROR(EINVAL), "the output " + path.string() + " gets neither video nor audio from this session");
+        throw CoreError(AVERROR(EINVAL),
+                        "the output " + path.string() + " gets neither video nor audio from this session");
     }
     try {
         createFile();
@@ -143,10 +146,12 @@ void OutputWriter::writeHeader(const QuorvexPro::NodeInfo& output) {
     }
     const int result = avformat_write_header(muxer.get(), options.address());
     if (result < 0) {
-        throw CoreError(result, "cannot write the header of " + filePath.string() + ": " + FFmpeg::errorText(result));
+        throw CoreError(result,
+                        "cannot write the header of " + filePath.string() + ": " + FFmpeg::errorText(result));
     }
     if (options.count() > 0) {
-        throw CoreError(AVERROR_OPTION_NOT_FOUND, "the container does not know the options " + options.keys());
+        throw CoreError(AVERROR_OPTION_NOT_FOUND,
+                        "the container does not know the options " + options.keys());
     }
 }
 

@@ -25,7 +25,8 @@ public:
     OutputWriter(const OutputWriter&) = delete;
     OutputWriter& operator=(const OutputWriter&) = delete;
 
-    void writeVideo(std::int64_t frameIndex, const QuorvexPro::Planes& planes, const QuorvexPro::LineSizes& lineSizes);
+    void writeVideo(std::int64_t frameIndex, const QuorvexPro::Planes& planes,
+                    const QuorvexPro::LineSizes& lineSizes);
     void writeAudio(const QuorvexPro::Planes& planes, std::size_t bytesPerPlane);
     // Flushes the encoders, writes the trailer and puts the data on disk.
     void finish();

@@ -10,7 +10,8 @@ void encodeAndWrite(AVCodecContext* encoder, const AVFrame* frame, AVFormatConte
                     AVPacket* packet, const char* what) {
     int result = avcodec_send_frame(encoder, frame);
     if (result < 0) {
-        throw CoreError(result, std::string("the ") + what + " encoder refused a frame: " + FFmpeg::errorText(result));
+        throw CoreError(result, std::string("the ") + what +
+                                    " encoder refused a frame: " + FFmpeg::errorText(result));
     }
     for (;;) {
         result = avcodec_receive_packet(encoder, packet);
@@ -18,7 +19,8 @@ void encodeAndWrite(AVCodecContext* encoder, const AVFrame* frame, AVFormatConte
             return;
         }
         if (result < 0) {
-            throw CoreError(result, std::string("the ") + what + " encoder failed: " + FFmpeg::errorText(result));
+            throw CoreError(result,
+                            std::string("the ") + what + " encoder failed: " + FFmpeg::errorText(result));
         }
         av_packet_rescale_ts(packet, encoder->time_base, stream->time_base);
         packet->stream_index = stream->index;
@@ -43,11 +45,11 @@ void openEncoder(AVCodecContext* encoder, const AVCodec* codec,
     }
     const int result = avcodec_open2(encoder, codec, dictionary.address());
     if (result < 0) {
-        throw CoreError(result, std::string("the encoder ") + codec->name + " cannot be opened with these settings: " +
-                                    FFmpeg::errorText(result));
+        throw CoreError(result, std::string("the encoder ") + codec->name +
+                                    " cannot be opened with these settings: " + FFmpeg::errorText(result));
     }
     if (dictionary.count() > 0) {
-        throw CoreError(AVERROR_OPTION_NOT_FOUND,
-                        std::string("the encoder ") + codec->name + " does not know the options " + dictionary.keys());
+        throw CoreError(AVERROR_OPTION_NOT_FOUND, std::string("the encoder ") + codec->name +
+                                                      " does not know the options " + dictionary.keys());
     }
 }

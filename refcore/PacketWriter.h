@@ -13,4 +13,5 @@ void encodeAndWrite(AVCodecContext* encoder, const AVFrame* frame, AVFormatConte
                     AVPacket* packet, const char* what);
 
 // Opens an encoder with the node's options; an option that the encoder does not know is an error.
-void openEncoder(AVCodecContext* encoder, const AVCodec* codec, const std::vector<std::pair<std::string, std::string>>& options);
+void openEncoder(AVCodecContext* encoder, const AVCodec* codec,
+                 const std::vector<std::pair<std::string, std::string>>& options);

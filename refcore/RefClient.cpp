@@ -124,9 +124,13 @@ int RefClient::writeVideo(int track, std::int64_t frameIndex, const QuorvexPro::
     });
 }
 
-void RefClient::log(const std::string& line) { coreLog->info(line); }
+void RefClient::log(const std::string& line) {
+    coreLog->info(line);
+}
 
-void RefClient::logError(const std::string& line) { coreLog->error(line); }
+void RefClient::logError(const std::string& line) {
+    coreLog->error(line);
+}
 
 int RefClient::event(const std::string& name, const QuorvexPro::EventParameters& parameters) {
     if (name == "version") {
@@ -156,4 +160,6 @@ int RefClient::event(const std::string& name, const QuorvexPro::EventParameters&
     return AVERROR(ENOSYS);
 }
 
-std::shared_ptr<QuorvexPro::ISceneStore> RefClient::sceneStore() { return std::make_shared<RefSceneStore>(coreLog); }
+std::shared_ptr<QuorvexPro::ISceneStore> RefClient::sceneStore() {
+    return std::make_shared<RefSceneStore>(coreLog);
+}

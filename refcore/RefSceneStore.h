@@ -8,7 +8,8 @@
 // Reads the scenes from the scene file each time it is asked.
 class RefSceneStore final : public QuorvexPro::ISceneStore {
 public:
-    explicit RefSceneStore(std::shared_ptr<CoreLog> log) : log(std::move(log)) {}
+    explicit RefSceneStore(std::shared_ptr<CoreLog> log)
+        : log(std::move(log)) {}
     int loadScenes(QuorvexPro::SceneList& scenes) override;
 
 private:

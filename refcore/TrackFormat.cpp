@@ -39,8 +39,9 @@ int positive(const QuorvexPro::Description& map, const char* key, int track) {
     return int(*value);
 }
 
-template <typename Enum> Enum namedColor(const QuorvexPro::Description& map, const char* key, Enum fallback,
-                                        int (*fromName)(const char*)) {
+template <typename Enum>
+Enum namedColor(const QuorvexPro::Description& map, const char* key, Enum fallback,
+                int (*fromName)(const char*)) {
     const auto* name = stringValue(map, key);
     if (!name) {
         return fallback;
@@ -66,12 +67,16 @@ VideoTrack parseVideo(const QuorvexPro::Description& map, int index) {
         track.sampleAspect = {int(aspectNum), int(aspectDen)};
     }
     if (const auto* order = stringValue(map, Keys::FieldOrder)) {
-        track.fieldOrder = *order == "tff" ? AV_FIELD_TT : *order == "bff" ? AV_FIELD_BB : AV_FIELD_PROGRESSIVE;
+        track.fieldOrder = *order == "tff"   ? AV_FIELD_TT
+                           : *order == "bff" ? AV_FIELD_BB
+                                             : AV_FIELD_PROGRESSIVE;
     }
     track.colorRange = namedColor(map, Keys::ColorRange, AVCOL_RANGE_UNSPECIFIED, av_color_range_from_name);
     track.colorSpace = namedColor(map, Keys::ColorSpace, AVCOL_SPC_UNSPECIFIED, av_color_space_from_name);
-    track.colorPrimaries = namedColor(map, Keys::ColorPrimaries, AVCOL_PRI_UNSPECIFIED, av_color_primaries_from_name);
-    track.colorTransfer = namedColor(map, Keys::ColorTransfer, AVCOL_TRC_UNSPECIFIED, av_color_transfer_from_name);
+    track.colorPrimaries =
+        namedColor(map, Keys::ColorPrimaries, AVCOL_PRI_UNSPECIFIED, av_color_primaries_from_name);
+    track.colorTransfer =
+        namedColor(map, Keys::ColorTransfer, AVCOL_TRC_UNSPECIFIED, av_color_transfer_from_name);
     return track;
 }
 

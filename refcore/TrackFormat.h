@@ -18,7 +18,8 @@ struct VideoTrack {
     AVColorSpace colorSpace = AVCOL_SPC_UNSPECIFIED;
     AVColorPrimaries colorPrimaries = AVCOL_PRI_UNSPECIFIED;
     AVColorTransferCharacteristic colorTransfer = AVCOL_TRC_UNSPECIFIED;
-    // The front-end's hint for the encoder's thread count ("encoderThreads" event); 0 leaves it to the encoder.
+    // The front-end's hint for the encoder's thread count ("encoderThreads" event); 0 leaves it to the
+    // encoder.
     int encoderThreads = 0;
 };
 
@@ -39,7 +40,8 @@ struct AudioTrack {
     int planes() const { return av_sample_fmt_is_planar(sampleFormat) ? channels() : 1; }
     // Bytes of one sample in one plane.
     int bytesPerPlaneSample() const {
-        return av_get_bytes_per_sample(sampleFormat) * (av_sample_fmt_is_planar(sampleFormat) ? 1 : channels());
+        return av_get_bytes_per_sample(sampleFormat) *
+               (av_sample_fmt_is_planar(sampleFormat) ? 1 : channels());
     }
 };
 

@@ -63,7 +63,8 @@ int alignUp(int value, int multiple) {
 void markFields(AVFrame* frame, AVFieldOrder order) {
     const bool interlaced = order == AV_FIELD_TT || order == AV_FIELD_BB;
 #if LIBAVUTIL_VERSION_INT >= AV_VERSION_INT(58, 7, 100)
-    frame->flags = interlaced ? (frame->flags | AV_FRAME_FLAG_INTERLACED) : (frame->flags & ~AV_FRAME_FLAG_INTERLACED);
+    frame->flags =
+        interlaced ? (frame->flags | AV_FRAME_FLAG_INTERLACED) : (frame->flags & ~AV_FRAME_FLAG_INTERLACED);
     if (order == AV_FIELD_TT) {
         frame->flags |= AV_FRAME_FLAG_TOP_FIELD_FIRST;
     }
@@ -75,7 +76,8 @@ void markFields(AVFrame* frame, AVFieldOrder order) {
 
 } // namespace
 
-VideoEncoder::VideoEncoder(const VideoTrack& videoTrack, const QuorvexPro::NodeInfo& node, AVFormatContext* output)
+VideoEncoder::VideoEncoder(const VideoTrack& videoTrack, const QuorvexPro::NodeInfo& node,
+                           AVFormatContext* output)
     : track(videoTrack)
     , muxer(output)
     , packet(av_packet_alloc())
@@ -152,8 +154,8 @@ void VideoEncoder::chooseFormat(const QuorvexPro::NodeInfo& node) {
     if (!requested.empty()) {
         pixelFormat = av_get_pix_fmt(requested.c_str());
         if (pixelFormat == AV_PIX_FMT_NONE || !supports(codec->pix_fmts, pixelFormat)) {
-            throw CoreError(AVERROR(EINVAL),
-                            std::string("the encoder ") + codec->name + " does not take the pixel format " + requested);
+            throw CoreError(AVERROR(EINVAL), std::string("the encoder ") + codec->name +
+                                                 " does not take the pixel format " + requested);
         }
     } else if (supports(codec->pix_fmts, track.pixelFormat)) {
         pixelFormat = track.pixelFormat;
@@ -206,8 +208,9 @@ void VideoEncoder::prepareConversion() {
     scaler.reset(sws_getContext(track.width, track.height, track.pixelFormat, width, height, pixelFormat,
                                 SWS_BICUBIC, nullptr, nullptr, nullptr));
     if (!scaler) {
-        throw CoreError(AVERROR(EINVAL), std::string("cannot convert ") + av_get_pix_fmt_name(track.pixelFormat) +
-                                             " to " + av_get_pix_fmt_name(pixelFormat));
+        throw CoreError(AVERROR(EINVAL), std::string("cannot convert ") +
+                                             av_get_pix_fmt_name(track.pixelFormat) + " to " +
+                                             av_get_pix_fmt_name(pixelFormat));
     }
     // Tell the scaler both ranges, so that the values match the range the stream is tagged with.
     int* inverse = nullptr;

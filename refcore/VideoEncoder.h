@@ -15,7 +15,8 @@ public:
     // Adds the encoder's stream to the muxer. Throws CoreError.
     VideoEncoder(const VideoTrack& track, const QuorvexPro::NodeInfo& node, AVFormatContext* muxer);
 
-    void write(std::int64_t frameIndex, const QuorvexPro::Planes& planes, const QuorvexPro::LineSizes& lineSizes);
+    void write(std::int64_t frameIndex, const QuorvexPro::Planes& planes,
+               const QuorvexPro::LineSizes& lineSizes);
     void finish();
 
 private:

@@ -35,8 +35,12 @@ using CLSID = GUID;
 using REFIID = const IID&;
 using REFCLSID = const CLSID&;
 
-inline bool operator==(const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof(GUID)) == 0; }
-inline bool IsEqualGUID(const GUID& a, const GUID& b) { return a == b; }
+inline bool operator==(const GUID& a, const GUID& b) {
+    return std::memcmp(&a, &b, sizeof(GUID)) == 0;
+}
+inline bool IsEqualGUID(const GUID& a, const GUID& b) {
+    return a == b;
+}
 
 #define STDMETHODCALLTYPE
 #define TRUE 1
@@ -56,8 +60,10 @@ inline constexpr HRESULT CLASS_E_NOAGGREGATION = HRESULT(0x80040110);
 
 inline constexpr DWORD DLL_PROCESS_ATTACH = 1;
 
-inline constexpr IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
-inline constexpr IID IID_IClassFactory = {0x00000001, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+inline constexpr IID IID_IUnknown = {
+    0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+inline constexpr IID IID_IClassFactory = {
+    0x00000001, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
 struct IUnknown {
     virtual HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) = 0;
@@ -76,6 +82,10 @@ protected:
     ~IClassFactory() = default;
 };
 
-inline LONG InterlockedIncrement(std::atomic<LONG>* value) { return ++*value; }
-inline LONG InterlockedDecrement(std::atomic<LONG>* value) { return --*value; }
+inline LONG InterlockedIncrement(std::atomic<LONG>* value) {
+    return ++*value;
+}
+inline LONG InterlockedDecrement(std::atomic<LONG>* value) {
+    return --*value;
+}
 #endif

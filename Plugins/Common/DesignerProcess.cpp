@@ -49,7 +49,8 @@ std::string quoteArgument(const std::string& argument) {
 std::optional<std::filesystem::path> designerProgram(std::string& errorText) {
     const auto home = CoreAccess::coreHomeDirectory();
     if (home.empty()) {
-        errorText = "Unable to start the Designer: no home folder of Quorvex Pro is configured (QUORVEXPRO_HOME).";
+        errorText =
+            "Unable to start the Designer: no home folder of Quorvex Pro is configured (QUORVEXPRO_HOME).";
         return std::nullopt;
     }
     if (const auto problem = CoreAccess::coreHomeProblem(home); !problem.empty()) {
@@ -79,7 +80,8 @@ std::optional<Child> start(const std::vector<std::string>& arguments, std::strin
     if (!program) {
         return std::nullopt;
     }
-    std::wstring line = Platform::utf8ToWide(windowsCommandLine(Platform::wideToUtf8(program->wstring()), arguments));
+    std::wstring line =
+        Platform::utf8ToWide(windowsCommandLine(Platform::wideToUtf8(program->wstring()), arguments));
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process{};

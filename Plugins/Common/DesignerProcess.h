@@ -24,10 +24,12 @@ using Child = pid_t;
 std::string windowsCommandLine(const std::string& program, const std::vector<std::string>& arguments);
 
 // Starts the Designer with the UTF-8 arguments. Nothing when no usable home is configured (an empty or
-// relative one would start whatever the current folder holds) or the program cannot start; errorText says why.
+// relative one would start whatever the current folder holds) or the program cannot start; errorText says
+// why.
 std::optional<Child> start(const std::vector<std::string>& arguments, std::string& errorText);
 
-// Waits until the Designer has exited; with pumpMessages the calling thread's windows keep painting meanwhile.
+// Waits until the Designer has exited; with pumpMessages the calling thread's windows keep painting
+// meanwhile.
 void waitForExit(Child child, bool pumpMessages);
 
 } // namespace DesignerProcess

@@ -21,28 +21,29 @@ using EventParameters = std::map<std::string, std::string>;
 using LogCallback = std::function<void(std::string)>;
 
 // The encoding core's client. The order of the virtual functions is the binary contract with the core:
-// the reserved slots hold the positions of operations the front-ends do not use. Results below 0 are failures.
+// the reserved slots hold the positions of operations the front-ends do not use. Results below 0 are
+// failures.
 class IClient {
 public:
     virtual void reserved0() {}
-    virtual int init(LogCallback logger) = 0;                      // 1
-    virtual int setScene(std::shared_ptr<SceneInfo> scene) = 0;    // 2
+    virtual int init(LogCallback logger) = 0;                   // 1
+    virtual int setScene(std::shared_ptr<SceneInfo> scene) = 0; // 2
     virtual void reserved3() {}
-    virtual int open(const SessionRecord& record) = 0;            // 4
-    virtual int close(bool finalize) = 0;                          // 5
+    virtual int open(const SessionRecord& record) = 0; // 4
+    virtual int close(bool finalize) = 0;              // 5
     virtual void reserved6() {}
     virtual void reserved7() {}
     // bytesPerPlane counts the bytes of one plane, not samples.
     virtual int writeAudio(int track, const Planes& planes, std::size_t bytesPerPlane) = 0; // 8
     virtual int writeVideo(int track, std::int64_t frameIndex, const Planes& planes,
-                           const LineSizes& lineSizes) = 0;        // 9
+                           const LineSizes& lineSizes) = 0; // 9
     virtual void reserved10() {}
-    virtual void log(const std::string& line) = 0;                 // 11
+    virtual void log(const std::string& line) = 0; // 11
     virtual void reserved12() {}
     virtual int event(const std::string& name, const EventParameters& parameters) = 0; // 13
-    virtual std::shared_ptr<ISceneStore> sceneStore() = 0;         // 14
+    virtual std::shared_ptr<ISceneStore> sceneStore() = 0;                             // 14
     virtual void reserved15() {}
-    virtual void logError(const std::string& line) = 0;            // 16
+    virtual void logError(const std::string& line) = 0; // 16
 
 protected:
     // The core creates clients with their own deleter inside the shared pointer.

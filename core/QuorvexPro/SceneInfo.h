@@ -13,7 +13,8 @@ struct NodeInfo {
     std::map<std::string, std::string> properties;
 };
 
-// A scene as the core describes it. The name comes first: front-ends show it and store it to find the scene again.
+// A scene as the core describes it. The name comes first: front-ends show it and store it to find the scene
+// again.
 struct SceneInfo {
     std::string name;
     std::vector<NodeInfo> nodes;

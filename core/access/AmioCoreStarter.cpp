@@ -24,7 +24,8 @@ std::string logsFolderText() {
 
 } // namespace
 
-AmioCoreStarter::AmioCoreStarter(const SystemEnvironmentStore& store) : store(store) {}
+AmioCoreStarter::AmioCoreStarter(const SystemEnvironmentStore& store)
+    : store(store) {}
 
 ClientFactory AmioCoreStarter::obtainFactory(std::string& errorText) {
     const std::lock_guard lock(factoryMutex);

@@ -17,8 +17,9 @@ Platform::NativeString defaultCoreHome();
 // stored value) and means that no home is configured.
 Platform::NativeString coreHomeDirectory(const SystemEnvironmentStore& store = systemEnvironmentStore());
 
-// Empty when the home may be loaded from, else why not: a relative home would load a library from whatever the
-// current folder is. An empty home is allowed (the library is then looked up on the system's search path).
+// Empty when the home may be loaded from, else why not: a relative home would load a library from whatever
+// the current folder is. An empty home is allowed (the library is then looked up on the system's search
+// path).
 std::string coreHomeProblem(const Platform::NativeString& home);
 
 } // namespace CoreAccess

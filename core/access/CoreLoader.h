@@ -9,8 +9,8 @@
 
 namespace CoreAccess {
 
-// Creates clients. Every copy keeps the core library loaded, and so does every client it makes (with the scene
-// stores and scenes it hands out); the library is never unloaded explicitly.
+// Creates clients. Every copy keeps the core library loaded, and so does every client it makes (with the
+// scene stores and scenes it hands out); the library is never unloaded explicitly.
 using ClientFactory = std::function<std::shared_ptr<QuorvexPro::IClient>()>;
 
 // The path that the loader decorates: <home>/quorvexpro.

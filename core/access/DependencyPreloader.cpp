@@ -13,7 +13,7 @@
 namespace CoreAccess {
 namespace {
 
-constexpr std::uint16_t DosSignature = 0x5A4D; // "MZ"
+constexpr std::uint16_t DosSignature = 0x5A4D;    // "MZ"
 constexpr std::uint32_t PeSignature = 0x00004550; // "PE\0\0"
 constexpr std::uint16_t Pe32PlusMagic = 0x20B;
 constexpr std::size_t DosNewHeaderOffset = 0x3C;
@@ -47,10 +47,13 @@ bool readName(std::span<const std::uint8_t> image, std::size_t offset, std::stri
     return true;
 }
 
-bool isSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+bool isSeparator(wchar_t c) {
+    return c == L'\\' || c == L'/';
+}
 
 bool isAbsoluteWindowsPath(const std::wstring& path) {
-    const bool drive = path.size() >= 3 && ((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z')) &&
+    const bool drive = path.size() >= 3 &&
+                       ((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z')) &&
                        path[1] == L':' && isSeparator(path[2]);
     const bool unc = path.size() >= 2 && isSeparator(path[0]) && isSeparator(path[1]);
     return drive || unc;
@@ -114,12 +117,14 @@ std::vector<std::wstring> absolutePathDirectories(const std::wstring& pathValue)
 
 #ifdef _WIN32
 std::vector<std::string> importedLibraryNamesOfFile(const std::wstring& library) {
-    HMODULE data = LoadLibraryExW(library.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    HMODULE data =
+        LoadLibraryExW(library.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     if (!data) {
         return {};
     }
     // The low two bits of a data-file handle mark its kind; the rest is the image base.
-    const auto* base = reinterpret_cast<const std::uint8_t*>(reinterpret_cast<std::uintptr_t>(data) & ~std::uintptr_t(3));
+    const auto* base =
+        reinterpret_cast<const std::uint8_t*>(reinterpret_cast<std::uintptr_t>(data) & ~std::uintptr_t(3));
     std::size_t size = 0;
     MEMORY_BASIC_INFORMATION info{};
     for (const std::uint8_t* p = base; VirtualQuery(p, &info, sizeof(info)) == sizeof(info) &&
@@ -135,7 +140,8 @@ std::vector<std::string> importedLibraryNamesOfFile(const std::wstring& library)
 namespace {
 
 void preloadFromPath(const std::string& name, const std::vector<std::wstring>& directories) {
-    if (GetModuleHandleA(name.c_str()) || LoadLibraryExA(name.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS)) {
+    if (GetModuleHandleA(name.c_str()) ||
+        LoadLibraryExA(name.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS)) {
         return;
     }
     const std::wstring wideName(name.begin(), name.end());
@@ -162,7 +168,8 @@ void preloadCoreDependencies(const Platform::NativeString& home) {
         preloadFromPath(name, directories);
     }
     // A failure here is reported by the regular load that follows.
-    LoadLibraryExW(core.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS | LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR);
+    LoadLibraryExW(core.c_str(), nullptr,
+                   LOAD_LIBRARY_SEARCH_DEFAULT_DIRS | LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR);
 }
 #else
 void preloadCoreDependencies(const Platform::NativeString&) {}

@@ -17,16 +17,17 @@ class RegistryEnvironmentStore final : public SystemEnvironmentStore {
 public:
     std::optional<Platform::NativeString> value(const std::string& name) const override {
         HKEY key = nullptr;
-        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment", 0,
-                          KEY_READ, &key) != ERROR_SUCCESS) {
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE,
+                          L"SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment", 0, KEY_READ,
+                          &key) != ERROR_SUCCESS) {
             return std::nullopt;
         }
         wchar_t buffer[ValueBufferBytes / sizeof(wchar_t)] = {};
         DWORD size = ValueBufferBytes;
         const std::wstring wideName(name.begin(), name.end());
         // The value type is not checked: whatever is stored is read as text up to its terminator.
-        const LONG status = RegQueryValueExW(key, wideName.c_str(), nullptr, nullptr,
-                                             reinterpret_cast<BYTE*>(buffer), &size);
+        const LONG status =
+            RegQueryValueExW(key, wideName.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size);
         RegCloseKey(key);
         if (status != ERROR_SUCCESS) {
             return std::nullopt;
@@ -75,11 +76,13 @@ std::optional<std::string> parseEnvironmentFile(const std::string& text, const s
             line = trim(line.substr(7));
         }
         const auto equals = line.find('=');
-        if (line.empty() || line[0] == '#' || equals == std::string::npos || trim(line.substr(0, equals)) != name) {
+        if (line.empty() || line[0] == '#' || equals == std::string::npos ||
+            trim(line.substr(0, equals)) != name) {
             continue;
         }
         std::string value = trim(line.substr(equals + 1));
-        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
+        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+            value.back() == value.front()) {
             value = value.substr(1, value.size() - 2);
         }
         found = value; // like pam_env, the last assignment wins

@@ -7,7 +7,8 @@
 
 namespace CoreAccess {
 
-// The machine-wide environment: the registry's Session Manager environment on Windows, /etc/environment on Linux.
+// The machine-wide environment: the registry's Session Manager environment on Windows, /etc/environment on
+// Linux.
 class SystemEnvironmentStore {
 public:
     virtual ~SystemEnvironmentStore() = default;
@@ -18,7 +19,8 @@ public:
 const SystemEnvironmentStore& systemEnvironmentStore();
 
 #ifndef _WIN32
-// Reads the value of name from an /etc/environment style text (KEY=value lines, optional quotes and "export").
+// Reads the value of name from an /etc/environment style text (KEY=value lines, optional quotes and
+// "export").
 std::optional<std::string> parseEnvironmentFile(const std::string& text, const std::string& name);
 #endif
 

@@ -34,7 +34,8 @@ bool VegasCoreStarter::start() {
         show(Messages::ShortTitle, std::string(Messages::VegasStartRaised) + e.what(), MessageIcon::Error,
              MessageEncoding::EightBit);
     } catch (...) {
-        show(Messages::ShortTitle, Messages::VegasUnknownException, MessageIcon::Error, MessageEncoding::EightBit);
+        show(Messages::ShortTitle, Messages::VegasUnknownException, MessageIcon::Error,
+             MessageEncoding::EightBit);
     }
     if (!started) {
         sharedClient.reset();
@@ -67,10 +68,12 @@ bool VegasCoreStarter::startClient() {
         return false;
     }
     if (sharedClient->init({}) < 0) {
-        show(initFailureTitle.c_str(), Messages::VegasInitFailed, MessageIcon::None, MessageEncoding::EightBit);
+        show(initFailureTitle.c_str(), Messages::VegasInitFailed, MessageIcon::None,
+             MessageEncoding::EightBit);
         return false;
     }
-    sharedClient->event("startup", {{"dimension1", "VEGAS Pro"}, {"dimension2", "VEGAS Pro " + Platform::hostFileVersion()}});
+    sharedClient->event(
+        "startup", {{"dimension1", "VEGAS Pro"}, {"dimension2", "VEGAS Pro " + Platform::hostFileVersion()}});
     return true;
 }
 

@@ -13,10 +13,14 @@ namespace {
 #ifdef _WIN32
 UINT iconFlags(MessageIcon icon) {
     switch (icon) {
-    case MessageIcon::Warning: return MB_ICONWARNING;
-    case MessageIcon::Error: return MB_ICONERROR;
-    case MessageIcon::Information: return MB_ICONINFORMATION;
-    case MessageIcon::None: break;
+    case MessageIcon::Warning:
+        return MB_ICONWARNING;
+    case MessageIcon::Error:
+        return MB_ICONERROR;
+    case MessageIcon::Information:
+        return MB_ICONINFORMATION;
+    case MessageIcon::None:
+        break;
     }
     return 0;
 }
@@ -28,8 +32,8 @@ public:
 #ifdef _WIN32
         const UINT flags = MB_OK | iconFlags(message.icon);
         if (message.encoding == MessageEncoding::Wide) {
-            MessageBoxW(GetActiveWindow(), utf8ToWide(message.text).c_str(), utf8ToWide(message.title).c_str(),
-                        flags);
+            MessageBoxW(GetActiveWindow(), utf8ToWide(message.text).c_str(),
+                        utf8ToWide(message.title).c_str(), flags);
         } else {
             MessageBoxA(GetActiveWindow(), message.text.c_str(), message.title.c_str(), flags);
         }

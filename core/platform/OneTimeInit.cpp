@@ -52,7 +52,8 @@ bool OneTimeInit::run(const std::function<bool()>& routine) {
 }
 #endif
 
-OneTimeInit::OneTimeInit() : state(std::make_unique<State>()) {}
+OneTimeInit::OneTimeInit()
+    : state(std::make_unique<State>()) {}
 OneTimeInit::~OneTimeInit() = default;
 
 } // namespace Platform

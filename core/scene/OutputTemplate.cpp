@@ -3,7 +3,8 @@
 namespace SceneNodes {
 namespace {
 
-std::optional<std::string> placeholderValue(const std::string& name, const std::filesystem::path& outputFile) {
+std::optional<std::string> placeholderValue(const std::string& name,
+                                            const std::filesystem::path& outputFile) {
     if (name == "OutputFilename" || name == "OutputFile.Absolute") {
         return outputFile.string();
     }

@@ -10,7 +10,8 @@ std::optional<std::string> property(const QuorvexPro::NodeInfo& node, const std:
     return it->second;
 }
 
-std::string propertyOr(const QuorvexPro::NodeInfo& node, const std::string& name, const std::string& fallback) {
+std::string propertyOr(const QuorvexPro::NodeInfo& node, const std::string& name,
+                       const std::string& fallback) {
     return property(node, name).value_or(fallback);
 }
 
@@ -25,7 +26,8 @@ std::vector<std::pair<std::string, std::string>> options(const QuorvexPro::NodeI
     return result;
 }
 
-std::vector<const QuorvexPro::NodeInfo*> nodesOfType(const QuorvexPro::SceneInfo& scene, const std::string& type) {
+std::vector<const QuorvexPro::NodeInfo*> nodesOfType(const QuorvexPro::SceneInfo& scene,
+                                                     const std::string& type) {
     std::vector<const QuorvexPro::NodeInfo*> result;
     for (const auto& node : scene.nodes) {
         if (node.type == type) {

@@ -32,12 +32,14 @@ inline constexpr const char* Audio = "audio";
 inline constexpr const char* OptionPrefix = "option.";
 
 std::optional<std::string> property(const QuorvexPro::NodeInfo& node, const std::string& name);
-std::string propertyOr(const QuorvexPro::NodeInfo& node, const std::string& name, const std::string& fallback);
+std::string propertyOr(const QuorvexPro::NodeInfo& node, const std::string& name,
+                       const std::string& fallback);
 
 // The "option.<name>" properties of a node, with the prefix removed.
 std::vector<std::pair<std::string, std::string>> options(const QuorvexPro::NodeInfo& node);
 
-std::vector<const QuorvexPro::NodeInfo*> nodesOfType(const QuorvexPro::SceneInfo& scene, const std::string& type);
+std::vector<const QuorvexPro::NodeInfo*> nodesOfType(const QuorvexPro::SceneInfo& scene,
+                                                     const std::string& type);
 const QuorvexPro::NodeInfo* nodeById(const QuorvexPro::SceneInfo& scene, const std::string& type,
                                      const std::string& id);
 

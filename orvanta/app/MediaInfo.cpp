@@ -23,8 +23,9 @@ constexpr int UnspecifiedColour = 2;
 
 QString codecLine(const AVCodecParameters* p) {
     const AVCodecDescriptor* descriptor = avcodec_descriptor_get(p->codec_id);
-    return QStringLiteral("  Codec: ") + (descriptor && descriptor->long_name ? QString::fromUtf8(descriptor->long_name)
-                                                                              : QStringLiteral("Unknown"));
+    return QStringLiteral("  Codec: ") + (descriptor && descriptor->long_name
+                                              ? QString::fromUtf8(descriptor->long_name)
+                                              : QStringLiteral("Unknown"));
 }
 
 void bitrateLine(QTextStream& out, qint64 bitRate) {
@@ -75,7 +76,8 @@ QString report(const AVFormatContext* input) {
     QString text;
     QTextStream out(&text);
     out << "General\n";
-    out << "  Format: " << (input->iformat->long_name ? input->iformat->long_name : input->iformat->name) << "\n";
+    out << "  Format: " << (input->iformat->long_name ? input->iformat->long_name : input->iformat->name)
+        << "\n";
     if (input->duration > 0) {
         out << "  Duration: " << clockText(input->duration / AV_TIME_BASE) << "\n";
     }
@@ -84,10 +86,17 @@ QString report(const AVFormatContext* input) {
     for (unsigned i = 0; i < input->nb_streams; ++i) {
         const AVStream* stream = input->streams[i];
         switch (stream->codecpar->codec_type) {
-        case AVMEDIA_TYPE_VIDEO: videoBlock(out, stream, i); break;
-        case AVMEDIA_TYPE_AUDIO: audioBlock(out, stream, i); break;
-        case AVMEDIA_TYPE_SUBTITLE: out << "Subtitle Stream #" << i << "\n" << codecLine(stream->codecpar) << "\n"; break;
-        default: break;
+        case AVMEDIA_TYPE_VIDEO:
+            videoBlock(out, stream, i);
+            break;
+        case AVMEDIA_TYPE_AUDIO:
+            audioBlock(out, stream, i);
+            break;
+        case AVMEDIA_TYPE_SUBTITLE:
+            out << "Subtitle Stream #" << i << "\n" << codecLine(stream->codecpar) << "\n";
+            break;
+        default:
+            break;
         }
         out << "\n";
     }
@@ -120,7 +129,8 @@ void showMediaInfo(QWidget* parent, const QString& path) {
         return;
     }
     if (!probed.streamInfo) {
-        QMessageBox::warning(parent, QStringLiteral("Media Info"), QStringLiteral("Cannot read stream info."));
+        QMessageBox::warning(parent, QStringLiteral("Media Info"),
+                             QStringLiteral("Cannot read stream info."));
         return;
     }
     auto* dialog = new QDialog(parent);

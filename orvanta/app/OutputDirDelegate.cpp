@@ -12,7 +12,8 @@ namespace {
 const QString EditName = QStringLiteral("outputDirEdit");
 }
 
-QWidget* OutputDirDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const {
+QWidget* OutputDirDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                                         const QModelIndex&) const {
     QHBoxLayout* layout = nullptr;
     QWidget* editor = cellEditorRow(parent, layout);
     auto* edit = new QLineEdit(editor);
@@ -21,8 +22,8 @@ QWidget* OutputDirDelegate::createEditor(QWidget* parent, const QStyleOptionView
     layout->addWidget(edit, 1);
     layout->addWidget(browse);
     QObject::connect(browse, &QPushButton::clicked, editor, [editor, edit] {
-        const QString directory = QFileDialog::getExistingDirectory(editor, QStringLiteral("Select Output Directory"),
-                                                                    edit->text(), QFileDialog::ShowDirsOnly);
+        const QString directory = QFileDialog::getExistingDirectory(
+            editor, QStringLiteral("Select Output Directory"), edit->text(), QFileDialog::ShowDirsOnly);
         if (!directory.isEmpty()) {
             edit->setText(directory);
         }
@@ -36,7 +37,8 @@ void OutputDirDelegate::setEditorData(QWidget* editor, const QModelIndex& index)
     }
 }
 
-void OutputDirDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
+void OutputDirDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
+                                     const QModelIndex& index) const {
     if (auto* edit = editor->findChild<QLineEdit*>(EditName)) {
         model->setData(index, edit->text(), Qt::EditRole);
     }

@@ -15,7 +15,8 @@
 
 namespace Orvanta {
 
-SettingsDialog::SettingsDialog(QWidget* parent) : QDialog(parent) {
+SettingsDialog::SettingsDialog(QWidget* parent)
+    : QDialog(parent) {
     setWindowTitle(QStringLiteral("Settings"));
     setMinimumWidth(450);
     auto* layout = new QVBoxLayout(this);
@@ -51,7 +52,8 @@ SettingsDialog::SettingsDialog(QWidget* parent) : QDialog(parent) {
     mode->setCurrentIndex(Settings::processingMode());
     threads->setValue(Settings::parallelThreadCount());
     threads->setEnabled(mode->currentIndex() == 1);
-    connect(mode, &QComboBox::currentIndexChanged, this, [this](int index) { threads->setEnabled(index == 1); });
+    connect(mode, &QComboBox::currentIndexChanged, this,
+            [this](int index) { threads->setEnabled(index == 1); });
     connect(browseButton, &QPushButton::clicked, this, &SettingsDialog::browse);
     connect(buttons, &QDialogButtonBox::accepted, this, &SettingsDialog::save);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

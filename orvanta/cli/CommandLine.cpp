@@ -18,7 +18,8 @@ constexpr int ExitSuccess = 0;
 constexpr int ExitUsage = 2;
 
 const char* const Description =
-    "Transcodes media files through a Quorvex Pro scene, several at once as the machine allows (--parallel).\n"
+    "Transcodes media files through a Quorvex Pro scene, several at once as the machine allows "
+    "(--parallel).\n"
     "Outputs never overwrite a file: a name that exists gets \" (1)\", \" (2)\", ...\n"
     "\n"
     "Exit status: 0 every item succeeded or was skipped; 1 an item failed; 2 bad arguments, no core or no "
@@ -54,14 +55,14 @@ std::optional<int> CommandLine::parse(QCoreApplication& app, const QStringList& 
     const QCommandLineOption outputOption =
         option("output-dir", "Where the outputs go (default: the current folder).", "DIR");
     const QCommandLineOption listOption = option("list-scenes", "Lists the scenes (as JSON with --json).");
-    const QCommandLineOption parallelOption =
-        option("parallel",
-               "Runs N items at once, each with its own core client (1 to 16), or \"auto\" (the default): as many as "
-               "the machine's cores keep busy, at most one per file.",
-               "N");
-    const QCommandLineOption settingsOption = option(
-        "use-app-settings",
-        "Runs the items as Orvanta's settings say (one at a time or several at once) instead of --parallel auto.");
+    const QCommandLineOption parallelOption = option("parallel",
+                                                     "Runs N items at once, each with its own core client (1 "
+                                                     "to 16), or \"auto\" (the default): as many as "
+                                                     "the machine's cores keep busy, at most one per file.",
+                                                     "N");
+    const QCommandLineOption settingsOption =
+        option("use-app-settings", "Runs the items as Orvanta's settings say (one at a time or several at "
+                                   "once) instead of --parallel auto.");
     const QCommandLineOption skipOption =
         option("skip-existing",
                "Skips an item whose outputs all exist under their first names, and counts it a success.");
@@ -76,9 +77,9 @@ std::optional<int> CommandLine::parse(QCoreApplication& app, const QStringList& 
         option("log-file", "Appends the core's and FFmpeg's messages and every outcome to FILE.", "FILE");
     const QCommandLineOption verboseOption =
         option("verbose", "Also shows FFmpeg's and the core's messages on the terminal.");
-    const QCommandLineOption isolateOption =
-        option("isolate", "Runs each file in a worker process of its own: a core that crashes or hangs fails that "
-                          "file only, and the batch goes on.");
+    const QCommandLineOption isolateOption = option(
+        "isolate", "Runs each file in a worker process of its own: a core that crashes or hangs fails that "
+                   "file only, and the batch goes on.");
     const QCommandLineOption itemTimeoutOption =
         option("item-timeout",
                "With --isolate: how many seconds a file may go without progress before its worker is ended "

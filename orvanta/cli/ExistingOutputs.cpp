@@ -16,11 +16,13 @@ QStringList complete(const QString& inputPath, const QuorvexPro::SceneInfo& scen
     }
     const QString extension = QString::fromStdString(SceneNodes::outputExtension(*outputs.front()));
     // Numbered as the output plan numbers a name that an earlier item of the batch holds.
-    const QString stem = sameNameBefore == 0
-                             ? QFileInfo(inputPath).completeBaseName()
-                             : QStringLiteral("%1 (%2)").arg(QFileInfo(inputPath).completeBaseName()).arg(sameNameBefore);
-    const QString outputFile = QDir::cleanPath(QDir(QFileInfo(directory).absoluteFilePath())
-                                                   .filePath(stem + (extension.isEmpty() ? "" : "." + extension)));
+    const QString stem =
+        sameNameBefore == 0
+            ? QFileInfo(inputPath).completeBaseName()
+            : QStringLiteral("%1 (%2)").arg(QFileInfo(inputPath).completeBaseName()).arg(sameNameBefore);
+    const QString outputFile =
+        QDir::cleanPath(QDir(QFileInfo(directory).absoluteFilePath())
+                            .filePath(stem + (extension.isEmpty() ? "" : "." + extension)));
     QStringList files;
     for (const auto* output : outputs) {
         if (SceneNodes::isScriptedOutput(*output)) {

@@ -33,8 +33,8 @@ extern "C" {
 
 #include <atomic>
 #include <csignal>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <poll.h>
 #include <unistd.h>
 
@@ -206,7 +206,8 @@ int main(int argc, char** argv) {
     QList<Orvanta::QueueItem> items;
     QList<int> rows;
     QMap<int, QStringList> skipped;
-    // Inputs of one base name get numbered outputs in list order, so a re-run of the same list finds each its own.
+    // Inputs of one base name get numbered outputs in list order, so a re-run of the same list finds each its
+    // own.
     QHash<QString, int> sameName;
     for (int row = 0; row < command.files.size(); ++row) {
         Orvanta::QueueItem item;
@@ -217,9 +218,10 @@ int main(int argc, char** argv) {
         item.sceneName = command.sceneName;
         item.outputDirectory = outputDirectory;
         if (command.skipExisting) {
-            const int before =
-                sameName[Orvanta::ItemOutputPlan::reservationKey(QFileInfo(item.filePath).completeBaseName())]++;
-            if (QStringList existing = ExistingOutputs::complete(item.filePath, *scene, outputDirectory, before);
+            const int before = sameName[Orvanta::ItemOutputPlan::reservationKey(
+                QFileInfo(item.filePath).completeBaseName())]++;
+            if (QStringList existing =
+                    ExistingOutputs::complete(item.filePath, *scene, outputDirectory, before);
                 !existing.isEmpty()) {
                 skipped.insert(row, existing);
                 continue;

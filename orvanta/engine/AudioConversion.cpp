@@ -27,9 +27,10 @@ bool matchesResampler(const TranscodeState& state, const AVFrame* frame) {
 
 int makeResampler(TranscodeState& state, const AVFrame* frame) {
     SwrContext* context = nullptr;
-    int result = swr_alloc_set_opts2(&context, state.trackLayout.get(), AVSampleFormat(state.trackSampleFormat),
-                                     state.trackSampleRate, const_cast<AVChannelLayout*>(&frame->ch_layout), AVSampleFormat(frame->format),
-                                     frame->sample_rate, 0, nullptr);
+    int result =
+        swr_alloc_set_opts2(&context, state.trackLayout.get(), AVSampleFormat(state.trackSampleFormat),
+                            state.trackSampleRate, const_cast<AVChannelLayout*>(&frame->ch_layout),
+                            AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr);
     FFmpeg::Resampler resampler(context);
     if (result >= 0) {
         result = swr_init(resampler.get());
@@ -38,9 +39,10 @@ int makeResampler(TranscodeState& state, const AVFrame* frame) {
         result = state.resamplerInputLayout.copyFrom(frame->ch_layout);
     }
     if (result < 0) {
-        return failWith(state,
-                        QStringLiteral("Cannot convert the audio format of the input file (%1)").arg(ffmpegError(result)),
-                        result);
+        return failWith(
+            state,
+            QStringLiteral("Cannot convert the audio format of the input file (%1)").arg(ffmpegError(result)),
+            result);
     }
     state.resampler = std::move(resampler);
     state.resamplerInputRate = frame->sample_rate;
@@ -80,7 +82,8 @@ int growConversionFrame(TranscodeState& state, int needed) {
 int resampleAndWrite(TranscodeState& state, const std::uint8_t** input, int count) {
     const int needed = swr_get_out_samples(state.resampler.get(), count);
     if (needed < 0) {
-        return failWith(state, QStringLiteral("Audio conversion failed (%1)").arg(ffmpegError(needed)), needed);
+        return failWith(state, QStringLiteral("Audio conversion failed (%1)").arg(ffmpegError(needed)),
+                        needed);
     }
     if (needed == 0) {
         return 0;
@@ -88,7 +91,8 @@ int resampleAndWrite(TranscodeState& state, const std::uint8_t** input, int coun
     if (const int result = growConversionFrame(state, needed); result < 0) {
         return result;
     }
-    const int got = swr_convert(state.resampler.get(), state.conversionFrame->extended_data, needed, input, count);
+    const int got =
+        swr_convert(state.resampler.get(), state.conversionFrame->extended_data, needed, input, count);
     if (got < 0) {
         return failWith(state, QStringLiteral("Audio conversion failed (%1)").arg(ffmpegError(got)), got);
     }

@@ -13,7 +13,9 @@ namespace {
 
 constexpr std::size_t MaxPlanes = 8;
 
-AVRational trackTimeBase(const TranscodeState& state) { return AVRational{1, state.trackSampleRate}; }
+AVRational trackTimeBase(const TranscodeState& state) {
+    return AVRational{1, state.trackSampleRate};
+}
 
 std::int64_t samplesToUs(const TranscodeState& state, std::int64_t samples) {
     return av_rescale_q(samples, trackTimeBase(state), AV_TIME_BASE_Q);
@@ -80,7 +82,8 @@ int correct(TranscodeState& state, std::int64_t difference, bool first) {
                            .arg(difference > 0 ? QStringLiteral("gap") : QStringLiteral("overlap"))
                            .arg(std::llabs(difference))
                            .arg(audioPosition(state))
-                           .arg(difference > 0 ? QStringLiteral("padding with silence") : QStringLiteral("trimming")));
+                           .arg(difference > 0 ? QStringLiteral("padding with silence")
+                                               : QStringLiteral("trimming")));
     }
     ++state.corrections;
     if (difference > 0) {
@@ -135,10 +138,11 @@ int alignAudioFrame(TranscodeState& state, const AVFrame* frame) {
 
     std::int64_t difference = differenceFor(state, ts, state.audioShift);
     if (inSequence) {
-        logLine(state, QStringLiteral("Audio timestamp off by %1 samples at sample %2 and not followed by the next "
-                                      "frame, placed in sequence")
-                           .arg(difference)
-                           .arg(pos));
+        logLine(state,
+                QStringLiteral("Audio timestamp off by %1 samples at sample %2 and not followed by the next "
+                               "frame, placed in sequence")
+                    .arg(difference)
+                    .arg(pos));
         return 0;
     }
     const std::int64_t tolerance = first ? JumpThreshold : AudioJumpTolerance;
@@ -233,7 +237,9 @@ int writeSamples(TranscodeState& state, std::uint8_t* const* planes, std::int64_
     const int result = state.client->writeAudio(state.audioTrack, pointers, std::size_t(rest) * stride);
     if (result < 0) {
         return failWith(state,
-                        QStringLiteral("Encoding failed at audio sample %1 (error %2)").arg(state.samplesWritten).arg(coreResultText(result)),
+                        QStringLiteral("Encoding failed at audio sample %1 (error %2)")
+                            .arg(state.samplesWritten)
+                            .arg(coreResultText(result)),
                         result);
     }
     state.samplesWritten += rest;

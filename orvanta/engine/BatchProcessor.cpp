@@ -41,11 +41,12 @@ void BatchProcessor::start(const QList<QueueItem>& items, const QString& default
     if (batchThread.joinable()) {
         batchThread.join();
     }
-    // A joined std::thread, so that the thread has ended completely (Qt's per-thread data included) before the
-    // processor goes, even when the process exits right after.
+    // A joined std::thread, so that the thread has ended completely (Qt's per-thread data included) before
+    // the processor goes, even when the process exits right after.
     batchThread = std::thread([this, items, defaultOutputDirectory, options] {
-        const Counts counts = options.parallel ? runParallel(items, defaultOutputDirectory, options.threadCount)
-                                               : runSequential(items, defaultOutputDirectory);
+        const Counts counts = options.parallel
+                                  ? runParallel(items, defaultOutputDirectory, options.threadCount)
+                                  : runSequential(items, defaultOutputDirectory);
         running.store(false);
         emit batchFinished(counts.succeeded, counts.failed);
     });
@@ -61,8 +62,9 @@ BatchProcessor::Counts BatchProcessor::runSequential(const QList<QueueItem>& ite
         }
         const QueueItem& item = items[i];
         emit itemStarted(item.number - 1);
-        const int result = itemRunner ? itemRunner(item, defaultOutputDirectory, item.number - 1, std::nullopt)
-                                      : runItem(item, defaultOutputDirectory, item.number - 1, nullptr, std::nullopt);
+        const int result =
+            itemRunner ? itemRunner(item, defaultOutputDirectory, item.number - 1, std::nullopt)
+                       : runItem(item, defaultOutputDirectory, item.number - 1, nullptr, std::nullopt);
         (result == ItemSucceeded ? counts.succeeded : counts.failed) += 1;
     }
     return counts;
@@ -88,7 +90,8 @@ BatchProcessor::Counts BatchProcessor::runParallel(const QList<QueueItem>& items
         if (!item.scene || item.scene->nodes.empty()) {
             continue;
         }
-        const QString directory = item.outputDirectory.isEmpty() ? defaultOutputDirectory : item.outputDirectory;
+        const QString directory =
+            item.outputDirectory.isEmpty() ? defaultOutputDirectory : item.outputDirectory;
         plans[std::size_t(i)] =
             ItemOutputPlan::make(item.filePath, item.scene, directory, reserved, &clearedFolders);
         if (plans[std::size_t(i)]->errorText.isEmpty()) {
@@ -162,7 +165,8 @@ BatchProcessor::~BatchProcessor() {
 }
 
 int BatchProcessor::runItem(const QueueItem& item, const QString& defaultOutputDirectory, int row,
-                            std::shared_ptr<QuorvexPro::IClient> itemClient, std::optional<ItemOutputPlan> plan) {
+                            std::shared_ptr<QuorvexPro::IClient> itemClient,
+                            std::optional<ItemOutputPlan> plan) {
     emit itemEncodingStarted(row);
     QuorvexPro::IClient& core = itemClient ? *itemClient : *client;
     ItemOutputPlan itemPlan = plan.value_or(ItemOutputPlan{});
@@ -194,9 +198,9 @@ int BatchProcessor::runItem(const QueueItem& item, const QString& defaultOutputD
     return ItemSucceeded;
 }
 
-ItemResult BatchProcessor::transcodeItem(const QueueItem& item, const QString& defaultOutputDirectory, int row,
-                                         QuorvexPro::IClient& core, ItemOutputPlan& plan, bool& outputsStarted,
-                                         QString& error) {
+ItemResult BatchProcessor::transcodeItem(const QueueItem& item, const QString& defaultOutputDirectory,
+                                         int row, QuorvexPro::IClient& core, ItemOutputPlan& plan,
+                                         bool& outputsStarted, QString& error) {
     ItemTranscoder transcoder(*this, item, row, core, [this] { return stopRequested.load(); });
     return transcoder.run(defaultOutputDirectory, plan, outputsStarted, error);
 }

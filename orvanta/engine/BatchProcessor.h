@@ -48,7 +48,8 @@ public:
     // Runs the items on a thread of the batch's own; does nothing while a batch runs. An item's own output
     // directory wins over the default.
     void start(const QList<QueueItem>& items, const QString& defaultOutputDirectory);
-    void start(const QList<QueueItem>& items, const QString& defaultOutputDirectory, const BatchOptions& options);
+    void start(const QList<QueueItem>& items, const QString& defaultOutputDirectory,
+               const BatchOptions& options);
 
     // Items of later batches run through runner instead of a core client of this process.
     void setItemRunner(ItemRunner runner) { itemRunner = std::move(runner); }
@@ -63,13 +64,14 @@ public:
     // For an item run outside start(), as in a worker process: the budget its batch gave it.
     void setThreadBudget(const ThreadBudget& itemBudget) { budget = itemBudget; }
 
-    // One item on the calling thread: 0 success, 1 failure. An empty client means the processor's own; no plan
-    // means the item plans its outputs itself.
+    // One item on the calling thread: 0 success, 1 failure. An empty client means the processor's own; no
+    // plan means the item plans its outputs itself.
     int runItem(const QueueItem& item, const QString& defaultOutputDirectory, int row,
                 std::shared_ptr<QuorvexPro::IClient> client, std::optional<ItemOutputPlan> plan);
 
     ItemResult transcodeItem(const QueueItem& item, const QString& defaultOutputDirectory, int row,
-                             QuorvexPro::IClient& client, ItemOutputPlan& plan, bool& outputsStarted, QString& error);
+                             QuorvexPro::IClient& client, ItemOutputPlan& plan, bool& outputsStarted,
+                             QString& error);
 
 signals:
     void itemStarted(int row);

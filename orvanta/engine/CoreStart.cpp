@@ -9,7 +9,9 @@ namespace {
 
 constexpr int StartupFailed = -1;
 
-void disableLogWindow(QuorvexPro::IClient& client) { client.event("errorLogWindow", {{"enabled", "false"}}); }
+void disableLogWindow(QuorvexPro::IClient& client) {
+    client.event("errorLogWindow", {{"enabled", "false"}});
+}
 
 StartedCore failed(StartedCore& core, const QString& text, int exitCode) {
     core.client.reset();
@@ -49,16 +51,18 @@ StartedCore startCore(const CoreAccess::SystemEnvironmentStore& store, QuorvexPr
     StartedCore core;
     const auto home = CoreAccess::coreHomeDirectory(store);
     if (home.empty()) {
-        return failed(core,
-                      "Unable to load Quorvex Pro.\n\nPlease make sure the QUORVEXPRO_HOME environment variable is "
-                      "set to the directory where the library is located.",
-                      StartupFailed);
+        return failed(
+            core,
+            "Unable to load Quorvex Pro.\n\nPlease make sure the QUORVEXPRO_HOME environment variable is "
+            "set to the directory where the library is located.",
+            StartupFailed);
     }
     try {
         core.factory = CoreAccess::createCoreFactory(home);
     } catch (const std::exception&) {
-        QString text = QStringLiteral("Unable to load the Quorvex Pro library.\n\nPlease verify that the Core library "
-                                      "and its dependencies are installed correctly.");
+        QString text =
+            QStringLiteral("Unable to load the Quorvex Pro library.\n\nPlease verify that the Core library "
+                           "and its dependencies are installed correctly.");
         if (const auto problem = CoreAccess::coreHomeProblem(home); !problem.empty()) {
             text += QStringLiteral("\n\nReason: %1.").arg(QString::fromStdString(problem));
         }
@@ -75,8 +79,9 @@ StartedCore startCore(const CoreAccess::SystemEnvironmentStore& store, QuorvexPr
     QString reason;
     const int initResult = initAndDisableLogWindow(*core.client, std::move(logger), reason);
     if (!reason.isEmpty()) {
-        return failed(core, QStringLiteral("Quorvex Pro initialization failed.\n\nThe core raised an exception: %1")
-                                .arg(reason),
+        return failed(core,
+                      QStringLiteral("Quorvex Pro initialization failed.\n\nThe core raised an exception: %1")
+                          .arg(reason),
                       initResult);
     }
     if (initResult < 0) {

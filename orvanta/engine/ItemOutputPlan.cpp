@@ -72,14 +72,16 @@ void ItemOutputPlan::removePlaceholder() const {
 
 void ItemOutputPlan::releaseClaims() const {
     for (const Claim& held : claims) {
-        OutputFiles::removeIfUnchanged(OutputFiles::partialPath(nativePath(held.file), owner), held.partial, true);
+        OutputFiles::removeIfUnchanged(OutputFiles::partialPath(nativePath(held.file), owner), held.partial,
+                                       true);
     }
 }
 
 bool ItemOutputPlan::handOver(const OutputFiles::Owner& worker) {
     for (const Claim& held : claims) {
         const auto file = nativePath(held.file);
-        if (OutputFiles::moveIntoPlace(OutputFiles::partialPath(file, owner), OutputFiles::partialPath(file, worker))) {
+        if (OutputFiles::moveIntoPlace(OutputFiles::partialPath(file, owner),
+                                       OutputFiles::partialPath(file, worker))) {
             return false;
         }
     }
@@ -123,8 +125,8 @@ ItemOutputPlan ItemOutputPlan::make(const QString& inputPath, std::shared_ptr<Qu
     QSet<QString>& cleared = clearedFolders ? *clearedFolders : clearedHere;
 
     for (int number = 0; number <= MaxNumberedName; ++number) {
-        const QString outputFile =
-            QDir::cleanPath(folder.filePath(candidateName(stem, number) + (extension.isEmpty() ? "" : "." + extension)));
+        const QString outputFile = QDir::cleanPath(
+            folder.filePath(candidateName(stem, number) + (extension.isEmpty() ? "" : "." + extension)));
         QStringList files;
         QSet<QString> keys;
         int scripted = 0;
@@ -154,8 +156,8 @@ ItemOutputPlan ItemOutputPlan::make(const QString& inputPath, std::shared_ptr<Qu
             const QString file = fileNameFromPath(*resolved);
             const QString key = reservationKey(file);
             if (keys.contains(key)) {
-                plan.errorText =
-                    QStringLiteral("Two outputs of the scene write the same file \"%1\"").arg(QDir::toNativeSeparators(file));
+                plan.errorText = QStringLiteral("Two outputs of the scene write the same file \"%1\"")
+                                     .arg(QDir::toNativeSeparators(file));
                 return plan;
             }
             keys.insert(key);

@@ -28,7 +28,7 @@ struct ItemOutputPlan {
     QStringList files;        // every file the scene's placeholder templates write
     QString singleOutputPath; // set when the scene has exactly one output
     bool placeholderCreated = false;
-    QList<Claim> claims;     // one per entry of files
+    QList<Claim> claims;                                    // one per entry of files
     OutputFiles::Owner owner = OutputFiles::currentOwner(); // whose name the partial files carry
     int scriptedOutputs = 0; // outputs named by JavaScript templates: not checked for existing files
     QString errorText;

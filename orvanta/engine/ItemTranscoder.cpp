@@ -26,7 +26,8 @@ constexpr qint64 ThroughputInterval = 250; // ms
 // Closes an open session without finishing it when the item leaves early; errors are of no use then.
 class SessionGuard {
 public:
-    explicit SessionGuard(TranscodeState& state) : state(state) {}
+    explicit SessionGuard(TranscodeState& state)
+        : state(state) {}
     ~SessionGuard() {
         if (armed && state.sessionOpen) {
             try {
@@ -45,7 +46,8 @@ private:
 AVStream* firstVideoWithoutPicture(AVFormatContext* input) {
     for (unsigned i = 0; i < input->nb_streams; ++i) {
         AVStream* stream = input->streams[i];
-        if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+        if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
+            !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
             return stream;
         }
     }
@@ -71,12 +73,17 @@ QString inputKindProblem(const QString& filePath) {
         return QString::fromLocal8Bit(error.message().c_str());
     }
     switch (status.type()) {
-    case std::filesystem::file_type::regular: return {};
-    case std::filesystem::file_type::directory: return QStringLiteral("it is a folder, not a regular file");
-    case std::filesystem::file_type::fifo: return QStringLiteral("it is a named pipe, not a regular file");
+    case std::filesystem::file_type::regular:
+        return {};
+    case std::filesystem::file_type::directory:
+        return QStringLiteral("it is a folder, not a regular file");
+    case std::filesystem::file_type::fifo:
+        return QStringLiteral("it is a named pipe, not a regular file");
     case std::filesystem::file_type::character:
-    case std::filesystem::file_type::block: return QStringLiteral("it is a device, not a regular file");
-    default: return QStringLiteral("it is not a regular file");
+    case std::filesystem::file_type::block:
+        return QStringLiteral("it is a device, not a regular file");
+    default:
+        return QStringLiteral("it is not a regular file");
     }
 }
 
@@ -101,8 +108,9 @@ ItemTranscoder::ItemTranscoder(BatchProcessor& batchProcessor, const QueueItem& 
 
 bool ItemTranscoder::checkScene(QString& error) const {
     if (!item.scene) {
-        error = item.sceneName.isEmpty() ? QStringLiteral("Invalid scene configuration")
-                                         : QStringLiteral("Scene \"%1\" does not exist anymore").arg(item.sceneName);
+        error = item.sceneName.isEmpty()
+                    ? QStringLiteral("Invalid scene configuration")
+                    : QStringLiteral("Scene \"%1\" does not exist anymore").arg(item.sceneName);
         return false;
     }
     if (item.scene->nodes.empty()) {
@@ -112,7 +120,8 @@ bool ItemTranscoder::checkScene(QString& error) const {
     return true;
 }
 
-bool ItemTranscoder::preparePlan(const QString& defaultOutputDirectory, ItemOutputPlan& plan, QString& error) const {
+bool ItemTranscoder::preparePlan(const QString& defaultOutputDirectory, ItemOutputPlan& plan,
+                                 QString& error) const {
     if (plan.made) {
         // A plan made ahead of the batch: its placeholders may have been taken over since.
         if (plan.errorText.isEmpty()) {
@@ -120,7 +129,8 @@ bool ItemTranscoder::preparePlan(const QString& defaultOutputDirectory, ItemOutp
         }
     } else {
         QSet<QString> reserved;
-        const QString directory = item.outputDirectory.isEmpty() ? defaultOutputDirectory : item.outputDirectory;
+        const QString directory =
+            item.outputDirectory.isEmpty() ? defaultOutputDirectory : item.outputDirectory;
         plan = ItemOutputPlan::make(item.filePath, item.scene, directory, reserved);
     }
     if (!plan.errorText.isEmpty()) {
@@ -186,7 +196,8 @@ bool ItemTranscoder::chooseStreams(QString& error) {
     return true;
 }
 
-bool ItemTranscoder::openDecoder(AVStream* stream, FFmpeg::CodecContext& decoder, const char* kind, QString& error) {
+bool ItemTranscoder::openDecoder(AVStream* stream, FFmpeg::CodecContext& decoder, const char* kind,
+                                 QString& error) {
     const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
     if (!codec) {
         error = QStringLiteral("No decoder found for %1 stream").arg(QLatin1String(kind));
@@ -200,11 +211,13 @@ bool ItemTranscoder::openDecoder(AVStream* stream, FFmpeg::CodecContext& decoder
     decoder->pkt_timebase = stream->time_base;
     decoder->thread_count = processor.threadBudget().decoderThreads;
     if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
-        // Pictures beyond the limit are refused before their buffers exist, and their size is kept for the error.
+        // Pictures beyond the limit are refused before their buffers exist, and their size is kept for the
+        // error.
         decoder->opaque = &refusedPicture;
         decoder->get_buffer2 = refusePictureBeyondLimit;
 #if FF_API_THREAD_SAFE_CALLBACKS
-        // The callback only stores to an atomic; saying so keeps FFmpeg from warning on every frame-threaded open.
+        // The callback only stores to an atomic; saying so keeps FFmpeg from warning on every frame-threaded
+        // open.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
         decoder->thread_safe_callbacks = 1;
@@ -239,7 +252,8 @@ int ItemTranscoder::readLoop(TranscodeState& state, AVPacket* packet) {
             return cancelItem(state);
         }
         if (result < 0) {
-            return failWith(state, QStringLiteral("Cannot read the input file (%1)").arg(ffmpegError(result)), result);
+            return failWith(state, QStringLiteral("Cannot read the input file (%1)").arg(ffmpegError(result)),
+                            result);
         }
         inputEnd.observe(input.get(), packet);
         int handled = 0;
@@ -270,13 +284,16 @@ int ItemTranscoder::finishInput(TranscodeState& state) {
     if (videoStream && state.framesWritten == 0) {
         // The decoders refuse pictures beyond the size limit before they allocate them; say so.
         if (const std::int64_t refused = refusedPicture.load(); refused != 0) {
-            return failWith(state, RepairLimits::pictureSizeProblem(int(refused >> 32), int(refused & 0xFFFFFFFF)),
+            return failWith(state,
+                            RepairLimits::pictureSizeProblem(int(refused >> 32), int(refused & 0xFFFFFFFF)),
                             AVERROR_INVALIDDATA);
         }
-        return failWith(state, QStringLiteral("No video frame could be decoded from the input file"), AVERROR_INVALIDDATA);
+        return failWith(state, QStringLiteral("No video frame could be decoded from the input file"),
+                        AVERROR_INVALIDDATA);
     }
     if (!state.sessionOpen) {
-        return failWith(state, QStringLiteral("No audio could be decoded from the input file"), AVERROR_INVALIDDATA);
+        return failWith(state, QStringLiteral("No audio could be decoded from the input file"),
+                        AVERROR_INVALIDDATA);
     }
     if (!state.holdQueue.empty()) {
         if (const int result = flushHoldQueue(state); result < 0) {
@@ -295,25 +312,28 @@ void ItemTranscoder::logSummary(TranscodeState& state) const {
                            .arg(name));
     }
     if (state.framesRepeated || state.framesDropped) {
-        logLine(state, QStringLiteral("repeated %1 and dropped %2 video frames of \"%3\" for a constant frame rate of %4 fps")
-                           .arg(state.framesRepeated)
-                           .arg(state.framesDropped)
-                           .arg(name)
-                           .arg(av_q2d(state.frameRate)));
+        logLine(state,
+                QStringLiteral(
+                    "repeated %1 and dropped %2 video frames of \"%3\" for a constant frame rate of %4 fps")
+                    .arg(state.framesRepeated)
+                    .arg(state.framesDropped)
+                    .arg(name)
+                    .arg(av_q2d(state.frameRate)));
     }
     if (state.corrections || state.silenceAdded || state.trimmed) {
         const double rate = state.trackSampleRate > 0 ? state.trackSampleRate : 1;
-        logLine(state, QStringLiteral("corrected the audio position of \"%1\" %2 times by its timestamps (%3 s of "
-                                      "silence added, %4 s trimmed)")
-                           .arg(name)
-                           .arg(state.corrections)
-                           .arg(double(state.silenceAdded) / rate)
-                           .arg(double(state.trimmed) / rate));
+        logLine(state,
+                QStringLiteral("corrected the audio position of \"%1\" %2 times by its timestamps (%3 s of "
+                               "silence added, %4 s trimmed)")
+                    .arg(name)
+                    .arg(state.corrections)
+                    .arg(double(state.silenceAdded) / rate)
+                    .arg(double(state.trimmed) / rate));
     }
 }
 
-ItemResult ItemTranscoder::run(const QString& defaultOutputDirectory, ItemOutputPlan& plan, bool& outputsStarted,
-                               QString& error) {
+ItemResult ItemTranscoder::run(const QString& defaultOutputDirectory, ItemOutputPlan& plan,
+                               bool& outputsStarted, QString& error) {
     if (!checkScene(error) || !preparePlan(defaultOutputDirectory, plan, error)) {
         return ItemFailed;
     }
@@ -324,11 +344,13 @@ ItemResult ItemTranscoder::run(const QString& defaultOutputDirectory, ItemOutput
     }
     emit processor.itemOutputResolved(row, plan.mainOutput());
     if (plan.scriptedOutputs > 0) {
-        client.log(QStringLiteral("Orvanta: %1 file outputs of scene \"%2\" use JavaScript templates; their files are not "
-                                  "checked for existing files")
-                       .arg(plan.scriptedOutputs)
-                       .arg(QString::fromStdString(plan.scene->name))
-                       .toStdString());
+        client.log(
+            QStringLiteral(
+                "Orvanta: %1 file outputs of scene \"%2\" use JavaScript templates; their files are not "
+                "checked for existing files")
+                .arg(plan.scriptedOutputs)
+                .arg(QString::fromStdString(plan.scene->name))
+                .toStdString());
     }
     if (!openInput(error) || !chooseStreams(error) ||
         (videoStream && !openDecoder(videoStream, videoDecoder, "video", error)) ||
@@ -350,7 +372,8 @@ ItemResult ItemTranscoder::run(const QString& defaultOutputDirectory, ItemOutput
     // queued signals cheap.
     state.throughput = [this, &state, clock = QElapsedTimer(), percent = -1](std::int64_t frames,
                                                                              double mediaSeconds) mutable {
-        const int nowPercent = state.durationSeconds > 0 ? int(mediaSeconds / state.durationSeconds * 100.0) : 0;
+        const int nowPercent =
+            state.durationSeconds > 0 ? int(mediaSeconds / state.durationSeconds * 100.0) : 0;
         if (clock.isValid() && clock.elapsed() < ThroughputInterval && nowPercent == percent) {
             return;
         }

@@ -17,7 +17,8 @@ public:
     ItemTranscoder(BatchProcessor& processor, const QueueItem& item, int row, QuorvexPro::IClient& client,
                    std::function<bool()> stopRequested);
 
-    ItemResult run(const QString& defaultOutputDirectory, ItemOutputPlan& plan, bool& outputsStarted, QString& error);
+    ItemResult run(const QString& defaultOutputDirectory, ItemOutputPlan& plan, bool& outputsStarted,
+                   QString& error);
 
 private:
     bool checkScene(QString& error) const;

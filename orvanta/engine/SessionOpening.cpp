@@ -38,10 +38,13 @@ std::string fieldOrder(const AVFrame* frame, const AVCodecContext* decoder) {
     }
     switch (decoder->field_order) {
     case AV_FIELD_TT:
-    case AV_FIELD_BT: return "tff";
+    case AV_FIELD_BT:
+        return "tff";
     case AV_FIELD_BB:
-    case AV_FIELD_TB: return "bff";
-    default: return "progressive";
+    case AV_FIELD_TB:
+        return "bff";
+    default:
+        return "progressive";
     }
 }
 
@@ -63,7 +66,8 @@ int describeVideo(TranscodeState& state, const AVFrame* frame, QuorvexPro::Descr
     if (const int result = RepairLimits::checkFrameRate(state, rate); result < 0) {
         return result;
     }
-    AVRational aspect = av_guess_sample_aspect_ratio(state.input, state.videoStream, const_cast<AVFrame*>(frame));
+    AVRational aspect =
+        av_guess_sample_aspect_ratio(state.input, state.videoStream, const_cast<AVFrame*>(frame));
     if (aspect.num < 1 || aspect.den < 1) {
         aspect = AVRational{1, 1};
     }
@@ -92,7 +96,8 @@ int describeVideo(TranscodeState& state, const AVFrame* frame, QuorvexPro::Descr
     const auto transfer = frame ? frame->color_trc : decoder->color_trc;
     putName(track, Keys::ColorRange, av_color_range_name(range), range != AVCOL_RANGE_UNSPECIFIED);
     putName(track, Keys::ColorSpace, av_color_space_name(space), space != AVCOL_SPC_UNSPECIFIED);
-    putName(track, Keys::ColorPrimaries, av_color_primaries_name(primaries), primaries != AVCOL_PRI_UNSPECIFIED);
+    putName(track, Keys::ColorPrimaries, av_color_primaries_name(primaries),
+            primaries != AVCOL_PRI_UNSPECIFIED);
     putName(track, Keys::ColorTransfer, av_color_transfer_name(transfer), transfer != AVCOL_TRC_UNSPECIFIED);
     return 0;
 }
@@ -126,7 +131,8 @@ std::int64_t firstTimestamp(const TranscodeState& state, const AVFrame* videoFra
     if (videoFrame) {
         return videoFrame->best_effort_timestamp == AV_NOPTS_VALUE
                    ? AV_NOPTS_VALUE
-                   : av_rescale_q(videoFrame->best_effort_timestamp, state.videoStream->time_base, AV_TIME_BASE_Q);
+                   : av_rescale_q(videoFrame->best_effort_timestamp, state.videoStream->time_base,
+                                  AV_TIME_BASE_Q);
     }
     if (state.preOpenQueue.empty() || state.preOpenQueue.front()->best_effort_timestamp == AV_NOPTS_VALUE) {
         return AV_NOPTS_VALUE;

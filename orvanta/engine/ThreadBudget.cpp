@@ -24,6 +24,8 @@ int ThreadBudget::automaticItemsAtOnce(int itemCount, int cores) {
     return std::clamp(share, 1, std::clamp(itemCount, 1, int(Settings::MaxParallelThreadCount)));
 }
 
-int ThreadBudget::cores() { return std::max(1, QThread::idealThreadCount()); }
+int ThreadBudget::cores() {
+    return std::max(1, QThread::idealThreadCount());
+}
 
 } // namespace Orvanta

@@ -8,7 +8,8 @@ namespace Orvanta {
 struct ThreadBudget {
     // Decoders get at most this many threads; more made items slower.
     static constexpr int MaxDecoderThreads = 4;
-    // The cores one item keeps busy when its encoder sizes itself: how automatic parallelism divides the machine.
+    // The cores one item keeps busy when its encoder sizes itself: how automatic parallelism divides the
+    // machine.
     static constexpr int CoresPerItem = 4;
 
     int decoderThreads = MaxDecoderThreads;

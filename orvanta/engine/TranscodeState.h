@@ -63,9 +63,9 @@ struct TranscodeState {
     std::int64_t framesDropped = 0;
     FFmpeg::Frame lastWrittenFrame;
     bool flushAfterVideo = false;
-    bool lastPlacedLate = false;  // the last frame went one slot after the one its timestamp asks for
-    FFmpeg::Frame suspectFrame;   // a frame whose step waits for the next frame to confirm it
-    bool jumpConfirmed = false;   // the suspect is placed now, its step confirmed
+    bool lastPlacedLate = false; // the last frame went one slot after the one its timestamp asks for
+    FFmpeg::Frame suspectFrame;  // a frame whose step waits for the next frame to confirm it
+    bool jumpConfirmed = false;  // the suspect is placed now, its step confirmed
 
     // Audio conversion.
     int trackSampleRate = 0;
@@ -105,8 +105,8 @@ int failWith(TranscodeState& state, const QString& text, int code);
 // FFmpeg's text for an error code.
 QString ffmpegError(int code);
 // A negative result of the core as it is shown after "error ": the number, followed by its text when it is a
-// common system error or one of FFmpeg's own ("-28: No space left on device"). Other numbers are the core's own
-// and stay bare: its log says what they mean.
+// common system error or one of FFmpeg's own ("-28: No space left on device"). Other numbers are the core's
+// own and stay bare: its log says what they mean.
 QString coreResultText(int code);
 
 // Appends a new reference of an audio frame to a queue and adds its duration; "Out of memory" when it fails.
@@ -117,14 +117,14 @@ int queueAudioFrame(TranscodeState& state, std::deque<FFmpeg::Frame>& queue, std
 std::int64_t audioPosition(const TranscodeState& state);
 
 // Named constants of the timing rules.
-inline constexpr std::int64_t JumpThreshold = 10000000;        // 10 s
-inline constexpr std::int64_t HoldLimit = 3000000;             // 3 s of held audio
-inline constexpr std::int64_t AudioJumpTolerance = 100000;     // 0.1 s, after the first audio frame
-inline constexpr std::int64_t VideoToleranceWindow = 100000;   // 0.1 s worth of frames
-inline constexpr std::int64_t SmallAudioDeviation = 40000;     // 40 ms
+inline constexpr std::int64_t JumpThreshold = 10000000;      // 10 s
+inline constexpr std::int64_t HoldLimit = 3000000;           // 3 s of held audio
+inline constexpr std::int64_t AudioJumpTolerance = 100000;   // 0.1 s, after the first audio frame
+inline constexpr std::int64_t VideoToleranceWindow = 100000; // 0.1 s worth of frames
+inline constexpr std::int64_t SmallAudioDeviation = 40000;   // 40 ms
 inline constexpr std::int64_t MaxLoggedCorrections = 10;
 inline constexpr int SilenceBlockSamples = 4096;
-inline constexpr std::int64_t PreOpenAudioLimit = 10000000;    // 10 s of audio before a video frame
+inline constexpr std::int64_t PreOpenAudioLimit = 10000000; // 10 s of audio before a video frame
 inline constexpr AVRational FallbackFrameRate{25, 1};
 
 } // namespace Orvanta

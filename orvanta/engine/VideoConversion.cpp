@@ -19,9 +19,8 @@ constexpr int FilterTextBytes = 512;
 
 const std::int32_t* displayMatrix(const AVStream* stream) {
 #if LIBAVCODEC_VERSION_INT >= AV_VERSION_INT(60, 29, 100)
-    const AVPacketSideData* side = av_packet_side_data_get(stream->codecpar->coded_side_data,
-                                                           stream->codecpar->nb_coded_side_data,
-                                                           AV_PKT_DATA_DISPLAYMATRIX);
+    const AVPacketSideData* side = av_packet_side_data_get(
+        stream->codecpar->coded_side_data, stream->codecpar->nb_coded_side_data, AV_PKT_DATA_DISPLAYMATRIX);
     if (!side || side->size < DisplayMatrixBytes) {
         return nullptr;
     }
@@ -43,7 +42,9 @@ bool filterHasOption(const AVFilter* filter, const char* name) {
     return options && av_opt_find(&options, name, nullptr, 0, AV_OPT_SEARCH_FAKE_OBJ);
 }
 
-bool near(double theta, double angle) { return std::fabs(theta - angle) < 1.0; }
+bool near(double theta, double angle) {
+    return std::fabs(theta - angle) < 1.0;
+}
 
 QString pixelFormatName(int format) {
     const char* name = av_get_pix_fmt_name(AVPixelFormat(format));
@@ -61,8 +62,9 @@ int buildGraph(TranscodeState& state, const AVFrame* frame) {
     }
     const bool aspectKnown = frame->sample_aspect_ratio.num >= 1 && frame->sample_aspect_ratio.den >= 1;
     char arguments[FilterTextBytes] = {};
-    std::snprintf(arguments, sizeof(arguments), "video_size=%dx%d:pix_fmt=%d:time_base=%d/%d:pixel_aspect=%d/%d",
-                  frame->width, frame->height, frame->format, state.videoStream->time_base.num,
+    std::snprintf(arguments, sizeof(arguments),
+                  "video_size=%dx%d:pix_fmt=%d:time_base=%d/%d:pixel_aspect=%d/%d", frame->width,
+                  frame->height, frame->format, state.videoStream->time_base.num,
                   state.videoStream->time_base.den, aspectKnown ? frame->sample_aspect_ratio.num : 1,
                   aspectKnown ? frame->sample_aspect_ratio.den : 1);
     std::string source = arguments;
@@ -79,16 +81,17 @@ int buildGraph(TranscodeState& state, const AVFrame* frame) {
     if (result < 0) {
         return result;
     }
-    result = avfilter_graph_create_filter(&state.filterSink, avfilter_get_by_name("buffersink"), "out", nullptr,
-                                          nullptr, state.filterGraph.get());
+    result = avfilter_graph_create_filter(&state.filterSink, avfilter_get_by_name("buffersink"), "out",
+                                          nullptr, nullptr, state.filterGraph.get());
     if (result < 0) {
         return result;
     }
     char chain[FilterTextBytes] = {};
-    std::snprintf(chain, sizeof(chain), "scale=w=%d:h=%d,format=pix_fmts=%s", state.trackWidth, state.trackHeight,
-                  av_get_pix_fmt_name(AVPixelFormat(state.trackPixelFormat)));
+    std::snprintf(chain, sizeof(chain), "scale=w=%d:h=%d,format=pix_fmts=%s", state.trackWidth,
+                  state.trackHeight, av_get_pix_fmt_name(AVPixelFormat(state.trackPixelFormat)));
     // The rotation runs first, on the input's own size.
-    const std::string filters = state.rotationFilter.empty() ? std::string(chain) : state.rotationFilter + "," + chain;
+    const std::string filters =
+        state.rotationFilter.empty() ? std::string(chain) : state.rotationFilter + "," + chain;
 
     FFmpeg::FilterInOut outputs(avfilter_inout_alloc());
     FFmpeg::FilterInOut inputs(avfilter_inout_alloc());
@@ -106,7 +109,8 @@ int buildGraph(TranscodeState& state, const AVFrame* frame) {
     }
     AVFilterInOut* openInputs = inputs.release();
     AVFilterInOut* openOutputs = outputs.release();
-    result = avfilter_graph_parse_ptr(state.filterGraph.get(), filters.c_str(), &openInputs, &openOutputs, nullptr);
+    result = avfilter_graph_parse_ptr(state.filterGraph.get(), filters.c_str(), &openInputs, &openOutputs,
+                                      nullptr);
     // Parsing hands back what it did not link; both lists are freed here in every case.
     inputs.reset(openInputs);
     outputs.reset(openOutputs);
@@ -155,16 +159,19 @@ std::string rotationFilterFor(const AVStream* stream) {
 }
 
 int convertVideo(TranscodeState& state, const AVFrame* frame, FFmpeg::Frame& output) {
-    if (state.rotationFilter.empty() && frame->width == state.trackWidth && frame->height == state.trackHeight &&
-        frame->format == state.trackPixelFormat) {
+    if (state.rotationFilter.empty() && frame->width == state.trackWidth &&
+        frame->height == state.trackHeight && frame->format == state.trackPixelFormat) {
         output.reset(av_frame_clone(frame));
         return output ? 0 : failWith(state, QStringLiteral("Out of memory"), AVERROR(ENOMEM));
     }
-    const bool graphFits = state.filterGraph && state.graphPixelFormat != -1 && state.graphWidth == frame->width &&
-                           state.graphHeight == frame->height && state.graphPixelFormat == frame->format;
+    const bool graphFits = state.filterGraph && state.graphPixelFormat != -1 &&
+                           state.graphWidth == frame->width && state.graphHeight == frame->height &&
+                           state.graphPixelFormat == frame->format;
     if (!graphFits) {
-        const QString from =
-            QStringLiteral("%1x%2 %3").arg(frame->width).arg(frame->height).arg(pixelFormatName(frame->format));
+        const QString from = QStringLiteral("%1x%2 %3")
+                                 .arg(frame->width)
+                                 .arg(frame->height)
+                                 .arg(pixelFormatName(frame->format));
         const QString to = QStringLiteral("%1x%2 %3")
                                .arg(state.trackWidth)
                                .arg(state.trackHeight)
@@ -174,17 +181,22 @@ int convertVideo(TranscodeState& state, const AVFrame* frame, FFmpeg::Frame& out
             // A half-built graph is never used.
             state.graphPixelFormat = -1;
             return failWith(state,
-                            QStringLiteral("Cannot convert the video format %1 to %2 (%3)").arg(from, to, ffmpegError(result)),
+                            QStringLiteral("Cannot convert the video format %1 to %2 (%3)")
+                                .arg(from, to, ffmpegError(result)),
                             result);
         }
-        const QString rotation = state.rotationFilter.empty()
-                                     ? QString()
-                                     : QStringLiteral(" (rotation: %1)").arg(QString::fromStdString(state.rotationFilter));
-        logLine(state, QStringLiteral("Converting video %1 to the track format %2%3").arg(from, to, rotation));
+        const QString rotation =
+            state.rotationFilter.empty()
+                ? QString()
+                : QStringLiteral(" (rotation: %1)").arg(QString::fromStdString(state.rotationFilter));
+        logLine(state,
+                QStringLiteral("Converting video %1 to the track format %2%3").arg(from, to, rotation));
     }
-    int result = av_buffersrc_add_frame_flags(state.filterSource, const_cast<AVFrame*>(frame), AV_BUFFERSRC_FLAG_KEEP_REF);
+    int result = av_buffersrc_add_frame_flags(state.filterSource, const_cast<AVFrame*>(frame),
+                                              AV_BUFFERSRC_FLAG_KEEP_REF);
     if (result < 0) {
-        return failWith(state, QStringLiteral("Video conversion failed (%1)").arg(ffmpegError(result)), result);
+        return failWith(state, QStringLiteral("Video conversion failed (%1)").arg(ffmpegError(result)),
+                        result);
     }
     output.reset(av_frame_alloc());
     if (!output) {
@@ -192,7 +204,8 @@ int convertVideo(TranscodeState& state, const AVFrame* frame, FFmpeg::Frame& out
     }
     result = av_buffersink_get_frame(state.filterSink, output.get());
     if (result < 0) {
-        return failWith(state, QStringLiteral("Video conversion failed (%1)").arg(ffmpegError(result)), result);
+        return failWith(state, QStringLiteral("Video conversion failed (%1)").arg(ffmpegError(result)),
+                        result);
     }
     return 0;
 }

@@ -11,7 +11,9 @@
 namespace Orvanta {
 namespace {
 
-AVRational frameDuration(const TranscodeState& state) { return av_inv_q(state.frameRate); }
+AVRational frameDuration(const TranscodeState& state) {
+    return av_inv_q(state.frameRate);
+}
 
 std::int64_t usToFrameIndex(const TranscodeState& state, std::int64_t us) {
     return av_rescale_q_rnd(us, AV_TIME_BASE_Q, frameDuration(state), AV_ROUND_NEAR_INF);
@@ -27,14 +29,17 @@ int writeFrame(TranscodeState& state, const AVFrame* frame) {
     const int result = state.client->writeVideo(state.videoTrack, state.framesWritten, planes, lines);
     if (result < 0) {
         return failWith(state,
-                        QStringLiteral("Encoding failed at video frame %1 (error %2)").arg(state.framesWritten).arg(coreResultText(result)),
+                        QStringLiteral("Encoding failed at video frame %1 (error %2)")
+                            .arg(state.framesWritten)
+                            .arg(coreResultText(result)),
                         result);
     }
     return 0;
 }
 
 int queueBeforeSession(TranscodeState& state, const AVFrame* frame) {
-    if (const int result = queueAudioFrame(state, state.preOpenQueue, state.preOpenDuration, frame); result < 0) {
+    if (const int result = queueAudioFrame(state, state.preOpenQueue, state.preOpenDuration, frame);
+        result < 0) {
         return result;
     }
     if (state.videoStream && state.preOpenDuration <= PreOpenAudioLimit) {
@@ -112,10 +117,11 @@ int placeSuspect(TranscodeState& state, bool confirmed) {
     const std::int64_t asked =
         usToFrameIndex(state, frameTimeUs(state, suspect.get()) - state.origin + state.videoShift);
     const std::int64_t off = asked - state.framesWritten;
-    logLine(state, QStringLiteral("Video timestamp off by %1 frames at frame %2 and not followed by the next frame, "
-                                  "placed in sequence")
-                       .arg(off)
-                       .arg(state.framesWritten));
+    logLine(state,
+            QStringLiteral("Video timestamp off by %1 frames at frame %2 and not followed by the next frame, "
+                           "placed in sequence")
+                .arg(off)
+                .arg(state.framesWritten));
     return writeAt(state, suspect.get(), state.framesWritten);
 }
 
@@ -179,7 +185,8 @@ int writeAt(TranscodeState& state, const AVFrame* frame, std::int64_t target) {
         ++state.framesDropped;
         return 0;
     }
-    if (const int result = RepairLimits::checkRepeatedFrames(state, target - state.framesWritten); result < 0) {
+    if (const int result = RepairLimits::checkRepeatedFrames(state, target - state.framesWritten);
+        result < 0) {
         return result;
     }
     FFmpeg::Frame converted;
@@ -212,8 +219,8 @@ bool allowsDiscontinuities(const TranscodeState& state) {
     return state.input && (state.input->iformat->flags & AVFMT_TS_DISCONT);
 }
 
-bool isTimestampJump(const TranscodeState& state, std::int64_t difference, std::int64_t tolerance, bool atStart,
-                     std::int64_t otherLead) {
+bool isTimestampJump(const TranscodeState& state, std::int64_t difference, std::int64_t tolerance,
+                     bool atStart, std::int64_t otherLead) {
     if (allowsDiscontinuities(state)) {
         return difference > JumpThreshold || difference < -tolerance;
     }
@@ -231,14 +238,16 @@ std::int64_t videoTargetIndex(TranscodeState& state, const AVFrame* frame) {
     if (frame->best_effort_timestamp == AV_NOPTS_VALUE) {
         return state.framesWritten;
     }
-    const std::int64_t t = av_rescale_q(frame->best_effort_timestamp, state.videoStream->time_base, AV_TIME_BASE_Q);
+    const std::int64_t t =
+        av_rescale_q(frame->best_effort_timestamp, state.videoStream->time_base, AV_TIME_BASE_Q);
     if (state.origin == AV_NOPTS_VALUE) {
         state.origin = t - framesToUs(state, state.framesWritten);
     }
     const std::int64_t tolerance = toleranceUs(state);
     const std::int64_t now = framesToUs(state, state.framesWritten);
     const bool audioKnown = state.audioTrack >= 0 && state.audioStarted && state.trackSampleRate >= 1;
-    const std::int64_t audio = audioKnown ? av_rescale(audioPosition(state), 1000000, state.trackSampleRate) : AV_NOPTS_VALUE;
+    const std::int64_t audio =
+        audioKnown ? av_rescale(audioPosition(state), 1000000, state.trackSampleRate) : AV_NOPTS_VALUE;
     const std::int64_t lead = audioKnown ? audio - now : AV_NOPTS_VALUE;
     const bool atStart = state.framesWritten == 0;
 
@@ -250,8 +259,8 @@ std::int64_t videoTargetIndex(TranscodeState& state, const AVFrame* frame) {
     const bool adopted =
         jump && state.lastJumpPosition != AV_NOPTS_VALUE && state.lastJumpShift != state.videoShift &&
         std::llabs(now - state.lastJumpPosition) <= JumpThreshold &&
-        !isTimestampJump(state, framesToUs(state, targetFor(state.lastJumpShift) - state.framesWritten), tolerance,
-                         atStart, lead);
+        !isTimestampJump(state, framesToUs(state, targetFor(state.lastJumpShift) - state.framesWritten),
+                         tolerance, atStart, lead);
     if (!adopted && !atStart && !state.jumpConfirmed && allowsDiscontinuities(state) &&
         std::llabs(difference) > tolerance) {
         // One corrupted timestamp must not move the rest of the file: the next frame decides.
@@ -275,10 +284,12 @@ std::int64_t videoTargetIndex(TranscodeState& state, const AVFrame* frame) {
         }
         state.videoShift = state.origin + position - t;
         // The frame lands on the frame grid: record the shift it really gets, which the audio adopts.
-        state.videoShift = state.lastJumpShift = framesToUs(state, targetFor(state.videoShift)) - (t - state.origin);
+        state.videoShift = state.lastJumpShift =
+            framesToUs(state, targetFor(state.videoShift)) - (t - state.origin);
         state.lastJumpPosition = position;
-        outcome = targetFor(state.videoShift) > state.framesWritten ? QStringLiteral("continuing after the audio (at frame %1)")
-                                                                     : QStringLiteral("continuing without a gap");
+        outcome = targetFor(state.videoShift) > state.framesWritten
+                      ? QStringLiteral("continuing after the audio (at frame %1)")
+                      : QStringLiteral("continuing without a gap");
     }
     target = targetFor(state.videoShift);
     if (outcome.contains(QStringLiteral("%1"))) {

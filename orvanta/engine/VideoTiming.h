@@ -10,8 +10,8 @@ namespace Orvanta {
 int decodePacket(TranscodeState& state, AVCodecContext* decoder, const AVPacket* packet, bool isVideo);
 // Places one decoded video frame at its constant-rate index: dropped, written, or written after repeats.
 int placeVideoFrame(TranscodeState& state, const AVFrame* frame);
-// The output index a frame's timestamp asks for, with jumps absorbed into the video shift; HeldForConfirmation
-// for a step in a format with discontinuities that the next frame must confirm first.
+// The output index a frame's timestamp asks for, with jumps absorbed into the video shift;
+// HeldForConfirmation for a step in a format with discontinuities that the next frame must confirm first.
 std::int64_t videoTargetIndex(TranscodeState& state, const AVFrame* frame);
 inline constexpr std::int64_t HeldForConfirmation = INT64_MIN;
 // Writes a frame at an output index: a frame one slot late takes the next one, earlier ones are dropped,
@@ -20,8 +20,8 @@ int writeAt(TranscodeState& state, const AVFrame* frame, std::int64_t target);
 // The demuxer's formats that allow timestamp discontinuities (transport streams).
 bool allowsDiscontinuities(const TranscodeState& state);
 // The jump test shared by both streams; difference and tolerance in microseconds, lead of the other stream.
-bool isTimestampJump(const TranscodeState& state, std::int64_t difference, std::int64_t tolerance, bool atStart,
-                     std::int64_t otherLead);
+bool isTimestampJump(const TranscodeState& state, std::int64_t difference, std::int64_t tolerance,
+                     bool atStart, std::int64_t otherLead);
 // Frame count to microseconds at the session's frame rate.
 std::int64_t framesToUs(const TranscodeState& state, std::int64_t frames);
 

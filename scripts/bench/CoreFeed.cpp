@@ -35,13 +35,17 @@ int main(int argc, char** argv) {
     }
     std::ifstream video(argv[6], std::ios::binary);
     std::ifstream audio(argv[7], std::ios::binary);
-    const QuorvexPro::SessionRecord record{
-        {{Keys::Filename, std::string(argv[8])}},
-        {{{Keys::Type, std::string("video")}, {Keys::Width, std::int64_t(width)}, {Keys::Height, std::int64_t(height)},
-          {Keys::Format, std::string("yuv420p")}, {Keys::TimebaseNum, std::int64_t(1)},
-          {Keys::TimebaseDen, std::int64_t(fps)}},
-         {{Keys::Type, std::string("audio")}, {Keys::SamplingRate, std::int64_t(48000)},
-          {Keys::Format, std::string("flt")}, {Keys::ChannelLayout, std::string("stereo")}}}};
+    const QuorvexPro::SessionRecord record{{{Keys::Filename, std::string(argv[8])}},
+                                           {{{Keys::Type, std::string("video")},
+                                             {Keys::Width, std::int64_t(width)},
+                                             {Keys::Height, std::int64_t(height)},
+                                             {Keys::Format, std::string("yuv420p")},
+                                             {Keys::TimebaseNum, std::int64_t(1)},
+                                             {Keys::TimebaseDen, std::int64_t(fps)}},
+                                            {{Keys::Type, std::string("audio")},
+                                             {Keys::SamplingRate, std::int64_t(48000)},
+                                             {Keys::Format, std::string("flt")},
+                                             {Keys::ChannelLayout, std::string("stereo")}}}};
 
     const auto start = std::chrono::steady_clock::now();
     if (client->open(record) < 0) {
@@ -52,8 +56,8 @@ int main(int argc, char** argv) {
     const std::size_t audioBytesPerFrame = std::size_t(48000 / fps) * 2 * sizeof(float);
     std::vector<std::uint8_t> frame(frameBytes);
     std::vector<std::uint8_t> samples(audioBytesPerFrame);
-    for (std::int64_t index = 0; video.read(reinterpret_cast<char*>(frame.data()), std::streamsize(frameBytes));
-         ++index) {
+    for (std::int64_t index = 0;
+         video.read(reinterpret_cast<char*>(frame.data()), std::streamsize(frameBytes)); ++index) {
         const QuorvexPro::Planes planes{frame.data(), frame.data() + width * height,
                                         frame.data() + width * height * 5 / 4};
         const QuorvexPro::LineSizes lines{width, width / 2, width / 2};

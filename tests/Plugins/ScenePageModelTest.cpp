@@ -123,14 +123,16 @@ class DesignerCommandLine : public testing::TestWithParam<CommandLineCase> {};
 
 // What the system's CommandLineToArgvW splits back into exactly the arguments given.
 TEST_P(DesignerCommandLine, SplitsBackUnchanged) {
-    EXPECT_EQ(DesignerProcess::windowsCommandLine("C:\\Q\\Designer.exe", GetParam().arguments), GetParam().line);
+    EXPECT_EQ(DesignerProcess::windowsCommandLine("C:\\Q\\Designer.exe", GetParam().arguments),
+              GetParam().line);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DesignerCommandLine,
     testing::Values(CommandLineCase{{}, R"x("C:\Q\Designer.exe")x"},
                     CommandLineCase{{"--", "AAC"}, R"x("C:\Q\Designer.exe" -- AAC)x"},
-                    CommandLineCase{{"--", "H.264 MP4 (AAC)"}, R"x("C:\Q\Designer.exe" -- "H.264 MP4 (AAC)")x"},
+                    CommandLineCase{{"--", "H.264 MP4 (AAC)"},
+                                    R"x("C:\Q\Designer.exe" -- "H.264 MP4 (AAC)")x"},
                     CommandLineCase{{""}, R"x("C:\Q\Designer.exe" "")x"},
                     CommandLineCase{{"say \"hi\""}, R"x("C:\Q\Designer.exe" "say \"hi\"")x"},
                     CommandLineCase{{"C:\\Program Files\\"}, R"x("C:\Q\Designer.exe" "C:\Program Files\\")x"},

@@ -13,13 +13,15 @@
 namespace {
 
 const std::string missingDependencies =
-    "Unable to start Quorvex Pro.\n\nMost likely one (or more) library dependencies are missing. If you didn't "
+    "Unable to start Quorvex Pro.\n\nMost likely one (or more) library dependencies are missing. If you "
+    "didn't "
     "install FFmpeg yet please follow these steps:\n\n1. Go to " QUORVEXPRO_FFMPEG_DOWNLOAD_URL
     "\n2. Download and install an MSI installer of your choice\n3. Restart Adobe Audition\n\nThank you.";
-const std::string incompatible = "Unable to start Quorvex Pro.\n\nThis plugin is not compatible with the Quorvex "
-                                 "Pro version you have installed. Please reinstall Quorvex Pro.";
-const std::string notCreated =
-    "Unable to start Quorvex Pro.\n\nThe Quorvex Pro core could not be created. Please reinstall Quorvex Pro.";
+const std::string incompatible =
+    "Unable to start Quorvex Pro.\n\nThis plugin is not compatible with the Quorvex "
+    "Pro version you have installed. Please reinstall Quorvex Pro.";
+const std::string notCreated = "Unable to start Quorvex Pro.\n\nThe Quorvex Pro core could not be created. "
+                               "Please reinstall Quorvex Pro.";
 
 class ScopedLocalAppData {
 public:
@@ -32,7 +34,9 @@ struct FailureCase {
     std::string expectedPrefix;
 };
 
-void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.core; }
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.core;
+}
 
 class AmioStartFailure : public testing::TestWithParam<FailureCase> {};
 
@@ -49,10 +53,11 @@ INSTANTIATE_TEST_SUITE_P(
     Table, AmioStartFailure,
     testing::Values(FailureCase{"nullfactory", notCreated}, FailureCase{"throwingfactory", notCreated},
                     FailureCase{"version3", incompatible}, FailureCase{"version5", incompatible},
-                    FailureCase{"initfails",
-                                "Unable to start Quorvex Pro.\n\nThe Quorvex Pro core could not be initialized. "
-                                "The Quorvex Pro log file explains why. Log files are stored in "
-                                "/tmp/orvanta-local/QuorvexPro/logs."}),
+                    FailureCase{
+                        "initfails",
+                        "Unable to start Quorvex Pro.\n\nThe Quorvex Pro core could not be initialized. "
+                        "The Quorvex Pro log file explains why. Log files are stored in "
+                        "/tmp/orvanta-local/QuorvexPro/logs."}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.core); });
 
 TEST(AmioStart, ExactTextsForWholeMessages) {

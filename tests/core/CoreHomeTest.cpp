@@ -19,7 +19,9 @@ struct HomeCase {
     std::string expected;                   // "<default>" for the built-in home
 };
 
-void PrintTo(const HomeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const HomeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CoreHomeLookup : public testing::TestWithParam<HomeCase> {};
 
@@ -54,7 +56,9 @@ struct EnvironmentFileCase {
     std::optional<std::string> expected;
 };
 
-void PrintTo(const EnvironmentFileCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const EnvironmentFileCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class EnvironmentFile : public testing::TestWithParam<EnvironmentFileCase> {};
 
@@ -65,7 +69,8 @@ TEST_P(EnvironmentFile, FindsTheValue) {
 INSTANTIATE_TEST_SUITE_P(
     Table, EnvironmentFile,
     testing::Values(EnvironmentFileCase{"plain", "PATH=/bin\nQUORVEXPRO_HOME=/opt/q\n", "/opt/q"},
-                    EnvironmentFileCase{"doubleQuoted", "QUORVEXPRO_HOME=\"/opt/with space\"", "/opt/with space"},
+                    EnvironmentFileCase{"doubleQuoted", "QUORVEXPRO_HOME=\"/opt/with space\"",
+                                        "/opt/with space"},
                     EnvironmentFileCase{"singleQuoted", "QUORVEXPRO_HOME='/opt/q'", "/opt/q"},
                     EnvironmentFileCase{"exported", "export QUORVEXPRO_HOME=/opt/q", "/opt/q"},
                     EnvironmentFileCase{"emptyValue", "QUORVEXPRO_HOME=\n", ""},

@@ -19,12 +19,13 @@ public:
     static constexpr std::uint32_t ImportTable = 0x400;
     static constexpr std::uint32_t Names = 0x600;
 
-    explicit PeImage(const std::vector<std::string>& libraries) : bytes(0x800, 0) {
+    explicit PeImage(const std::vector<std::string>& libraries)
+        : bytes(0x800, 0) {
         put16(0, 0x5A4D);
         put32(0x3C, NewHeader);
         put32(NewHeader, 0x00004550);
-        put16(NewHeader + 4, 0x8664);       // machine
-        put16(NewHeader + 4 + 16, 240);     // optional header size
+        put16(NewHeader + 4, 0x8664);   // machine
+        put16(NewHeader + 4 + 16, 240); // optional header size
         put16(OptionalHeader, 0x20B);
         put32(OptionalHeader + 120, ImportTable);
         put32(OptionalHeader + 124, std::uint32_t(20 * (libraries.size() + 1)));
@@ -57,7 +58,9 @@ struct BrokenImage {
     void (*breakIt)(PeImage&);
 };
 
-void PrintTo(const BrokenImage& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BrokenImage& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ImportWalkRefuses : public testing::TestWithParam<BrokenImage> {};
 
@@ -123,11 +126,12 @@ TEST(ImportWalk, CapsTheNumberOfImports) {
 }
 
 TEST(PathDirectories, KeepsNonEmptyAbsolutePiecesWithoutQuotes) {
-    const std::wstring path = L"C:\\Windows;;relative\\dir;\"D:\\Program Files\\FFmpeg\\bin\";\\\\server\\share;"
-                              L"\\rooted;E:/forward;F:";
+    const std::wstring path =
+        L"C:\\Windows;;relative\\dir;\"D:\\Program Files\\FFmpeg\\bin\";\\\\server\\share;"
+        L"\\rooted;E:/forward;F:";
     EXPECT_EQ(CoreAccess::absolutePathDirectories(path),
-              (std::vector<std::wstring>{L"C:\\Windows", L"D:\\Program Files\\FFmpeg\\bin", L"\\\\server\\share",
-                                         L"E:/forward"}));
+              (std::vector<std::wstring>{L"C:\\Windows", L"D:\\Program Files\\FFmpeg\\bin",
+                                         L"\\\\server\\share", L"E:/forward"}));
 }
 
 TEST(PathDirectories, EmptyPathGivesNothing) {

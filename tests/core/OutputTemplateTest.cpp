@@ -14,12 +14,15 @@ struct TemplateCase {
     std::optional<std::string> expected;
 };
 
-void PrintTo(const TemplateCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const TemplateCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class OutputTemplateResolution : public testing::TestWithParam<TemplateCase> {};
 
 TEST_P(OutputTemplateResolution, AgainstTheOutputFile) {
-    const auto resolved = SceneNodes::resolveOutputTemplate(GetParam().fileNameTemplate, "/media/out/Clip 1.mp4");
+    const auto resolved =
+        SceneNodes::resolveOutputTemplate(GetParam().fileNameTemplate, "/media/out/Clip 1.mp4");
     if (GetParam().expected) {
         ASSERT_TRUE(resolved.has_value());
         EXPECT_EQ(resolved->string(), *GetParam().expected);
@@ -36,7 +39,8 @@ INSTANTIATE_TEST_SUITE_P(
         TemplateCase{"absolute", "${OutputFile.Absolute}", "/media/out/Clip 1.mp4"},
         TemplateCase{"parts", "${OutputFile.Path}/${OutputFile.Name}_proxy.${OutputFile.Extension}",
                      "/media/out/Clip 1_proxy.mp4"},
-        TemplateCase{"partsInParentheses", "$(OutputFile.Path)/$(OutputFile.Name).mov", "/media/out/Clip 1.mov"},
+        TemplateCase{"partsInParentheses", "$(OutputFile.Path)/$(OutputFile.Name).mov",
+                     "/media/out/Clip 1.mov"},
         TemplateCase{"relativeGoesBesideTheOutput", "${OutputFile.Name}.wav", "/media/out/Clip 1.wav"},
         TemplateCase{"otherFolder", "/archive/${OutputFile.Name}.mkv", "/archive/Clip 1.mkv"},
         TemplateCase{"subfolder", "proxies/${OutputFile.Name}.mp4", "/media/out/proxies/Clip 1.mp4"},
@@ -48,8 +52,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<TemplateCase>& info) { return std::string(info.param.name); });
 
 TEST(OutputTemplate, FileWithoutExtensionGivesAnEmptyExtension) {
-    EXPECT_EQ(SceneNodes::resolveOutputTemplate("${OutputFile.Name}.${OutputFile.Extension}x", "/a/b")->string(),
-              "/a/b.x");
+    EXPECT_EQ(
+        SceneNodes::resolveOutputTemplate("${OutputFile.Name}.${OutputFile.Extension}x", "/a/b")->string(),
+        "/a/b.x");
 }
 
 struct InsideCase {

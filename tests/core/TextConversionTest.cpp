@@ -14,7 +14,9 @@ struct ConversionCase {
     std::string expected;
 };
 
-void PrintTo(const ConversionCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ConversionCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Utf16ToUtf8 : public testing::TestWithParam<ConversionCase> {};
 
@@ -24,11 +26,14 @@ TEST_P(Utf16ToUtf8, Converts) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Utf16ToUtf8,
-    testing::Values(ConversionCase{"ascii", u"C:\\Users\\me\\AppData\\Local", "C:\\Users\\me\\AppData\\Local"},
+    testing::Values(ConversionCase{"ascii", u"C:\\Users\\me\\AppData\\Local",
+                                   "C:\\Users\\me\\AppData\\Local"},
                     ConversionCase{"twoBytes", u"J\u00f6rg", "J\xc3\xb6rg"},
                     ConversionCase{"threeBytes", u"\u20ac", "\xe2\x82\xac"},
                     ConversionCase{"surrogatePair", u"\U0001F3AC", "\xf0\x9f\x8e\xac"},
-                    ConversionCase{"loneHigh", std::u16string{u'a', char16_t(0xD83C), u'b'}, "a\xef\xbf\xbd" "b"},
+                    ConversionCase{"loneHigh", std::u16string{u'a', char16_t(0xD83C), u'b'},
+                                   "a\xef\xbf\xbd"
+                                   "b"},
                     ConversionCase{"loneLow", std::u16string{char16_t(0xDF2C)}, "\xef\xbf\xbd"},
                     ConversionCase{"highAtEnd", std::u16string{u'x', char16_t(0xD800)}, "x\xef\xbf\xbd"},
                     ConversionCase{"reversedPair", std::u16string{char16_t(0xDC00), char16_t(0xD800)},
@@ -39,7 +44,9 @@ INSTANTIATE_TEST_SUITE_P(
 class Utf8ToUtf16 : public testing::TestWithParam<ConversionCase> {};
 
 // The same table read backwards where it is well-formed, then malformed UTF-8.
-TEST_P(Utf8ToUtf16, Converts) { EXPECT_EQ(Platform::utf8ToUtf16(GetParam().expected), GetParam().input); }
+TEST_P(Utf8ToUtf16, Converts) {
+    EXPECT_EQ(Platform::utf8ToUtf16(GetParam().expected), GetParam().input);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Utf8ToUtf16,

@@ -28,7 +28,9 @@ struct FailureCase {
     MessageEncoding encoding;
 };
 
-void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.core; }
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.core;
+}
 
 class VegasStartFailure : public testing::TestWithParam<FailureCase> {};
 
@@ -52,7 +54,8 @@ TEST_P(VegasStartFailure, ShowsItsMessageAndDropsTheClient) {
 }
 
 const std::string missingDependencies =
-    "Unable to start Quorvex Pro.\n\nMost likely one (or more) library dependencies are missing. If you didn't "
+    "Unable to start Quorvex Pro.\n\nMost likely one (or more) library dependencies are missing. If you "
+    "didn't "
     "install FFmpeg yet please follow these steps:\n\n1. Go to " QUORVEXPRO_FFMPEG_DOWNLOAD_URL
     "\n2. Download and install an MSI installer of your choice\n3. Restart this application\n\nThank you.";
 
@@ -65,25 +68,30 @@ INSTANTIATE_TEST_SUITE_P(
                     MessageEncoding::Wide},
         FailureCase{"notalibrary", "Quorvex Pro for VEGAS Pro", missingDependencies, MessageIcon::Warning,
                     MessageEncoding::Wide},
-        FailureCase{"nullfactory", "Quorvex Pro for VEGAS Pro",
-                    "Unable to start Quorvex Pro.\n\nWe were able to load all depending libraries, but not to "
-                    "create an instance. Calling the factory returned a NULL object",
-                    MessageIcon::Error, MessageEncoding::Wide},
+        FailureCase{
+            "nullfactory", "Quorvex Pro for VEGAS Pro",
+            "Unable to start Quorvex Pro.\n\nWe were able to load all depending libraries, but not to "
+            "create an instance. Calling the factory returned a NULL object",
+            MessageIcon::Error, MessageEncoding::Wide},
         FailureCase{"throwingfactory", "Quorvex Pro",
                     "Unable to start Quorvex Pro.\n\nAn exception was raised when executing the factory.\n\n"
                     "Reason: test core refuses to create a client",
                     MessageIcon::Error, MessageEncoding::EightBit},
-        FailureCase{"version3", "Quorvex Pro for VEGAS Pro",
-                    "Unable to start Quorvex Pro.\n\nThis plugin is not compatible with the Quorvex Pro version you "
-                    "have installed.",
-                    MessageIcon::Error, MessageEncoding::Wide},
-        FailureCase{"version5", "Quorvex Pro for VEGAS Pro",
-                    "Unable to start Quorvex Pro.\n\nThis plugin is not compatible with the Quorvex Pro version you "
-                    "have installed.",
-                    MessageIcon::Error, MessageEncoding::Wide},
-        FailureCase{"initfails", "QuorvexPro", "Quorvex Pro Plugin :: Initialization failed!", MessageIcon::None,
-                    MessageEncoding::EightBit}),
-    [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.core == std::string("does-not-exist") ? "missing" : info.param.core); });
+        FailureCase{
+            "version3", "Quorvex Pro for VEGAS Pro",
+            "Unable to start Quorvex Pro.\n\nThis plugin is not compatible with the Quorvex Pro version you "
+            "have installed.",
+            MessageIcon::Error, MessageEncoding::Wide},
+        FailureCase{
+            "version5", "Quorvex Pro for VEGAS Pro",
+            "Unable to start Quorvex Pro.\n\nThis plugin is not compatible with the Quorvex Pro version you "
+            "have installed.",
+            MessageIcon::Error, MessageEncoding::Wide},
+        FailureCase{"initfails", "QuorvexPro", "Quorvex Pro Plugin :: Initialization failed!",
+                    MessageIcon::None, MessageEncoding::EightBit}),
+    [](const testing::TestParamInfo<FailureCase>& info) {
+        return std::string(info.param.core == std::string("does-not-exist") ? "missing" : info.param.core);
+    });
 
 TEST(VegasStart, Vegas18UsesItsOwnInitFailureTitle) {
     ScopedCoreHome home(testCoreHome("initfails"));

@@ -335,7 +335,8 @@ private slots:
         QTest::newRow("unknown scene") << QStringList{"--scene", "nope", "x.mkv"} << QString(REFCORE_HOME)
                                        << 2 << "There is no scene \"nope\"";
         QTest::newRow("parallel neither number nor auto")
-            << QStringList{"--scene", "fast", "--parallel", "many", "x.mkv"} << QString(REFCORE_HOME) << 2 << "or auto";
+            << QStringList{"--scene", "fast", "--parallel", "many", "x.mkv"} << QString(REFCORE_HOME) << 2
+            << "or auto";
         QTest::newRow("no core") << QStringList{"--list-scenes"} << QDir(work.path()).filePath("nowhere") << 2
                                  << "Unable to load the Quorvex Pro library.";
         QTest::newRow("slice out of range") << QStringList{"--scene", "fast", "--slice", "3/3", "x.mkv"}
@@ -408,21 +409,25 @@ private slots:
     }
 
     void parallelAutoRunsEveryFile() {
-        const QString input = fixtures->make("auto.mkv", {"-f", "lavfi", "-t", "1", "-i", "testsrc2=size=160x120:rate=25",
-                                                          "-c:v", "libx264", "-preset", "ultrafast"});
+        const QString input =
+            fixtures->make("auto.mkv", {"-f", "lavfi", "-t", "1", "-i", "testsrc2=size=160x120:rate=25",
+                                        "-c:v", "libx264", "-preset", "ultrafast"});
         const QString outputs = QDir(work.path()).filePath("auto");
         QString out;
-        QCOMPARE(runCli({"--scene", "fast", "--output-dir", outputs, "--parallel", "auto", input, input, input}, &out), 0);
+        QCOMPARE(
+            runCli({"--scene", "fast", "--output-dir", outputs, "--parallel", "auto", input, input, input},
+                   &out),
+            0);
         QCOMPARE(QDir(outputs).entryList(QDir::Files).size(), 3);
         QVERIFY2(out.contains("Successful: 3, Failed: 0"), qPrintable(out));
     }
 
-    // The output cannot grow past a few kilobytes: the core's encoder fails on its own thread, and the item must
-    // still fail with the encoding error and leave nothing behind.
+    // The output cannot grow past a few kilobytes: the core's encoder fails on its own thread, and the item
+    // must still fail with the encoding error and leave nothing behind.
     void encoderFailureReachesTheItemError() {
-        const QString input = fixtures->make("noise.mkv", {"-f", "lavfi", "-t", "2", "-i", "testsrc2=size=320x240:rate=25",
-                                                           "-vf", "noise=alls=100:allf=t", "-c:v", "libx264", "-preset",
-                                                           "ultrafast", "-crf", "0"});
+        const QString input = fixtures->make(
+            "noise.mkv", {"-f", "lavfi", "-t", "2", "-i", "testsrc2=size=320x240:rate=25", "-vf",
+                          "noise=alls=100:allf=t", "-c:v", "libx264", "-preset", "ultrafast", "-crf", "0"});
         QVERIFY(!input.isEmpty());
         const QString outputs = QDir(work.path()).filePath("full");
         QDir().mkpath(outputs);
@@ -675,18 +680,21 @@ private slots:
         const QString outputs = QDir(work.path()).filePath("same-name");
         QCOMPARE(cli({"--scene", "fast", "--output-dir", outputs, inputs[0]}).exitCode, 0);
 
-        CliRun run = cli({"--scene", "fast", "--output-dir", outputs, "--skip-existing", "--json", inputs[0], inputs[1]});
+        CliRun run = cli(
+            {"--scene", "fast", "--output-dir", outputs, "--skip-existing", "--json", inputs[0], inputs[1]});
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(filesOf(eventsNamed(run.events, "skipped")), QStringList{inputs[0]});
         QCOMPARE(eventsNamed(run.events, "completed").value(0)["output"].toString(),
                  QDir(outputs).filePath("short (1).mp4"));
 
-        run = cli({"--scene", "fast", "--output-dir", outputs, "--skip-existing", "--json", inputs[0], inputs[1]});
+        run = cli(
+            {"--scene", "fast", "--output-dir", outputs, "--skip-existing", "--json", inputs[0], inputs[1]});
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(filesOf(eventsNamed(run.events, "skipped")), inputs);
         QCOMPARE(eventsNamed(run.events, "skipped").value(1)["outputs"].toArray().toVariantList(),
                  QVariantList{QDir(outputs).filePath("short (1).mp4")});
-        QCOMPARE(QDir(outputs).entryList(QDir::Files, QDir::Name), (QStringList{"short (1).mp4", "short.mp4"}));
+        QCOMPARE(QDir(outputs).entryList(QDir::Files, QDir::Name),
+                 (QStringList{"short (1).mp4", "short.mp4"}));
     }
 
     void filesFromAndSlices_data() {

@@ -183,14 +183,22 @@ private slots:
         QTest::addColumn<QString>("trouble");
         QTest::addColumn<QString>("parallel");
         QTest::addColumn<QString>("error");
-        const QString crashed = "The core crashed while encoding the item: its worker process ended by signal 6 (Aborted)";
-        QTest::newRow("crash, one after another") << "crashinwrite" << "crash" << "1" << crashed;
-        QTest::newRow("crash, in parallel") << "crashinwrite" << "crash" << "3" << crashed;
-        QTest::newRow("hang") << "hanginwrite" << "hang" << "1"
+        const QString crashed =
+            "The core crashed while encoding the item: its worker process ended by signal 6 (Aborted)";
+        QTest::newRow("crash, one after another") << "crashinwrite"
+                                                  << "crash"
+                                                  << "1" << crashed;
+        QTest::newRow("crash, in parallel") << "crashinwrite"
+                                            << "crash"
+                                            << "3" << crashed;
+        QTest::newRow("hang") << "hanginwrite"
+                              << "hang"
+                              << "1"
                               << "The core made no progress for 2 s; the item's worker process was ended";
     }
 
-    // Only the item whose core call crashes or hangs fails; the others are encoded, and nothing of it is left.
+    // Only the item whose core call crashes or hangs fails; the others are encoded, and nothing of it is
+    // left.
     void isolatedItems() {
         QFETCH(QString, core);
         QFETCH(QString, trouble);
@@ -203,8 +211,8 @@ private slots:
             files.append(path);
         }
         const QString outputs = outputFolder("isolated-" + core + "-" + parallel);
-        const Run run = runCli(core, QStringList{"--scene", "Test", "--isolate", "--item-timeout", "2", "--parallel",
-                                                 parallel, "--output-dir", outputs} +
+        const Run run = runCli(core, QStringList{"--scene", "Test", "--isolate", "--item-timeout", "2",
+                                                 "--parallel", parallel, "--output-dir", outputs} +
                                          files);
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.err.contains(error), qPrintable(run.err));

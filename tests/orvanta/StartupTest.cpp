@@ -1,14 +1,14 @@
-#include "app/MainWindow.h"
 #include "app/Startup.h"
+#include "app/MainWindow.h"
 
 #include "support/FakeEnvironmentStore.h"
 #include "support/TestCores.h"
 
 #include <QApplication>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QDir>
 #include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -33,8 +33,8 @@ public:
         timer.start(10);
     }
 
-    std::optional<SeenBox> box;        // the first box
-    QStringList laterBoxes;            // titles of the boxes after it
+    std::optional<SeenBox> box; // the first box
+    QStringList laterBoxes;     // titles of the boxes after it
     QString windowTitle;
     QSize windowSize;
     bool windowHadClient = false;
@@ -93,29 +93,33 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("exitCode");
 
-        QTest::newRow("empty home") << QString() << QString("")
-                                    << "Unable to load Quorvex Pro.\n\nPlease make sure the QUORVEXPRO_HOME "
-                                       "environment variable is set to the directory where the library is located."
-                                    << -1;
-        const QString loadText = "Unable to load the Quorvex Pro library.\n\nPlease verify that the Core library and "
-                                 "its dependencies are installed correctly.";
+        QTest::newRow("empty home")
+            << QString() << QString("")
+            << "Unable to load Quorvex Pro.\n\nPlease make sure the QUORVEXPRO_HOME "
+               "environment variable is set to the directory where the library is located."
+            << -1;
+        const QString loadText =
+            "Unable to load the Quorvex Pro library.\n\nPlease verify that the Core library and "
+            "its dependencies are installed correctly.";
         QTest::newRow("no library") << "does-not-exist" << QString() << loadText << -1;
         QTest::newRow("not a library") << "notalibrary" << QString() << loadText << -1;
         QTest::newRow("no createInstance") << "nofactory" << QString() << loadText << -1;
-        QTest::newRow("null factory") << "nullfactory" << QString() << "Unable to create a Quorvex Pro instance." << -1;
-        QTest::newRow("throwing factory") << "throwingfactory" << QString()
-                                          << "Unable to create a Quorvex Pro instance." << -1;
+        QTest::newRow("null factory")
+            << "nullfactory" << QString() << "Unable to create a Quorvex Pro instance." << -1;
+        QTest::newRow("throwing factory")
+            << "throwingfactory" << QString() << "Unable to create a Quorvex Pro instance." << -1;
         QTest::newRow("init -5") << "initfails" << QString() << "Quorvex Pro initialization failed." << -5;
         QTest::newRow("relative stored home")
             << QString() << QString("testcores/good")
-            << loadText + "\n\nReason: the core's home \"testcores/good\" (QUORVEXPRO_HOME) is a relative path; it "
-                          "must name a folder from its root."
+            << loadText +
+                   "\n\nReason: the core's home \"testcores/good\" (QUORVEXPRO_HOME) is a relative path; it "
+                   "must name a folder from its root."
             << -1;
-        QTest::newRow("event throws at start")
-            << "throwingevent" << QString()
-            << "Quorvex Pro initialization failed.\n\nThe core raised an exception: test core refuses the event "
-               "\"errorLogWindow\""
-            << -1;
+        QTest::newRow("event throws at start") << "throwingevent" << QString()
+                                               << "Quorvex Pro initialization failed.\n\nThe core raised an "
+                                                  "exception: test core refuses the event "
+                                                  "\"errorLogWindow\""
+                                               << -1;
     }
 
     void failures() {
@@ -126,7 +130,8 @@ private slots:
 
         const std::string home = core.isNull() ? std::string() : testCoreHome(core.toStdString());
         ScopedCoreHome environment(core.isNull() ? nullptr : home.c_str());
-        const FakeEnvironmentStore store(stored.isNull() ? std::nullopt : std::optional(stored.toStdString()));
+        const FakeEnvironmentStore store(stored.isNull() ? std::nullopt
+                                                         : std::optional(stored.toStdString()));
         StartupWatcher watcher;
 
         const int result = Orvanta::Startup::run(*qApp, store);
@@ -154,8 +159,9 @@ private slots:
         QCOMPARE(Orvanta::Startup::run(*qApp, FakeEnvironmentStore()), 0);
         QVERIFY(watcher.box.has_value());
         QCOMPARE(watcher.box->title, QString("No Scenes Available"));
-        QCOMPARE(watcher.box->text, QString("No scenes available. Please create a scene using the \"+\" button in "
-                                            "each queue item's Scene column."));
+        QCOMPARE(watcher.box->text,
+                 QString("No scenes available. Please create a scene using the \"+\" button in "
+                         "each queue item's Scene column."));
         QCOMPARE(watcher.windowTitle, QString("Orvanta"));
         // 1000 x 600, shrunk only on a screen smaller than that (the offscreen platform's is 800 x 600).
         const QSize available = QGuiApplication::primaryScreen()->availableGeometry().size();

@@ -10,7 +10,7 @@
 struct ProbedStream {
     bool present = false;
     std::string codec;
-    std::string format; // pixel or sample format
+    std::string format;     // pixel or sample format
     std::string colorRange; // FFmpeg's names, empty when unspecified
     std::string colorSpace; // as the decoder reads it, empty when unspecified
     std::string fieldOrder; // "progressive", "tt", "bb", "tb", "bt" or empty

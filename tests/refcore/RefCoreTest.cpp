@@ -17,9 +17,9 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <random>
 #include <mutex>
 #include <ostream>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -93,7 +93,10 @@ const char* const TestScenes = R"json({
 
 class ScopedEnvironment {
 public:
-    ScopedEnvironment(const char* name, const std::string& value) : name(name) { setenv(name, value.c_str(), 1); }
+    ScopedEnvironment(const char* name, const std::string& value)
+        : name(name) {
+        setenv(name, value.c_str(), 1);
+    }
     ~ScopedEnvironment() { unsetenv(name); }
 
 private:
@@ -106,10 +109,14 @@ void writeFile(const std::filesystem::path& path, const std::string& text) {
 }
 
 Description videoTrack(const char* format = "yuv420p") {
-    return {{Keys::Type, std::string("video")},     {Keys::Width, std::int64_t(320)},
-            {Keys::Height, std::int64_t(240)},      {Keys::Format, std::string(format)},
-            {Keys::TimebaseNum, std::int64_t(1)},   {Keys::TimebaseDen, std::int64_t(25)},
-            {Keys::AspectNum, std::int64_t(1)},     {Keys::AspectDen, std::int64_t(1)},
+    return {{Keys::Type, std::string("video")},
+            {Keys::Width, std::int64_t(320)},
+            {Keys::Height, std::int64_t(240)},
+            {Keys::Format, std::string(format)},
+            {Keys::TimebaseNum, std::int64_t(1)},
+            {Keys::TimebaseDen, std::int64_t(25)},
+            {Keys::AspectNum, std::int64_t(1)},
+            {Keys::AspectDen, std::int64_t(1)},
             {Keys::FieldOrder, std::string("progressive")}};
 }
 
@@ -127,7 +134,10 @@ QuorvexPro::SessionRecord record(const std::filesystem::path& file, std::vector<
 // A 320x240 yuv420p picture whose brightness follows the frame number.
 class Picture {
 public:
-    explicit Picture(int shade) : y(320 * 240, std::uint8_t(16 + shade % 200)), u(160 * 120, 128), v(160 * 120, 128) {}
+    explicit Picture(int shade)
+        : y(320 * 240, std::uint8_t(16 + shade % 200))
+        , u(160 * 120, 128)
+        , v(160 * 120, 128) {}
     QuorvexPro::Planes planes() const { return {y.data(), u.data(), v.data()}; }
     QuorvexPro::LineSizes lineSizes() const { return {320, 160, 160}; }
 
@@ -142,11 +152,13 @@ public:
         left.resize(std::size_t(samples));
         right.resize(std::size_t(samples));
         for (int i = 0; i < samples; ++i, ++position) {
-            left[std::size_t(i)] = right[std::size_t(i)] = float(0.3 * std::sin(2 * M_PI * 440 * position / 48000.0));
+            left[std::size_t(i)] = right[std::size_t(i)] =
+                float(0.3 * std::sin(2 * M_PI * 440 * position / 48000.0));
         }
     }
     QuorvexPro::Planes planes() const {
-        return {reinterpret_cast<const std::uint8_t*>(left.data()), reinterpret_cast<const std::uint8_t*>(right.data())};
+        return {reinterpret_cast<const std::uint8_t*>(left.data()),
+                reinterpret_cast<const std::uint8_t*>(right.data())};
     }
     std::size_t bytes() const { return left.size() * sizeof(float); }
 
@@ -168,7 +180,8 @@ protected:
         EXPECT_EQ(client->init([this](std::string line) {
             const std::lock_guard lock(linesMutex);
             lines.push_back(std::move(line));
-        }), 0);
+        }),
+                  0);
         return client;
     }
 
@@ -255,7 +268,8 @@ TEST_F(RefCore, VideoAndAudioSessionWritesWhatTheFramesAndSamplesSay) {
 
 class RefCoreColourTags : public RefCore, public testing::WithParamInterface<const char*> {};
 
-// The track's colour description reaches the file as a decoder reads it back, whatever the encoder reads it from.
+// The track's colour description reaches the file as a decoder reads it back, whatever the encoder reads it
+// from.
 TEST_P(RefCoreColourTags, ReachTheDecodedStream) {
     auto client = startClient();
     client->setScene(scene(*client, GetParam()));
@@ -315,7 +329,9 @@ TEST_F(RefCore, ATrackWithOnlyAChannelCountIsEncoded) {
     track[Keys::ChannelLayout] = std::string("1 channels");
     ASSERT_EQ(client->open(record(data / "mono.mp4", {track})), 0);
     std::vector<std::int16_t> samples(4800, 1000);
-    EXPECT_EQ(client->writeAudio(0, {reinterpret_cast<const std::uint8_t*>(samples.data())}, samples.size() * 2), 0);
+    EXPECT_EQ(
+        client->writeAudio(0, {reinterpret_cast<const std::uint8_t*>(samples.data())}, samples.size() * 2),
+        0);
     ASSERT_EQ(client->close(true), 0);
     EXPECT_EQ(probeMedia(data / "mono.mp4").audio.layout, "mono");
 }
@@ -454,7 +470,8 @@ std::string fileText(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The planes are only lent for the call: the caller overwrites them right after, as a decoder's frame pool does.
+// The planes are only lent for the call: the caller overwrites them right after, as a decoder's frame pool
+// does.
 TEST_F(RefCore, PicturesAreTakenDuringTheCall) {
     auto client = startClient();
     client->setScene(scene(*client, "lossless"));
@@ -478,7 +495,9 @@ struct ThreadHintCase {
     bool accepted;
 };
 
-void PrintTo(const ThreadHintCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ThreadHintCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RefCoreThreadHint : public RefCore, public testing::WithParamInterface<ThreadHintCase> {};
 
@@ -506,7 +525,9 @@ INSTANTIATE_TEST_SUITE_P(Table, RefCoreThreadHint,
                                          ThreadHintCase{"negative", "-2", false},
                                          ThreadHintCase{"notANumber", "many", false},
                                          ThreadHintCase{"tooMany", "100000", false}),
-                         [](const testing::TestParamInfo<ThreadHintCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<ThreadHintCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // The file cannot grow past a few kilobytes, so the muxer fails on the encoder's thread; the failure must
 // still come back to the front-end, from a later write or from close, and leave no file behind.
@@ -552,7 +573,9 @@ struct MisuseCase {
     const char* logText;
 };
 
-void PrintTo(const MisuseCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const MisuseCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RefCoreOpenMisuse : public RefCore, public testing::WithParamInterface<MisuseCase> {};
 
@@ -665,7 +688,9 @@ struct SceneFileCase {
     const char* text; // nullptr: no file
 };
 
-void PrintTo(const SceneFileCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SceneFileCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RefCoreSceneFile : public RefCore, public testing::WithParamInterface<SceneFileCase> {};
 
@@ -687,8 +712,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(SceneFileCase{"missing", nullptr}, SceneFileCase{"notJson", "{ scenes: "},
                     SceneFileCase{"wrongVersion", R"({"version": 2, "scenes": []})"},
                     SceneFileCase{"noScenes", R"({"version": 1})"},
-                    SceneFileCase{"duplicateName", R"({"version": 1, "scenes": [{"name": "a"}, {"name": "a"}]})"},
-                    SceneFileCase{"unknownNode", R"({"version": 1, "scenes": [{"name": "a", "nodes": [{"type": "x"}]}]})"}),
+                    SceneFileCase{"duplicateName",
+                                  R"({"version": 1, "scenes": [{"name": "a"}, {"name": "a"}]})"},
+                    SceneFileCase{"unknownNode",
+                                  R"({"version": 1, "scenes": [{"name": "a", "nodes": [{"type": "x"}]}]})"}),
     [](const testing::TestParamInfo<SceneFileCase>& info) { return std::string(info.param.name); });
 
 // Scene files that must fail at once, without hanging or exhausting the stack or memory.
@@ -698,7 +725,9 @@ struct HostileSceneFileCase {
     const char* error;
 };
 
-void PrintTo(const HostileSceneFileCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const HostileSceneFileCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RefCoreHostileSceneFile : public RefCore, public testing::WithParamInterface<HostileSceneFileCase> {};
 

@@ -8,7 +8,8 @@
 // A system environment store with one value, or none.
 class FakeEnvironmentStore final : public CoreAccess::SystemEnvironmentStore {
 public:
-    explicit FakeEnvironmentStore(std::optional<std::string> stored = std::nullopt) : stored(std::move(stored)) {}
+    explicit FakeEnvironmentStore(std::optional<std::string> stored = std::nullopt)
+        : stored(std::move(stored)) {}
     std::optional<Platform::NativeString> value(const std::string&) const override {
         if (!stored) {
             return std::nullopt;

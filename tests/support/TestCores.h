@@ -10,7 +10,9 @@
 #endif
 
 // The home directory of the test core named like its folder ("good", "version3", ...).
-inline std::string testCoreHome(const std::string& name) { return std::string(TESTCORE_ROOT) + "/" + name; }
+inline std::string testCoreHome(const std::string& name) {
+    return std::string(TESTCORE_ROOT) + "/" + name;
+}
 
 // Points QUORVEXPRO_HOME at a home for the lifetime of the object, and restores it after.
 class ScopedCoreHome {
@@ -26,7 +28,8 @@ public:
             unsetenv("QUORVEXPRO_HOME");
         }
     }
-    explicit ScopedCoreHome(const std::string& value) : ScopedCoreHome(value.c_str()) {}
+    explicit ScopedCoreHome(const std::string& value)
+        : ScopedCoreHome(value.c_str()) {}
     ~ScopedCoreHome() {
         if (hadPrevious) {
             setenv("QUORVEXPRO_HOME", previous.c_str(), 1);

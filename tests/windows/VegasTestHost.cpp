@@ -38,9 +38,11 @@ void pluginInfo(GetClassObject getClassObject) {
     wchar_t name[64] = {};
     CLSID clsid{};
     LONG out[7] = {};
-    CHECK_EQ(info->GetClassInfo(2, name, 64, &clsid, &out[0], &out[1], &out[2], &out[3], &out[4], &out[5], &out[6]),
+    CHECK_EQ(info->GetClassInfo(2, name, 64, &clsid, &out[0], &out[1], &out[2], &out[3], &out[4], &out[5],
+                                &out[6]),
              E_INVALIDARG);
-    CHECK_EQ(info->GetClassInfo(0, name, 64, &clsid, &out[0], &out[1], &out[2], &out[3], &out[4], &out[5], &out[6]),
+    CHECK_EQ(info->GetClassInfo(0, name, 64, &clsid, &out[0], &out[1], &out[2], &out[3], &out[4], &out[5],
+                                &out[6]),
              S_OK);
     CHECK(std::wstring(name) == L"Quorvex Pro for VEGAS Pro");
     CHECK(IsEqualGUID(clsid, Vegas::CLSID_RenderFileClass));

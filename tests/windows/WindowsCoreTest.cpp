@@ -2,11 +2,11 @@
 // one-time start, the host's version resource and the import walk over a real DLL.
 #include "Check.h"
 
+#include "access/AmioCoreStarter.h"
 #include "access/CoreHome.h"
 #include "access/CoreLoader.h"
-#include "access/DependencyPreloader.h"
-#include "access/AmioCoreStarter.h"
 #include "access/CoreMessages.h"
+#include "access/DependencyPreloader.h"
 #include "access/VegasCoreStarter.h"
 #include "platform/HostVersion.h"
 #include "platform/LocalAppData.h"
@@ -57,9 +57,15 @@ void homeLookup() {
     };
     const std::wstring fallback = L"C:\\Program Files\\QuorvexPro";
     const Case cases[] = {
-        {L"D:\\env", L"D:\\store", L"D:\\env"}, {L"D:\\env", L"", L"D:\\env"},   {L"D:\\env", nullptr, L"D:\\env"},
-        {L"", L"D:\\store", L"D:\\store"},     {L"", L"", L""},                 {L"", nullptr, fallback},
-        {nullptr, L"D:\\store", L"D:\\store"}, {nullptr, L"", L""},             {nullptr, nullptr, fallback},
+        {L"D:\\env", L"D:\\store", L"D:\\env"},
+        {L"D:\\env", L"", L"D:\\env"},
+        {L"D:\\env", nullptr, L"D:\\env"},
+        {L"", L"D:\\store", L"D:\\store"},
+        {L"", L"", L""},
+        {L"", nullptr, fallback},
+        {nullptr, L"D:\\store", L"D:\\store"},
+        {nullptr, L"", L""},
+        {nullptr, nullptr, fallback},
     };
     for (const Case& c : cases) {
         SetEnvironmentVariableW(L"QUORVEXPRO_HOME", c.environment);
@@ -118,7 +124,9 @@ void vegasStart() {
     CHECK(started.ensureStarted());
     const auto client = started.client();
     // The test program carries version 1.2.3.4, so the host version is that.
-    CHECK(client && client->event("testcore.count", {{"name", "startup|dimension1=VEGAS Pro|dimension2=VEGAS Pro 1.2.3.4"}}) == 1);
+    CHECK(client &&
+          client->event("testcore.count",
+                        {{"name", "startup|dimension1=VEGAS Pro|dimension2=VEGAS Pro 1.2.3.4"}}) == 1);
     SetEnvironmentVariableW(L"QUORVEXPRO_HOME", nullptr);
 }
 
@@ -128,7 +136,8 @@ void amioStart() {
     CoreAccess::AmioCoreStarter starter;
     std::string error;
     CHECK(starter.startCoreClient(error) == nullptr);
-    CHECK(error.find("Log files are stored in C:\\Users\\Test\\AppData\\Local\\QuorvexPro\\logs.") != std::string::npos);
+    CHECK(error.find("Log files are stored in C:\\Users\\Test\\AppData\\Local\\QuorvexPro\\logs.") !=
+          std::string::npos);
     SetEnvironmentVariableW(L"QUORVEXPRO_HOME", testCore(L"good").c_str());
     CoreAccess::AmioCoreStarter second;
     auto a = second.startCoreClient(error);
@@ -143,10 +152,12 @@ void platform() {
     SetEnvironmentVariableW(L"LOCALAPPDATA", nullptr);
     CHECK(Platform::coreLogsDirectory() == std::filesystem::path(L"logs"));
     const std::wstring unpaired = std::wstring(L"a") + wchar_t(0xD800) + L"b";
-    CHECK_EQ(Platform::wideToUtf8(unpaired), std::string("a\xEF\xBF\xBD" "b"));
+    CHECK_EQ(Platform::wideToUtf8(unpaired), std::string("a\xEF\xBF\xBD"
+                                                         "b"));
     // A user folder outside the ANSI code page survives both ways through the wide strings.
     const std::wstring user = L"C:\\Users\\Jos\u00e9\\\u6620\u50cf\\scenes.json";
-    CHECK(Platform::pathToUtf16(std::filesystem::path(user)) == u"C:\\Users\\Jos\u00e9\\\u6620\u50cf\\scenes.json");
+    CHECK(Platform::pathToUtf16(std::filesystem::path(user)) ==
+          u"C:\\Users\\Jos\u00e9\\\u6620\u50cf\\scenes.json");
     CHECK(Platform::pathFromUtf16(Platform::pathToUtf16(user)).native() == user);
 }
 
@@ -154,7 +165,8 @@ void importWalkOverARealLibrary() {
     const auto names = CoreAccess::importedLibraryNamesOfFile(testCore(L"good") + L"\\quorvexpro.dll");
     const bool kernel = std::any_of(names.begin(), names.end(), [](const std::string& name) {
         std::string lower = name;
-        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char c) { return char(std::tolower(c)); });
         return lower == "kernel32.dll";
     });
     CHECK(kernel);

@@ -90,7 +90,8 @@ private:
                 button = box->button(answers.takeFirst());
             }
             if (!button) {
-                button = box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok) : box->button(QMessageBox::Yes);
+                button = box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)
+                                                      : box->button(QMessageBox::Yes);
             }
             if (button) {
                 button->click();
@@ -136,8 +137,8 @@ class MainWindowTest : public QObject {
     void select(const QList<int>& rows) {
         window->queueView()->clearSelection();
         for (int r : rows) {
-            window->queueView()->selectionModel()->select(model().index(r, 0),
-                                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            window->queueView()->selectionModel()->select(model().index(r, 0), QItemSelectionModel::Select |
+                                                                                   QItemSelectionModel::Rows);
         }
     }
 
@@ -154,7 +155,6 @@ class MainWindowTest : public QObject {
         }
         return list;
     }
-
 
     QStringList order() {
         QStringList list;
@@ -192,7 +192,8 @@ private slots:
     // drop, as in this test, cannot run the drag itself): their data from the model, entering, then dropped.
     bool dropSelectedRowsAt(const QPoint& to) {
         QWidget* viewport = window->queueView()->viewport();
-        std::unique_ptr<QMimeData> data(model().mimeData(window->queueView()->selectionModel()->selectedIndexes()));
+        std::unique_ptr<QMimeData> data(
+            model().mimeData(window->queueView()->selectionModel()->selectedIndexes()));
         QDragEnterEvent enter(to, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(viewport, &enter);
         QDropEvent drop(QPointF(to), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
@@ -212,7 +213,8 @@ private slots:
         QVERIFY(dropSelectedRowsAt(cellCentre(0) - QPoint(0, 2))); // the top half of the first row
         QCOMPARE(order(), (QStringList{"e", "c", "d", "a", "b"}));
         select({1, 3});
-        QVERIFY(dropSelectedRowsAt(QPoint(5, window->queueView()->viewport()->height() - 2))); // below the rows
+        QVERIFY(
+            dropSelectedRowsAt(QPoint(5, window->queueView()->viewport()->height() - 2))); // below the rows
         QCOMPARE(order(), (QStringList{"e", "d", "b", "c", "a"}));
     }
 
@@ -231,8 +233,9 @@ private slots:
 
     void pasteAddsPathsAndUriLists() {
         const QString missing = QDir(work.path()).filePath("gone.mkv");
-        QGuiApplication::clipboard()->setText(QString("%1\n  \"%2\"  \nnot a path at all\n%3\n")
-                                                  .arg(QUrl::fromLocalFile(clip).toString(), longClip, missing));
+        QGuiApplication::clipboard()->setText(
+            QString("%1\n  \"%2\"  \nnot a path at all\n%3\n")
+                .arg(QUrl::fromLocalFile(clip).toString(), longClip, missing));
         keys(QKeySequence::Paste);
         QCOMPARE(model().rowCount(), 2);
         QCOMPARE(model().items()[0].filePath, clip);
@@ -258,14 +261,17 @@ private slots:
         auto* data = new QMimeData;
         data->setUrls({QUrl::fromLocalFile(media)});
         QWidget* viewport = window->queueView()->viewport();
-        QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+        QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton,
+                              Qt::NoModifier);
         QApplication::sendEvent(viewport, &enter);
         QVERIFY(enter.isAccepted());
-        QDropEvent drop(QPointF(20, 20), Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+        QDropEvent drop(QPointF(20, 20), Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton,
+                        Qt::NoModifier);
         QApplication::sendEvent(viewport, &drop);
         QTRY_COMPARE(model().rowCount(), 3);
         QCOMPARE(order(), (QStringList{"a", "B", "c"}));
-        QCOMPARE(window->statusBar()->currentMessage(), QString("Added 3 media files; skipped 2 other files."));
+        QCOMPARE(window->statusBar()->currentMessage(),
+                 QString("Added 3 media files; skipped 2 other files."));
         QVERIFY(answerer->boxes.isEmpty());
         delete data;
     }
@@ -340,7 +346,8 @@ private slots:
         QCOMPARE(model().data(model().index(1, 4)).toString(), "Failed: " + QueueModel::shortReason(error));
         QCOMPARE(model().data(model().index(1, 4), Qt::ToolTipRole).toString(), error);
 
-        QVERIFY2(window->overviewLabel()->text().startsWith(QString("2 of 2 done \u00b7 1 failed \u00b7 Elapsed 00:00:")),
+        QVERIFY2(window->overviewLabel()->text().startsWith(
+                     QString("2 of 2 done \u00b7 1 failed \u00b7 Elapsed 00:00:")),
                  qPrintable(window->overviewLabel()->text()));
         QVERIFY(!window->overviewLabel()->text().contains("ETA"));
         QCOMPARE(window->overviewBar()->value(), window->overviewBar()->maximum());
@@ -354,8 +361,9 @@ private slots:
         select({0});
         QTRY_VERIFY(window->detailsView()->toPlainText().contains("Status: Completed"));
         const QString done = window->detailsView()->toPlainText();
-        QVERIFY2(done.contains("Output files:\n  " + QDir::toNativeSeparators(QDir(outputs).filePath("clip.mkv"))),
-                 qPrintable(done));
+        QVERIFY2(
+            done.contains("Output files:\n  " + QDir::toNativeSeparators(QDir(outputs).filePath("clip.mkv"))),
+            qPrintable(done));
         QVERIFY(done.contains("Encoding time: 00:00:"));
         QVERIFY(done.contains("Started: "));
     }
@@ -370,7 +378,8 @@ private slots:
         QCOMPARE(model().data(model().index(0, 4)).toString(), QString("Failed: Cancelled by user"));
         QVERIFY(model().data(model().index(0, 5), QueueModel::CancelledRole).toBool());
         select({0});
-        QTRY_VERIFY(window->detailsView()->toPlainText().contains("Status: Stopped\nReason: Cancelled by user"));
+        QTRY_VERIFY(
+            window->detailsView()->toPlainText().contains("Status: Stopped\nReason: Cancelled by user"));
         // The stopped item and the one never run count in the overview as they are.
         QVERIFY(window->overviewLabel()->text().startsWith(QString("1 of 2 done \u00b7 1 failed")));
     }
@@ -452,10 +461,11 @@ private slots:
         QVERIFY(scenes.open(QIODevice::WriteOnly));
         QDir().mkpath(QDir(work.path()).filePath("fixtures"));
         fixtures = std::make_unique<Fixtures>(QDir(work.path()).filePath("fixtures"));
-        clip = fixtures->make("clip.mkv", {"-f", "lavfi", "-t", "1", "-i", "testsrc2=size=160x120:rate=25", "-c:v",
-                                           "libx264", "-preset", "ultrafast"});
-        longClip = fixtures->make("long.mkv", {"-f", "lavfi", "-t", "30", "-i", "testsrc2=size=320x240:rate=25",
-                                               "-c:v", "libx264", "-preset", "ultrafast"});
+        clip = fixtures->make("clip.mkv", {"-f", "lavfi", "-t", "1", "-i", "testsrc2=size=160x120:rate=25",
+                                           "-c:v", "libx264", "-preset", "ultrafast"});
+        longClip =
+            fixtures->make("long.mkv", {"-f", "lavfi", "-t", "30", "-i", "testsrc2=size=320x240:rate=25",
+                                        "-c:v", "libx264", "-preset", "ultrafast"});
         QVERIFY(!clip.isEmpty() && !longClip.isEmpty());
         media = QDir(work.path()).filePath("media");
         QDir().mkpath(media + "/day 2/deep");
@@ -476,7 +486,8 @@ private slots:
         core->hasSceneStore = true;
         auto scene = std::make_shared<QuorvexPro::SceneInfo>();
         scene->name = "recording";
-        scene->nodes = {{SceneNodes::Output, {{SceneNodes::Container, "matroska"}, {SceneNodes::Extension, "mkv"}}}};
+        scene->nodes = {
+            {SceneNodes::Output, {{SceneNodes::Container, "matroska"}, {SceneNodes::Extension, "mkv"}}}};
         auto second = std::make_shared<QuorvexPro::SceneInfo>(*scene);
         second->name = "second";
         core->storeScenes = {scene, second};
@@ -504,7 +515,8 @@ private slots:
         QTRY_COMPARE(answerer->boxes.size(), 1);
         QCOMPARE(answerer->boxes[0].title, QString("Batch Complete"));
         QCOMPARE(answerer->boxes[0].text, QString("Batch processing complete.\n\nSuccessful: 2\nFailed: 0"));
-        QCOMPARE(statuses(), (QList<int>{Orvanta::Completed, Orvanta::Completed, Orvanta::Completed, Orvanta::Pending}));
+        QCOMPARE(statuses(),
+                 (QList<int>{Orvanta::Completed, Orvanta::Completed, Orvanta::Completed, Orvanta::Pending}));
         QCOMPARE(core->opens, 2);
     }
 
@@ -539,8 +551,10 @@ private slots:
         start();
         QTRY_COMPARE(answerer->boxes.size(), 1);
         QCOMPARE(answerer->boxes[0].title, QString("Create Output Directory?"));
-        QCOMPARE(answerer->boxes[0].text,
-                 QString("The output directory does not exist for \"clip.mkv\":\n%1\n\nDo you want to create it?").arg(missing));
+        QCOMPARE(
+            answerer->boxes[0].text,
+            QString("The output directory does not exist for \"clip.mkv\":\n%1\n\nDo you want to create it?")
+                .arg(missing));
         QVERIFY(!QFile::exists(missing));
         QCOMPARE(statuses(), QList<int>{Orvanta::Pending});
     }

@@ -5,10 +5,10 @@
 
 #include <QApplication>
 #include <QIcon>
-#include <QPalette>
 #include <QImage>
 #include <QMimeData>
 #include <QPainter>
+#include <QPalette>
 #include <QSignalSpy>
 #include <QStyleOptionViewItem>
 #include <QTest>
@@ -165,13 +165,15 @@ private slots:
         QPalette palette = saved;
         palette.setColor(QPalette::Text, text);
         palette.setColor(QPalette::Base, base);
-        palette.setColor(QPalette::Disabled, QPalette::Text, QColor::fromRgbF((text.redF() + base.redF()) / 2,
-                                                                             (text.greenF() + base.greenF()) / 2,
-                                                                             (text.blueF() + base.blueF()) / 2));
+        palette.setColor(QPalette::Disabled, QPalette::Text,
+                         QColor::fromRgbF((text.redF() + base.redF()) / 2,
+                                          (text.greenF() + base.greenF()) / 2,
+                                          (text.blueF() + base.blueF()) / 2));
         palette.setColor(QPalette::Link, base.lightness() > 128 ? QColor(0, 90, 200) : QColor(120, 180, 255));
         QGuiApplication::setPalette(palette);
         QueueModel model;
-        model.addItems({item("a", Orvanta::Processing), item("b", Orvanta::Completed), item("c", Orvanta::Disabled)});
+        model.addItems(
+            {item("a", Orvanta::Processing), item("b", Orvanta::Completed), item("c", Orvanta::Disabled)});
         QList<QColor> colours;
         for (int row = 0; row < 3; ++row) {
             const QColor colour = model.data(model.index(row, 1), Qt::ForegroundRole).value<QColor>();
@@ -188,12 +190,16 @@ private slots:
         QTest::addColumn<QString>("display");
         QTest::addColumn<bool>("cancelled");
         QTest::newRow("broken") << "Cannot open input file /in/a.mkv: No such file or directory"
-                                << "Failed: Cannot open input file /in/a.mkv: No such file or directory" << false;
-        QTest::newRow("stopped") << "Cancelled by user" << "Failed: Cancelled by user" << true;
+                                << "Failed: Cannot open input file /in/a.mkv: No such file or directory"
+                                << false;
+        QTest::newRow("stopped") << "Cancelled by user"
+                                 << "Failed: Cancelled by user" << true;
         QTest::newRow("long, two lines")
-            << "The scene's video track wants a size the input cannot be scaled to without distortion\nsecond line"
+            << "The scene's video track wants a size the input cannot be scaled to without "
+               "distortion\nsecond line"
             << "Failed: The scene's video track wants a size the input cannot be sc\u2026" << false;
-        QTest::newRow("no text") << "" << "Failed" << false;
+        QTest::newRow("no text") << ""
+                                 << "Failed" << false;
     }
     void failureReasonsAreShown() {
         QFETCH(QString, error);
@@ -212,8 +218,10 @@ private slots:
         QueueModel other;
         other.addItems({item("b.mkv")});
         other.setItemStatus(0, Orvanta::Failed, cancelled ? "Encoding failed" : "Cancelled by user");
-        const QImage mine = model.data(model.index(0, 4), Qt::DecorationRole).value<QIcon>().pixmap(16).toImage();
-        const QImage theirs = other.data(other.index(0, 4), Qt::DecorationRole).value<QIcon>().pixmap(16).toImage();
+        const QImage mine =
+            model.data(model.index(0, 4), Qt::DecorationRole).value<QIcon>().pixmap(16).toImage();
+        const QImage theirs =
+            other.data(other.index(0, 4), Qt::DecorationRole).value<QIcon>().pixmap(16).toImage();
         QVERIFY(mine != theirs);
         QVERIFY(paintBar(model, 0).pixelColor(12, 6) != paintBar(other, 0).pixelColor(12, 6));
         model.setItemStatus(0, Orvanta::Pending, QString());
@@ -489,13 +497,16 @@ private slots:
         QTest::addColumn<QString>("text");
         const QVariant hours(qint64(3723004));
         QTest::newRow("completed") << 400 << "Completed" << hours << "Encoding Time: 01:02:03";
-        QTest::newRow("100 hours") << 400 << "Completed" << QVariant(qint64(360000000)) << "Encoding Time: 100:00:00";
-        QTest::newRow("running, wide") << 400 << "Processing ..." << hours
-                                       << QString("37% \u00b7 Time Elapsed: 01:02:03");
-        QTest::newRow("running, narrow") << 110 << "Processing ..." << hours << QString("37% \u00b7 01:02:03");
+        QTest::newRow("100 hours") << 400 << "Completed" << QVariant(qint64(360000000))
+                                   << "Encoding Time: 100:00:00";
+        QTest::newRow("running, wide")
+            << 400 << "Processing ..." << hours << QString("37% \u00b7 Time Elapsed: 01:02:03");
+        QTest::newRow("running, narrow")
+            << 110 << "Processing ..." << hours << QString("37% \u00b7 01:02:03");
         QTest::newRow("too narrow for a time") << 50 << "Processing ..." << hours << "37%";
         QTest::newRow("waiting, no timer") << 400 << "Processing ..." << QVariant() << "37%";
-        QTest::newRow("negative time") << 400 << "Completed" << QVariant(qint64(-1)) << "Encoding Time: --:--:--";
+        QTest::newRow("negative time")
+            << 400 << "Completed" << QVariant(qint64(-1)) << "Encoding Time: --:--:--";
     }
     void progressTexts() {
         QFETCH(int, width);
@@ -541,8 +552,8 @@ private slots:
         QSignalSpy dropped(&view, &Orvanta::QueueView::filesDropped);
         QMimeData* data = model.mimeData({model.index(0, 0)});
         QVERIFY(data);
-        QDropEvent event(QPointF(view.visualRect(model.index(2, 0)).center()), Qt::MoveAction, data, Qt::LeftButton,
-                         Qt::NoModifier);
+        QDropEvent event(QPointF(view.visualRect(model.index(2, 0)).center()), Qt::MoveAction, data,
+                         Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(view.viewport(), &event);
         delete data;
         QCOMPARE(dropped.size(), 0);

@@ -138,7 +138,8 @@ private slots:
         QVERIFY(window.sceneDelegate()->scenes().empty());
         QVERIFY(!window.action("Start")->isEnabled());
         QVERIFY(!window.queueModel()->items()[0].scene);
-        QCOMPARE(window.queueModel()->data(window.queueModel()->index(0, 2)).toString(), QString("Alpha (missing)"));
+        QCOMPARE(window.queueModel()->data(window.queueModel()->index(0, 2)).toString(),
+                 QString("Alpha (missing)"));
     }
 
     void aFailingCoreLeavesTheListAsItWas() {

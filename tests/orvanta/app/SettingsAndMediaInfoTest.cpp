@@ -41,12 +41,14 @@ private slots:
     void defaults() {
         Orvanta::SettingsDialog dialog;
         QCOMPARE(dialog.windowTitle(), QString("Settings"));
-        QCOMPARE(dialog.directoryEdit()->text(), QStandardPaths::writableLocation(QStandardPaths::MoviesLocation));
+        QCOMPARE(dialog.directoryEdit()->text(),
+                 QStandardPaths::writableLocation(QStandardPaths::MoviesLocation));
         QVERIFY(dialog.directoryEdit()->isReadOnly());
         QCOMPARE(dialog.modeBox()->currentText(), QString("Sequential (one at a time)"));
         QCOMPARE(dialog.threadsBox()->value(), 2);
         QVERIFY(!dialog.threadsBox()->isEnabled());
-        QCOMPARE(dialog.threadsBox()->toolTip(), QString("Number of items to process simultaneously in parallel mode"));
+        QCOMPARE(dialog.threadsBox()->toolTip(),
+                 QString("Number of items to process simultaneously in parallel mode"));
     }
 
     void spinBoxFollowsTheModeAndOkWrites() {
@@ -84,26 +86,38 @@ private slots:
         QTest::addColumn<QStringList>("present");
         QTest::addColumn<QStringList>("absent");
         QTest::newRow("90 minutes stated by the container")
-            << "ninety.mkv"
-            << QStringList{"-f", "lavfi", "-i", "color=red:size=64x64:r=25", "-frames:v", "2", "-vf", "setpts='N*135000'",
-                           "-fps_mode", "passthrough", "-c:v", "mjpeg"}
-            << QStringList{"General\n", "  Format: Matroska / WebM\n", "  Duration: 01:30:00\n", "  Streams: 1\n",
-                           "Video Stream #0\n", "  Codec: Motion JPEG\n", "  Resolution: 64x64\n"}
+            << "ninety.mkv" << QStringList{"-f",        "lavfi",       "-i",   "color=red:size=64x64:r=25",
+                                           "-frames:v", "2",           "-vf",  "setpts='N*135000'",
+                                           "-fps_mode", "passthrough", "-c:v", "mjpeg"}
+            << QStringList{"General\n",
+                           "  Format: Matroska / WebM\n",
+                           "  Duration: 01:30:00\n",
+                           "  Streams: 1\n",
+                           "Video Stream #0\n",
+                           "  Codec: Motion JPEG\n",
+                           "  Resolution: 64x64\n"}
             << QStringList{"Audio Stream"};
-        QTest::newRow("29.97 fps")
-            << "ntsc.mp4"
-            << QStringList{"-f", "lavfi", "-t", "1", "-i", "testsrc2=size=64x48:rate=30000/1001", "-c:v", "libx264",
-                           "-preset", "ultrafast"}
-            << QStringList{"  Frame Rate: 29.97 fps\n", "  Pixel Format: yuv420p\n", "  Bitrate: "} << QStringList{};
-        QTest::newRow("audio only")
-            << "tone.wav" << QStringList{"-f", "lavfi", "-t", "1", "-i", "sine=sample_rate=44100"}
-            << QStringList{"Audio Stream #0\n", "  Sample Rate: 44100 Hz\n", "  Channels: 1 channels\n", "  Sample Format: s16\n",
-                           "  Codec: PCM signed 16-bit little-endian\n"}
-            << QStringList{"Video Stream"};
+        QTest::newRow("29.97 fps") << "ntsc.mp4"
+                                   << QStringList{"-f",      "lavfi",
+                                                  "-t",      "1",
+                                                  "-i",      "testsrc2=size=64x48:rate=30000/1001",
+                                                  "-c:v",    "libx264",
+                                                  "-preset", "ultrafast"}
+                                   << QStringList{"  Frame Rate: 29.97 fps\n", "  Pixel Format: yuv420p\n",
+                                                  "  Bitrate: "}
+                                   << QStringList{};
+        QTest::newRow("audio only") << "tone.wav"
+                                    << QStringList{"-f", "lavfi", "-t", "1", "-i", "sine=sample_rate=44100"}
+                                    << QStringList{"Audio Stream #0\n", "  Sample Rate: 44100 Hz\n",
+                                                   "  Channels: 1 channels\n", "  Sample Format: s16\n",
+                                                   "  Codec: PCM signed 16-bit little-endian\n"}
+                                    << QStringList{"Video Stream"};
         QTest::newRow("no duration, no bit rate")
             << "frames.mjpeg"
-            << QStringList{"-f", "lavfi", "-i", "color=red:size=64x64", "-frames:v", "3", "-c:v", "mjpeg", "-f", "mjpeg"}
-            << QStringList{"  Streams: 1\n"} << QStringList{"  Duration:", "General\n  Format: raw MJPEG video\n  Bitrate"};
+            << QStringList{"-f",    "lavfi", "-i",   "color=red:size=64x64", "-frames:v", "3", "-c:v",
+                           "mjpeg", "-f",    "mjpeg"}
+            << QStringList{"  Streams: 1\n"}
+            << QStringList{"  Duration:", "General\n  Format: raw MJPEG video\n  Bitrate"};
     }
 
     void reports() {

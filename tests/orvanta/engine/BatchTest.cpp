@@ -10,11 +10,11 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <mutex>
@@ -25,7 +25,8 @@ namespace {
 std::shared_ptr<QuorvexPro::SceneInfo> recordingScene() {
     auto scene = std::make_shared<QuorvexPro::SceneInfo>();
     scene->name = "recording";
-    scene->nodes = {{SceneNodes::Output, {{SceneNodes::Container, "matroska"}, {SceneNodes::Extension, "mkv"}}}};
+    scene->nodes = {
+        {SceneNodes::Output, {{SceneNodes::Container, "matroska"}, {SceneNodes::Extension, "mkv"}}}};
     return scene;
 }
 
@@ -35,13 +36,18 @@ public:
     explicit Recorder(Orvanta::BatchProcessor& processor) {
         using P = Orvanta::BatchProcessor;
         connect(&processor, &P::itemStarted, this, [this](int row) { add(QString("started %1").arg(row)); });
-        connect(&processor, &P::itemEncodingStarted, this, [this](int row) { add(QString("encoding %1").arg(row)); });
-        connect(&processor, &P::itemOutputResolved, this,
-                [this](int row, const QString& path) { add(QString("resolved %1 %2").arg(row).arg(QFileInfo(path).fileName())); });
-        connect(&processor, &P::itemProgress, this, [this](int row, double percent) { progress[row].append(percent); });
-        connect(&processor, &P::itemCompleted, this,
-                [this](int row, const QString& path) { add(QString("completed %1 %2").arg(row).arg(QFileInfo(path).fileName())); });
-        connect(&processor, &P::itemFailed, this, [this](int row, const QString& e) { add(QString("failed %1 %2").arg(row).arg(e)); });
+        connect(&processor, &P::itemEncodingStarted, this,
+                [this](int row) { add(QString("encoding %1").arg(row)); });
+        connect(&processor, &P::itemOutputResolved, this, [this](int row, const QString& path) {
+            add(QString("resolved %1 %2").arg(row).arg(QFileInfo(path).fileName()));
+        });
+        connect(&processor, &P::itemProgress, this,
+                [this](int row, double percent) { progress[row].append(percent); });
+        connect(&processor, &P::itemCompleted, this, [this](int row, const QString& path) {
+            add(QString("completed %1 %2").arg(row).arg(QFileInfo(path).fileName()));
+        });
+        connect(&processor, &P::itemFailed, this,
+                [this](int row, const QString& e) { add(QString("failed %1 %2").arg(row).arg(e)); });
         connect(&processor, &P::batchFinished, this, [this](int s, int f) {
             add(QString("finished %1 %2").arg(s).arg(f));
             ++batches;
@@ -92,7 +98,8 @@ class BatchTest : public QObject {
         return list;
     }
 
-    static Orvanta::FactoryBuilder recordingFactory(std::vector<std::shared_ptr<RecordingClient>>* made = nullptr) {
+    static Orvanta::FactoryBuilder
+    recordingFactory(std::vector<std::shared_ptr<RecordingClient>>* made = nullptr) {
         return [made] {
             return CoreAccess::ClientFactory([made]() -> std::shared_ptr<QuorvexPro::IClient> {
                 auto client = std::make_shared<RecordingClient>();
@@ -114,10 +121,11 @@ private slots:
         QStandardPaths::setTestModeEnabled(false);
         QDir().mkpath(QDir(work.path()).filePath("fixtures"));
         fixtures = std::make_unique<Fixtures>(QDir(work.path()).filePath("fixtures"));
-        clip = fixtures->make("clip.mkv", {"-f", "lavfi", "-t", "1", "-i", "testsrc2=size=160x120:rate=25", "-c:v",
-                                           "libx264", "-preset", "ultrafast"});
-        longClip = fixtures->make("long.mkv", {"-f", "lavfi", "-t", "20", "-i", "testsrc2=size=320x240:rate=25", "-c:v",
-                                               "libx264", "-preset", "ultrafast"});
+        clip = fixtures->make("clip.mkv", {"-f", "lavfi", "-t", "1", "-i", "testsrc2=size=160x120:rate=25",
+                                           "-c:v", "libx264", "-preset", "ultrafast"});
+        longClip =
+            fixtures->make("long.mkv", {"-f", "lavfi", "-t", "20", "-i", "testsrc2=size=320x240:rate=25",
+                                        "-c:v", "libx264", "-preset", "ultrafast"});
         QVERIFY(!clip.isEmpty() && !longClip.isEmpty());
         outputs = QDir(work.path()).filePath("out");
     }
@@ -133,9 +141,10 @@ private slots:
         Recorder recorder(processor);
         processor.start(items({clip, clip}), QString(), {false, 1});
         QTRY_VERIFY_WITH_TIMEOUT(recorder.batches == 1, 120000);
-        QCOMPARE(recorder.events, (QStringList{"started 0", "encoding 0", "resolved 0 clip.mkv", "completed 0 clip.mkv",
-                                               "started 1", "encoding 1", "resolved 1 clip (1).mkv",
-                                               "completed 1 clip (1).mkv", "finished 2 0"}));
+        QCOMPARE(recorder.events,
+                 (QStringList{"started 0", "encoding 0", "resolved 0 clip.mkv", "completed 0 clip.mkv",
+                              "started 1", "encoding 1", "resolved 1 clip (1).mkv",
+                              "completed 1 clip (1).mkv", "finished 2 0"}));
         QCOMPARE(recorder.progress[0].first(), 0.0);
         QCOMPARE(recorder.progress[0].last(), 100.0);
         QVERIFY(!processor.isRunning());
@@ -145,11 +154,13 @@ private slots:
 
     void parallelGivesEveryItemItsOwnClientAndFile() {
         std::vector<std::shared_ptr<RecordingClient>> made;
-        Orvanta::BatchProcessor processor(std::make_shared<RecordingClient>(), nullptr, recordingFactory(&made));
+        Orvanta::BatchProcessor processor(std::make_shared<RecordingClient>(), nullptr,
+                                          recordingFactory(&made));
         Recorder recorder(processor);
         processor.start(items({clip, clip, clip, clip}), QString(), {true, 3});
         QTRY_VERIFY_WITH_TIMEOUT(recorder.batches == 1, 120000);
-        QCOMPARE(recorder.events.mid(0, 4), (QStringList{"started 0", "started 1", "started 2", "started 3"}));
+        QCOMPARE(recorder.events.mid(0, 4),
+                 (QStringList{"started 0", "started 1", "started 2", "started 3"}));
         QCOMPARE(recorder.events.last(), QString("finished 4 0"));
         QCOMPARE(recorder.matching("completed").size(), 4);
         QCOMPARE(made.size(), std::size_t(4));
@@ -194,7 +205,9 @@ private slots:
     }
 
     void failingFactoryFailsEveryItem() {
-        Orvanta::FactoryBuilder broken = []() -> CoreAccess::ClientFactory { throw std::runtime_error("no core"); };
+        Orvanta::FactoryBuilder broken = []() -> CoreAccess::ClientFactory {
+            throw std::runtime_error("no core");
+        };
         Orvanta::BatchProcessor processor(std::make_shared<RecordingClient>(), nullptr, broken);
         Recorder recorder(processor);
         processor.start(items({clip, clip}), QString(), {true, 2});
@@ -290,7 +303,9 @@ private slots:
         scene->name = "lossless";
         scene->nodes = {{SceneNodes::VideoEncoder, {{SceneNodes::Id, "v"}, {SceneNodes::Codec, "ffv1"}}},
                         {SceneNodes::Output,
-                         {{SceneNodes::Container, "matroska"}, {SceneNodes::Extension, "mkv"}, {SceneNodes::Video, "v"}}}};
+                         {{SceneNodes::Container, "matroska"},
+                          {SceneNodes::Extension, "mkv"},
+                          {SceneNodes::Video, "v"}}}};
         auto list = items({clip, clip, clip});
         for (auto& item : list) {
             item.scene = scene;
@@ -311,7 +326,8 @@ private slots:
 
     void settingsDefaultsAndRanges() {
         Orvanta::Settings::store().clear();
-        QCOMPARE(Orvanta::Settings::outputDirectory(), QStandardPaths::writableLocation(QStandardPaths::MoviesLocation));
+        QCOMPARE(Orvanta::Settings::outputDirectory(),
+                 QStandardPaths::writableLocation(QStandardPaths::MoviesLocation));
         QCOMPARE(Orvanta::Settings::processingMode(), 0);
         QCOMPARE(Orvanta::Settings::parallelThreadCount(), 2);
         Orvanta::Settings::setParallelThreadCount(40);

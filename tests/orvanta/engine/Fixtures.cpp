@@ -15,7 +15,8 @@ QString Fixtures::make(const QString& name, const QStringList& arguments) const 
         return path;
     }
     QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"), QStringList{"-nostdin", "-v", "error", "-y"} + arguments + QStringList{path});
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 QStringList{"-nostdin", "-v", "error", "-y"} + arguments + QStringList{path});
     if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0) {
         ffmpeg.kill();
         ffmpeg.waitForFinished();
@@ -52,7 +53,8 @@ bool Fixtures::setDisplayMatrix(const QString& path, const qint32 matrix[9]) {
     if (box < 4) {
         return false;
     }
-    // Version 0 header: 4 flags, 4+4 times, 4 track id, 4 reserved, 4 duration, 8 reserved, 2+2+2+2 layer etc.
+    // Version 0 header: 4 flags, 4+4 times, 4 track id, 4 reserved, 4 duration, 8 reserved, 2+2+2+2 layer
+    // etc.
     const qsizetype version = data[box + 4];
     const qsizetype matrixAt = box + 4 + 4 + (version == 1 ? 8 + 8 + 4 + 4 + 8 : 4 + 4 + 4 + 4 + 4) + 8 + 8;
     for (int i = 0; i < 9; ++i) {
@@ -84,7 +86,8 @@ QString Fixtures::remux(const QString& name, const QString& source, const char* 
         stream->codecpar->codec_tag = 0;
         stream->time_base = input->streams[i]->time_base;
     }
-    if (avio_open(&raw->pb, path.toUtf8().constData(), AVIO_FLAG_WRITE) < 0 || avformat_write_header(raw, nullptr) < 0) {
+    if (avio_open(&raw->pb, path.toUtf8().constData(), AVIO_FLAG_WRITE) < 0 ||
+        avformat_write_header(raw, nullptr) < 0) {
         return {};
     }
     FFmpeg::Packet packet(av_packet_alloc());
@@ -124,7 +127,8 @@ QString Fixtures::undecodableVideo(const QString& name) const {
     audio->codecpar->format = AV_SAMPLE_FMT_S16;
     av_channel_layout_default(&audio->codecpar->ch_layout, 1);
     audio->time_base = AVRational{1, 8000};
-    if (avio_open(&raw->pb, path.toUtf8().constData(), AVIO_FLAG_WRITE) < 0 || avformat_write_header(raw, nullptr) < 0) {
+    if (avio_open(&raw->pb, path.toUtf8().constData(), AVIO_FLAG_WRITE) < 0 ||
+        avformat_write_header(raw, nullptr) < 0) {
         return {};
     }
     FFmpeg::Packet packet(av_packet_alloc());
@@ -170,7 +174,8 @@ QString Fixtures::unknownCodec(const QString& name) const {
     stream->codecpar->width = 32;
     stream->codecpar->height = 32;
     stream->time_base = AVRational{1, 25};
-    if (avio_open(&raw->pb, path.toUtf8().constData(), AVIO_FLAG_WRITE) < 0 || avformat_write_header(raw, nullptr) < 0) {
+    if (avio_open(&raw->pb, path.toUtf8().constData(), AVIO_FLAG_WRITE) < 0 ||
+        avformat_write_header(raw, nullptr) < 0) {
         return {};
     }
     FFmpeg::Packet packet(av_packet_alloc());

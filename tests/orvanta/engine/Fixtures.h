@@ -11,9 +11,11 @@ struct AVStream;
 // Media files made at test time with the ffmpeg command line, cached per test run in one folder.
 class Fixtures {
 public:
-    explicit Fixtures(const QString& folder) : folder(folder) {}
+    explicit Fixtures(const QString& folder)
+        : folder(folder) {}
 
-    // Runs ffmpeg with the arguments and the output file name last; returns the file's path (empty on failure).
+    // Runs ffmpeg with the arguments and the output file name last; returns the file's path (empty on
+    // failure).
     QString make(const QString& name, const QStringList& arguments) const;
     // Concatenates files byte by byte (transport streams join that way).
     QString concatenate(const QString& name, const QStringList& parts) const;

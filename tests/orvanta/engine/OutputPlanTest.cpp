@@ -17,7 +17,9 @@ using QuorvexPro::NodeInfo;
 
 NodeInfo output(const std::string& fileNameTemplate, const std::string& extension = "mp4") {
     return {SceneNodes::Output,
-            {{SceneNodes::Container, "mp4"}, {SceneNodes::Extension, extension}, {SceneNodes::FileName, fileNameTemplate}}};
+            {{SceneNodes::Container, "mp4"},
+             {SceneNodes::Extension, extension},
+             {SceneNodes::FileName, fileNameTemplate}}};
 }
 
 std::shared_ptr<QuorvexPro::SceneInfo> scene(std::vector<NodeInfo> nodes) {
@@ -63,8 +65,8 @@ private slots:
 
     void singleOutputGetsAPlaceholder() {
         QSet<QString> reserved;
-        const auto plan = Orvanta::ItemOutputPlan::make("/media/in/Clip.mov", scene({output("$(OutputFilename)")}),
-                                                        dir.path(), reserved);
+        const auto plan = Orvanta::ItemOutputPlan::make(
+            "/media/in/Clip.mov", scene({output("$(OutputFilename)")}), dir.path(), reserved);
         QCOMPARE(plan.errorText, QString());
         QCOMPARE(plan.outputFile, in("Clip.mp4"));
         QCOMPARE(plan.files, QStringList{in("Clip.mp4")});
@@ -82,8 +84,10 @@ private slots:
         touch(in("Clip.mp4"));
         touch(in("Clip (1).mp4"));
         QSet<QString> reserved;
-        const auto first = Orvanta::ItemOutputPlan::make("/a/Clip.mov", scene({output("$(OutputFilename)")}), dir.path(), reserved);
-        const auto second = Orvanta::ItemOutputPlan::make("/b/Clip.mkv", scene({output("$(OutputFilename)")}), dir.path(), reserved);
+        const auto first = Orvanta::ItemOutputPlan::make("/a/Clip.mov", scene({output("$(OutputFilename)")}),
+                                                         dir.path(), reserved);
+        const auto second = Orvanta::ItemOutputPlan::make("/b/Clip.mkv", scene({output("$(OutputFilename)")}),
+                                                          dir.path(), reserved);
         QCOMPARE(first.singleOutputPath, in("Clip (2).mp4"));
         QCOMPARE(second.singleOutputPath, in("Clip (3).mp4"));
         // Files that existed before are never touched.
@@ -94,7 +98,8 @@ private slots:
 
     void reservationIgnoresLetterCase() {
         QSet<QString> reserved{Orvanta::ItemOutputPlan::reservationKey(in("CLIP.MP4"))};
-        const auto plan = Orvanta::ItemOutputPlan::make("/a/clip.mov", scene({output("$(OutputFilename)")}), dir.path(), reserved);
+        const auto plan = Orvanta::ItemOutputPlan::make("/a/clip.mov", scene({output("$(OutputFilename)")}),
+                                                        dir.path(), reserved);
         QCOMPARE(plan.singleOutputPath, in("clip (1).mp4"));
     }
 
@@ -103,8 +108,8 @@ private slots:
         QSet<QString> reserved;
         const auto plan = Orvanta::ItemOutputPlan::make(
             "/a/Clip.mov",
-            scene({output("$(OutputFilename)"), output("${OutputFile.Path}/${OutputFile.Name}_proxy.mp4")}), dir.path(),
-            reserved);
+            scene({output("$(OutputFilename)"), output("${OutputFile.Path}/${OutputFile.Name}_proxy.mp4")}),
+            dir.path(), reserved);
         QCOMPARE(plan.errorText, QString());
         QCOMPARE(plan.files, (QStringList{in("Clip (1).mp4"), in("Clip (1)_proxy.mp4")}));
         QVERIFY(plan.singleOutputPath.isEmpty());
@@ -203,10 +208,11 @@ private slots:
     }
 
     void scriptedOutputsAreCountedNotChecked() {
-        NodeInfo scripted{SceneNodes::Output, {{SceneNodes::Container, "mp4"}, {SceneNodes::FileNameScript, "x"}}};
+        NodeInfo scripted{SceneNodes::Output,
+                          {{SceneNodes::Container, "mp4"}, {SceneNodes::FileNameScript, "x"}}};
         QSet<QString> reserved;
-        const auto plan = Orvanta::ItemOutputPlan::make("/a/Clip.mov", scene({output("$(OutputFilename)"), scripted}),
-                                                        dir.path(), reserved);
+        const auto plan = Orvanta::ItemOutputPlan::make(
+            "/a/Clip.mov", scene({output("$(OutputFilename)"), scripted}), dir.path(), reserved);
         QCOMPARE(plan.scriptedOutputs, 1);
         QCOMPARE(plan.files, QStringList{in("Clip.mp4")});
         QVERIFY(plan.singleOutputPath.isEmpty());
@@ -218,10 +224,11 @@ private slots:
         QTest::newRow("two outputs, one file")
             << QStringList{"$(OutputFilename)", "${OutputFile.Path}/${OutputFile.Name}.mp4"}
             << "Two outputs of the scene write the same file \"%1\"";
-        QTest::newRow("a file that always exists") << QStringList{"%2/taken.mp4"}
-                                                   << "Cannot find output file names that don't exist yet";
-        QTest::newRow("unknown placeholder") << QStringList{"${OutputFile.Size}"}
-                                             << "The file name template \"${OutputFile.Size}\" of scene \"plan\" cannot be resolved";
+        QTest::newRow("a file that always exists")
+            << QStringList{"%2/taken.mp4"} << "Cannot find output file names that don't exist yet";
+        QTest::newRow("unknown placeholder")
+            << QStringList{"${OutputFile.Size}"}
+            << "The file name template \"${OutputFile.Size}\" of scene \"plan\" cannot be resolved";
         QTest::newRow("no output") << QStringList{} << "Scene \"plan\" has no output";
         QTest::newRow("up and out")
             << QStringList{"../${OutputFile.Name}.mp4"}

@@ -9,7 +9,8 @@
 std::shared_ptr<QuorvexPro::SceneInfo> singleOutputScene(const std::string& extension) {
     auto scene = std::make_shared<QuorvexPro::SceneInfo>();
     scene->name = "recording";
-    scene->nodes = {{SceneNodes::Output, {{SceneNodes::Container, "matroska"}, {SceneNodes::Extension, extension}}}};
+    scene->nodes = {
+        {SceneNodes::Output, {{SceneNodes::Container, "matroska"}, {SceneNodes::Extension, extension}}}};
     return scene;
 }
 

@@ -13,8 +13,8 @@
 struct PipelineRun {
     int result = -1;
     QString error;
-    QString resolved;       // the last itemOutputResolved
-    QString completed;      // itemCompleted's path
+    QString resolved;  // the last itemOutputResolved
+    QString completed; // itemCompleted's path
     QList<double> progress;
     std::shared_ptr<RecordingClient> core = std::make_shared<RecordingClient>();
 };

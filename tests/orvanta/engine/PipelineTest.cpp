@@ -27,8 +27,9 @@ QStringList video25(int seconds) {
     return {"-f", "lavfi", "-t", QString::number(seconds), "-i", "testsrc2=size=160x120:rate=25"};
 }
 QStringList tone48k(int seconds) {
-    return {"-f", "lavfi", "-t", QString::number(seconds), "-i",
-            "sine=frequency=440:sample_rate=48000:samples_per_frame=960"};
+    return {"-f", "lavfi",
+            "-t", QString::number(seconds),
+            "-i", "sine=frequency=440:sample_rate=48000:samples_per_frame=960"};
 }
 const QStringList FastVideo = {"-c:v", "libx264", "-preset", "ultrafast", "-bf", "0", "-g", "25"};
 const QStringList Pcm = {"-c:a", "pcm_s16le"};
@@ -77,7 +78,8 @@ private:
         if (range.isEmpty()) {
             return {};
         }
-        return {"-color_primaries", "bt709", "-color_trc", "bt709", "-colorspace", "bt709", "-color_range", range};
+        return {"-color_primaries", "bt709", "-color_trc",   "bt709",
+                "-colorspace",      "bt709", "-color_range", range};
     }
 
     QString rotated(int degrees, const QString& range = QString()) {
@@ -101,7 +103,8 @@ private slots:
     }
 
     void cleanup() {
-        // Every test starts with an empty output folder, so numbering never depends on the order of the tests.
+        // Every test starts with an empty output folder, so numbering never depends on the order of the
+        // tests.
         QDir(outputDir.path()).removeRecursively();
         QDir().mkpath(outputDir.path());
     }
@@ -111,9 +114,9 @@ private slots:
         // Frame 20 comes in frame 19's slot and takes the free slot 20; frames from 30 on come 2 frames late
         // (repeats). Two frames in one slot in a row drop the second (TimingTest).
         const QString input = fixtures->make(
-            "vfr.mkv", video25(2) + QStringList{"-vf",
-                                             "setpts='N-eq(N,20)+2*gte(N,30)'",
-                                             "-fps_mode", "passthrough"} + FastVideo);
+            "vfr.mkv", video25(2) +
+                           QStringList{"-vf", "setpts='N-eq(N,20)+2*gte(N,30)'", "-fps_mode", "passthrough"} +
+                           FastVideo);
         QVERIFY(!input.isEmpty());
         const PipelineRun r = run(input);
         QCOMPARE(r.error, QString());
@@ -147,10 +150,11 @@ private slots:
     }
 
     void forwardJumpOfAnHourContinuesWithoutAGap() {
-        const QString input = fixtures->make(
-            "jump.mkv", video25(2) + tone48k(2) +
-                            QStringList{"-filter:v", "setpts='N+gte(N,25)*90000'", "-fps_mode", "passthrough"} +
-                            FastVideo + Pcm);
+        const QString input =
+            fixtures->make("jump.mkv", video25(2) + tone48k(2) +
+                                           QStringList{"-filter:v", "setpts='N+gte(N,25)*90000'", "-fps_mode",
+                                                       "passthrough"} +
+                                           FastVideo + Pcm);
         QVERIFY(!input.isEmpty());
         const PipelineRun r = run(input);
         QCOMPARE(r.error, QString());
@@ -179,8 +183,8 @@ private slots:
         const QString input = fixtures->make(
             name, video25(4) + tone48k(4) +
                       QStringList{"-filter:v", "setpts='N+gte(N,50)*750'", "-filter:a",
-                                  QStringLiteral("asetpts='N+gte(N,%1)*1440000'").arg(audioJumpSample), "-fps_mode",
-                                  "passthrough"} +
+                                  QStringLiteral("asetpts='N+gte(N,%1)*1440000'").arg(audioJumpSample),
+                                  "-fps_mode", "passthrough"} +
                       FastVideo + Pcm);
         QVERIFY(!input.isEmpty());
         const PipelineRun r = run(input);
@@ -197,10 +201,10 @@ private slots:
     }
 
     void backwardJumpInATransportStream() {
-        const QString first = fixtures->make("first.ts", video25(2) + FastVideo +
-                                                             QStringList{"-output_ts_offset", "10"});
-        const QString second = fixtures->make("second.ts", video25(2) + FastVideo +
-                                                               QStringList{"-output_ts_offset", "7"});
+        const QString first =
+            fixtures->make("first.ts", video25(2) + FastVideo + QStringList{"-output_ts_offset", "10"});
+        const QString second =
+            fixtures->make("second.ts", video25(2) + FastVideo + QStringList{"-output_ts_offset", "7"});
         const QString input = fixtures->concatenate("backjump.ts", {first, second});
         QVERIFY(!input.isEmpty());
         const PipelineRun r = run(input);
@@ -212,9 +216,9 @@ private slots:
     }
 
     void audioStartingLaterIsPrecededBySilence() {
-        const QString input = fixtures->make(
-            "late.mkv", video25(2) + QStringList{"-itsoffset", "0.5"} + tone48k(2) +
-                            QStringList{"-map", "0:v", "-map", "1:a"} + FastVideo + Pcm);
+        const QString input =
+            fixtures->make("late.mkv", video25(2) + QStringList{"-itsoffset", "0.5"} + tone48k(2) +
+                                           QStringList{"-map", "0:v", "-map", "1:a"} + FastVideo + Pcm);
         QVERIFY(!input.isEmpty());
         const PipelineRun r = run(input);
         QCOMPARE(r.error, QString());
@@ -230,13 +234,17 @@ private slots:
         QTest::addColumn<QString>("asetpts");
         QTest::addColumn<QString>("logLine");
         QTest::addColumn<int>("sampleChange");
-        QTest::newRow("30 ms gap is left alone") << "gap30.mkv" << "N+gte(N,48000)*1440" << QString() << 0;
-        QTest::newRow("50 ms gap is padded") << "gap50.mkv" << "N+gte(N,48000)*2400"
-                                             << "Audio gap of 2400 samples at sample 48000, padding with silence$"
-                                             << 2400;
+        QTest::newRow("30 ms gap is left alone") << "gap30.mkv"
+                                                 << "N+gte(N,48000)*1440" << QString() << 0;
+        QTest::newRow("50 ms gap is padded")
+            << "gap50.mkv"
+            << "N+gte(N,48000)*2400"
+            << "Audio gap of 2400 samples at sample 48000, padding with silence$" << 2400;
         // The muxer keeps timestamps rising, so the overlap shows where the frames catch up.
-        QTest::newRow("60 ms overlap is trimmed") << "overlap60.mkv" << "N-gte(N,48000)*2880"
-                                                  << "Audio overlap of 2880 samples at sample \\d+, trimming$" << -2880;
+        QTest::newRow("60 ms overlap is trimmed")
+            << "overlap60.mkv"
+            << "N-gte(N,48000)*2880"
+            << "Audio overlap of 2880 samples at sample \\d+, trimming$" << -2880;
     }
 
     void audioCorrections() {
@@ -254,7 +262,8 @@ private slots:
             QVERIFY(corrections.empty());
         } else {
             QCOMPARE(corrections.size(), std::size_t(1));
-            QVERIFY2(QString::fromStdString(corrections[0]).contains(QRegularExpression(logLine)), corrections[0].c_str());
+            QVERIFY2(QString::fromStdString(corrections[0]).contains(QRegularExpression(logLine)),
+                     corrections[0].c_str());
         }
     }
 
@@ -271,18 +280,22 @@ private slots:
     void sampleRateChangeRebuildsTheResampler() {
         // Three AAC stretches at 44.1, 48 and 44.1 kHz, one after another in a transport stream.
         const auto segment = [&](const QString& name, int rate, int offset) {
-            return fixtures->make(name, QStringList{"-f", "lavfi", "-t", "1", "-i",
-                                                    QStringLiteral("sine=frequency=440:sample_rate=%1").arg(rate),
-                                                    "-c:a", "aac", "-output_ts_offset", QString::number(offset)});
+            return fixtures->make(name,
+                                  QStringList{"-f", "lavfi", "-t", "1", "-i",
+                                              QStringLiteral("sine=frequency=440:sample_rate=%1").arg(rate),
+                                              "-c:a", "aac", "-output_ts_offset", QString::number(offset)});
         };
-        const QString input = fixtures->concatenate(
-            "ratechange.ts", {segment("a44.ts", 44100, 0), segment("b48.ts", 48000, 1), segment("c44.ts", 44100, 2)});
+        const QString input =
+            fixtures->concatenate("ratechange.ts", {segment("a44.ts", 44100, 0), segment("b48.ts", 48000, 1),
+                                                    segment("c44.ts", 44100, 2)});
         QVERIFY(!input.isEmpty());
         const PipelineRun r = run(input);
         QCOMPARE(r.error, QString());
         QCOMPARE(intValue(r.core->record.tracks.at(0), Keys::SamplingRate), 44100);
-        QCOMPARE(r.core->logsWith("Converting audio 48000 Hz mono fltp to the track format 44100 Hz mono fltp").size(),
-                 std::size_t(1));
+        QCOMPARE(
+            r.core->logsWith("Converting audio 48000 Hz mono fltp to the track format 44100 Hz mono fltp")
+                .size(),
+            std::size_t(1));
         QCOMPARE(r.core->logsWith("Converting audio").size(), std::size_t(1));
         const double seconds = double(r.core->audioBytes()) / 4 / 44100;
         QVERIFY2(seconds > 2.9 && seconds < 3.2, qPrintable(QString::number(seconds)));
@@ -290,10 +303,11 @@ private slots:
 
     void twelvePlanarChannelsArePacked() {
         const QString input = fixtures->make(
-            "twelve.nut", tone48k(1) + QStringList{"-af",
-                                                "pan=12C|c0=c0|c1=c0|c2=c0|c3=c0|c4=c0|c5=c0|c6=c0|c7=c0|c8=c0|c9=c0|"
-                                                "c10=c0|c11=c0",
-                                                "-c:a", "pcm_s16le_planar", "-f", "nut"});
+            "twelve.nut",
+            tone48k(1) + QStringList{"-af",
+                                     "pan=12C|c0=c0|c1=c0|c2=c0|c3=c0|c4=c0|c5=c0|c6=c0|c7=c0|c8=c0|c9=c0|"
+                                     "c10=c0|c11=c0",
+                                     "-c:a", "pcm_s16le_planar", "-f", "nut"});
         QVERIFY(!input.isEmpty());
         const PipelineRun r = run(input);
         QCOMPARE(r.error, QString());
@@ -348,19 +362,21 @@ private slots:
         QTest::addColumn<QString>("range");
         QTest::addColumn<QString>("format");
         QTest::newRow("untagged") << QString() << "yuv420p";
-        QTest::newRow("BT.709 limited") << "tv" << "yuv420p";
+        QTest::newRow("BT.709 limited") << "tv"
+                                        << "yuv420p";
         // x264 codes full range as the "J" format.
-        QTest::newRow("BT.709 full") << "pc" << "yuvj420p";
+        QTest::newRow("BT.709 full") << "pc"
+                                     << "yuvj420p";
     }
 
     void sizeChangeRebuildsTheGraphOnce() {
         QFETCH(QString, range);
         QFETCH(QString, format);
         const QString first = fixtures->make("big" + range + ".ts", video25(2) + FastVideo + bt709(range));
-        const QString second = fixtures->make(
-            "small" + range + ".ts",
-            QStringList{"-f", "lavfi", "-i", "testsrc2=size=96x72:rate=25", "-t", "2"} + FastVideo + bt709(range) +
-                QStringList{"-output_ts_offset", "2"});
+        const QString second =
+            fixtures->make("small" + range + ".ts",
+                           QStringList{"-f", "lavfi", "-i", "testsrc2=size=96x72:rate=25", "-t", "2"} +
+                               FastVideo + bt709(range) + QStringList{"-output_ts_offset", "2"});
         const QString input = fixtures->concatenate("sizes" + range + ".ts", {first, second});
         QVERIFY(!input.isEmpty());
         const PipelineRun r = run(input);
@@ -368,16 +384,17 @@ private slots:
         QCOMPARE(stringValue(r.core->record.tracks.at(0), Keys::ColorRange), range.toStdString());
         const auto converting = r.core->logsWith("Converting video");
         QCOMPARE(converting.size(), std::size_t(1));
-        QVERIFY(QString::fromStdString(converting[0]).endsWith(
-            QStringLiteral("96x72 %1 to the track format 160x120 %1").arg(format)));
+        QVERIFY(QString::fromStdString(converting[0])
+                    .endsWith(QStringLiteral("96x72 %1 to the track format 160x120 %1").arg(format)));
         QCOMPARE(r.core->video.size(), std::size_t(100));
     }
 
     void coverPictureWithAudioIsAudioOnly() {
         const QString input = fixtures->make(
-            "cover.mp3", tone48k(1) + QStringList{"-f", "lavfi", "-t", "1", "-i", "color=c=blue:size=32x32", "-map", "0:a",
-                                               "-map", "1:v", "-frames:v", "1", "-c:a", "libmp3lame", "-c:v", "png",
-                                               "-disposition:v", "attached_pic"});
+            "cover.mp3",
+            tone48k(1) + QStringList{"-f", "lavfi", "-t", "1", "-i", "color=c=blue:size=32x32", "-map", "0:a",
+                                     "-map", "1:v", "-frames:v", "1", "-c:a", "libmp3lame", "-c:v", "png",
+                                     "-disposition:v", "attached_pic"});
         QVERIFY(!input.isEmpty());
         const PipelineRun r = run(input);
         QCOMPARE(r.error, QString());
@@ -397,7 +414,8 @@ private slots:
         // No rate that a demuxer could state or guess.
         stream->r_frame_rate = AVRational{0, 1};
         stream->avg_frame_rate = AVRational{0, 1};
-        FFmpeg::CodecContext decoder(avcodec_alloc_context3(avcodec_find_decoder(stream->codecpar->codec_id)));
+        FFmpeg::CodecContext decoder(
+            avcodec_alloc_context3(avcodec_find_decoder(stream->codecpar->codec_id)));
         QVERIFY(avcodec_parameters_to_context(decoder.get(), stream->codecpar) >= 0);
         decoder->framerate = AVRational{0, 1};
         QVERIFY(avcodec_open2(decoder.get(), nullptr, nullptr) >= 0);
@@ -460,29 +478,39 @@ private slots:
     void failures_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("error");
-        QTest::newRow("not media") << "notmedia" << "Cannot open input file (Invalid data found when processing input)";
-        QTest::newRow("truncated") << "truncated" << "";
-        QTest::newRow("open refused") << "open"
-                                      << "Failed to open encoding session (error -7); the core's log in \"" +
-                                             QDir::toNativeSeparators(QDir(QString::fromStdString(
-                                                                          Platform::coreLogsDirectory().string()))
-                                                                          .absolutePath()) +
-                                             "\" says why";
-        QTest::newRow("write refused") << "write:-42" << "Encoding failed at video frame 3 (error -42)";
-        QTest::newRow("close refused") << "close:-9" << "Encoding failed during finalization (error -9)";
+        QTest::newRow("not media") << "notmedia"
+                                   << "Cannot open input file (Invalid data found when processing input)";
+        QTest::newRow("truncated") << "truncated"
+                                   << "";
+        QTest::newRow("open refused")
+            << "open"
+            << "Failed to open encoding session (error -7); the core's log in \"" +
+                   QDir::toNativeSeparators(
+                       QDir(QString::fromStdString(Platform::coreLogsDirectory().string())).absolutePath()) +
+                   "\" says why";
+        QTest::newRow("write refused") << "write:-42"
+                                       << "Encoding failed at video frame 3 (error -42)";
+        QTest::newRow("close refused") << "close:-9"
+                                       << "Encoding failed during finalization (error -9)";
         // Common system errors come with their text; the core's own numbers stay bare.
         QTest::newRow("write, disk full")
-            << "write:" + QString::number(AVERROR(ENOSPC)) << "Encoding failed at video frame 3 (error -28: No space left on device)";
-        QTest::newRow("write, not permitted") << "write:-1" << "Encoding failed at video frame 3 (error -1)";
+            << "write:" + QString::number(AVERROR(ENOSPC))
+            << "Encoding failed at video frame 3 (error -28: No space left on device)";
+        QTest::newRow("write, not permitted") << "write:-1"
+                                              << "Encoding failed at video frame 3 (error -1)";
         QTest::newRow("write, FFmpeg code")
             << "write:" + QString::number(AVERROR_INVALIDDATA)
             << "Encoding failed at video frame 3 (error " + QString::number(AVERROR_INVALIDDATA) +
                    ": Invalid data found when processing input)";
-        QTest::newRow("close, read-only") << "close:" + QString::number(AVERROR(EROFS))
-                                          << "Encoding failed during finalization (error -30: Read-only file system)";
-        QTest::newRow("no scene") << "noscene" << "Scene \"gone\" does not exist anymore";
-        QTest::newRow("no scene name") << "noname" << "Invalid scene configuration";
-        QTest::newRow("no nodes") << "nonodes" << "Invalid scene configuration";
+        QTest::newRow("close, read-only")
+            << "close:" + QString::number(AVERROR(EROFS))
+            << "Encoding failed during finalization (error -30: Read-only file system)";
+        QTest::newRow("no scene") << "noscene"
+                                  << "Scene \"gone\" does not exist anymore";
+        QTest::newRow("no scene name") << "noname"
+                                       << "Invalid scene configuration";
+        QTest::newRow("no nodes") << "nonodes"
+                                  << "Invalid scene configuration";
     }
 
     void failures() {

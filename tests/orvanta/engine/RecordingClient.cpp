@@ -11,7 +11,9 @@ std::uint64_t fnv1a(const std::uint8_t* data, std::size_t size, std::uint64_t ha
 
 class ListStore final : public QuorvexPro::ISceneStore {
 public:
-    ListStore(QuorvexPro::SceneList scenes, int result) : scenes(std::move(scenes)), result(result) {}
+    ListStore(QuorvexPro::SceneList scenes, int result)
+        : scenes(std::move(scenes))
+        , result(result) {}
     int loadScenes(QuorvexPro::SceneList& out) override {
         if (result == 0) {
             out = scenes;
@@ -56,7 +58,8 @@ int RecordingClient::writeVideo(int track, std::int64_t index, const QuorvexPro:
         }
     }
     for (int row = 0; row < rows; ++row) {
-        hash = fnv1a(planes[0] + std::size_t(row) * std::size_t(lineSizes[0]), std::size_t(lineSizes[0]), hash);
+        hash =
+            fnv1a(planes[0] + std::size_t(row) * std::size_t(lineSizes[0]), std::size_t(lineSizes[0]), hash);
     }
     video.push_back({track, index, hash, planes[0][0]});
     return 0;
