@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
 # Checks that the C++ files changed since a base revision are as .clang-format lays them out.
-# Usage: scripts/check-format.sh [--fix] [BASE]   (BASE defaults to main; --fix formats those files in place)
+# Usage: scripts/check-format.sh [--fix] [--all | BASE]   (BASE defaults to main; --all checks every tracked
+# C++ file, as the test command does; --fix formats those files in place)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 
 fix=0
+all=0
 base=main
 for arg in "$@"; do
   case "$arg" in
     --fix) fix=1 ;;
-    -*) echo "usage: scripts/check-format.sh [--fix] [BASE]" >&2; exit 2 ;;
+    --all) all=1 ;;
+    -*) echo "usage: scripts/check-format.sh [--fix] [--all | BASE]" >&2; exit 2 ;;
     *) base="$arg" ;;
   esac
 done
@@ -21,13 +24,20 @@ fi
 
 # From where the branch left the base, so that what others landed on it meanwhile does not count; uncommitted
 # changes and new files count too.
-fork="$(git merge-base "$base" HEAD)"
 patterns=('*.cpp' '*.h' '*.hpp' '*.c' '*.cc')
 files=()
-while IFS= read -r -d '' f; do
-  files+=("$f")
-done < <(git diff -z --name-only --diff-filter=ACMR "$fork" -- "${patterns[@]}"
-          git ls-files -z --others --exclude-standard -- "${patterns[@]}")
+if [[ $all -eq 1 ]]; then
+  base="--all"
+  while IFS= read -r -d '' f; do
+    files+=("$f")
+  done < <(git ls-files -z -- "${patterns[@]}")
+else
+  fork="$(git merge-base "$base" HEAD)"
+  while IFS= read -r -d '' f; do
+    files+=("$f")
+  done < <(git diff -z --name-only --diff-filter=ACMR "$fork" -- "${patterns[@]}"
+            git ls-files -z --others --exclude-standard -- "${patterns[@]}")
+fi
 if [[ ${#files[@]} -eq 0 ]]; then
   echo "No C++ files changed since $base."
   exit 0
@@ -50,4 +60,4 @@ if [[ ${#bad[@]} -ne 0 ]]; then
   printf '  %s\n' "${bad[@]}" >&2
   exit 1
 fi
-echo "${#files[@]} changed file(s) formatted."
+echo "${#files[@]} file(s) formatted as .clang-format says."

@@ -4,7 +4,10 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${ORVANTA_TEST_BUILD:-$root/build-test}"
 
-bash "$root/scripts/install-deps.sh"
+bash "$root/scripts/install-deps.sh" --with-format-tools
+
+# Formatting first: it takes seconds and keeps layout out of reviews.
+bash "$root/scripts/check-format.sh" --all
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANTA_SANITIZE=ON
 cmake --build "$build" --parallel
