@@ -3,6 +3,7 @@
 #include "AmioInterface.h"
 #include "access/CoreMessages.h"
 #include "ffmpeg/Handles.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TempDirectory.h"
 #include "support/TestCores.h"
 
@@ -26,20 +27,6 @@ namespace {
 constexpr int Rate = 48000;
 constexpr std::int64_t TenSeconds = 10 * Rate;
 constexpr double BeepSeconds = 0.05;
-
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const std::string& value)
-        : name(name) {
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnvironment() { unsetenv(name); }
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-private:
-    const char* name;
-};
 
 class Host {
 public:

@@ -4,6 +4,7 @@
 #include "QuorvexPro/Keys.h"
 #include "access/CoreLoader.h"
 #include "scene/OutputFiles.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TempDirectory.h"
 
 #include <gtest/gtest.h>
@@ -90,18 +91,6 @@ const char* const TestScenes = R"json({
           "video": "v" } ] }
   ]
 })json";
-
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const std::string& value)
-        : name(name) {
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnvironment() { unsetenv(name); }
-
-private:
-    const char* name;
-};
 
 void writeFile(const std::filesystem::path& path, const std::string& text) {
     std::filesystem::create_directories(path.parent_path());
