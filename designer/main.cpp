@@ -2,6 +2,7 @@
 #include "DesignerWindow.h"
 #include "SceneDocument.h"
 #include "SceneFile.h"
+#include "platform/LocalAppData.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -13,7 +14,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Quorvex Pro Designer"));
 
     // The first scene file starts from the shipped scenes, which the core offered until now.
-    const auto userScenes = SceneFile::defaultPath();
+    const auto userScenes = Platform::coreSceneFile();
     std::error_code error;
     if (!std::filesystem::exists(userScenes, error) && !error && SceneFile::readablePath() != userScenes) {
         std::filesystem::create_directories(userScenes.parent_path(), error);

@@ -346,10 +346,6 @@ std::string SceneFile::validate(const QuorvexPro::SceneInfo& scene) {
     return {};
 }
 
-std::filesystem::path SceneFile::defaultPath() {
-    return Platform::localAppDataDirectory() / "QuorvexPro" / "scenes.json";
-}
-
 std::filesystem::path SceneFile::presetPath() {
 #ifdef _WIN32
     HMODULE module = nullptr;
@@ -376,7 +372,7 @@ std::filesystem::path SceneFile::presetPath() {
 }
 
 std::filesystem::path SceneFile::readablePath() {
-    const auto user = defaultPath();
+    const auto user = Platform::coreSceneFile();
     std::error_code error;
     if (std::filesystem::exists(user, error) || error) {
         return user;

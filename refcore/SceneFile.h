@@ -37,11 +37,9 @@ public:
     // Checks what a scene must hold to be encoded; empty when it is fine.
     static std::string validate(const QuorvexPro::SceneInfo& scene);
 
-    // <local app data>/QuorvexPro/scenes.json
-    static std::filesystem::path defaultPath();
     // The scenes shipped with the core: presets/scenes.json in the folder of the library (or program) that
     // holds this code, which is the core's home. Only ever read.
     static std::filesystem::path presetPath();
-    // The user's scene file, or the presets while the user has none.
+    // The user's scene file (Platform::coreSceneFile), or the presets while the user has none.
     static std::filesystem::path readablePath();
 };

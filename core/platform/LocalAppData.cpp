@@ -33,4 +33,9 @@ std::filesystem::path coreLogsDirectory() {
     return base.empty() ? std::filesystem::path("logs") : base / "QuorvexPro" / "logs";
 }
 
+std::filesystem::path coreSceneFile() {
+    const auto base = localAppDataDirectory();
+    return base.empty() ? std::filesystem::path("scenes.json") : base / "QuorvexPro" / "scenes.json";
+}
+
 } // namespace Platform

@@ -195,6 +195,7 @@ MainWindow::MainWindow(std::shared_ptr<QuorvexPro::IClient> client)
     view->setTextElideMode(Qt::ElideMiddle);
     QTimer::singleShot(0, this, &MainWindow::applyColumnWidths);
     scenes = new SceneDelegate(coreClient, model, this);
+    catalogue = scenes->sceneCatalogue();
     outputDelegate = new OutputDirDelegate(this);
     progressDelegate = new ProgressBarDelegate(this);
     view->setItemDelegateForColumn(QueueModel::SceneColumn, scenes);
@@ -242,7 +243,7 @@ MainWindow::MainWindow(std::shared_ptr<QuorvexPro::IClient> client)
     buildMenus();
     updateActions();
 
-    if (scenes->scenes().empty()) {
+    if (catalogue->scenes().empty()) {
         QTimer::singleShot(0, this, [this] {
             applyColumnWidths();
             QMessageBox::information(this, QStringLiteral("No Scenes Available"),
@@ -466,20 +467,20 @@ void MainWindow::updateActions() {
     removeAction->setEnabled(model->rowCount() > 0 && !busy);
     const QList<int> selected = selectedRows();
     const bool something = !model->runnableRows(selected).isEmpty();
-    startAction->setEnabled(!busy && !scenes->scenes().empty() && something);
+    startAction->setEnabled(!busy && !catalogue->scenes().empty() && something);
     const bool editable = !busy && !editableSelectedRows().isEmpty();
-    setSceneAction->setEnabled(editable && !scenes->scenes().empty());
+    setSceneAction->setEnabled(editable && !catalogue->scenes().empty());
     setOutputAction->setEnabled(editable);
     moveUpAction->setEnabled(!busy && !selected.isEmpty());
     moveDownAction->setEnabled(!busy && !selected.isEmpty());
-    editSceneAction->setEnabled(!scenes->scenes().empty());
+    editSceneAction->setEnabled(!catalogue->scenes().empty());
     view->setEditTriggers(busy ? QAbstractItemView::NoEditTriggers : QAbstractItemView::AllEditTriggers);
     view->setSelectionMode(busy ? QAbstractItemView::NoSelection : QAbstractItemView::ExtendedSelection);
     view->setDragEnabled(!busy);
 }
 
 void MainWindow::addFiles(const QStringList& paths) {
-    const auto& sceneList = scenes->scenes();
+    const auto& sceneList = catalogue->scenes();
     const std::shared_ptr<QuorvexPro::SceneInfo> scene = sceneList.empty() ? nullptr : sceneList.front();
     const QString directory = Settings::outputDirectory();
     QList<QueueItem> items;
@@ -1151,7 +1152,7 @@ void MainWindow::onMoveDown() {
 
 void MainWindow::onSetScene() {
     const QList<int> rows = editableSelectedRows();
-    const auto& sceneList = scenes->scenes();
+    const auto& sceneList = catalogue->scenes();
     if (running() || rows.isEmpty() || sceneList.empty()) {
         return;
     }
@@ -1168,10 +1169,7 @@ void MainWindow::onSetScene() {
     if (!ok || entry < 0) {
         return;
     }
-    for (int r : rows) {
-        model->setData(model->index(r, QueueModel::SceneColumn), chosen, Qt::EditRole);
-        model->setItemScene(r, sceneList[std::size_t(entry)]);
-    }
+    model->bindScene(rows, sceneList[std::size_t(entry)]);
     updateActions();
 }
 
@@ -1208,7 +1206,7 @@ void MainWindow::onNewScene() {
 }
 
 void MainWindow::onEditScene() {
-    const auto& sceneList = scenes->scenes();
+    const auto& sceneList = catalogue->scenes();
     if (sceneList.empty()) {
         return;
     }

@@ -28,6 +28,7 @@ class OutputDirDelegate;
 class ProgressBarDelegate;
 class QueueModel;
 class QueueView;
+class SceneCatalogue;
 class SceneDelegate;
 
 // Orvanta's only window: the queue, its commands, and the batch's progress mirrored into the queue.
@@ -127,6 +128,7 @@ private:
     QTimer* refreshTimer = nullptr;
     QToolBar* toolbar = nullptr;
     SceneDelegate* scenes = nullptr;
+    SceneCatalogue* catalogue = nullptr;
     OutputDirDelegate* outputDelegate = nullptr;
     ProgressBarDelegate* progressDelegate = nullptr;
     QAction* startAction = nullptr;

@@ -469,6 +469,30 @@ void QueueModel::clearItemScene(int row) {
     }
 }
 
+void QueueModel::bindScene(const QList<int>& rows, const std::shared_ptr<QuorvexPro::SceneInfo>& scene) {
+    for (int r : rows) {
+        setData(index(r, SceneColumn), scene ? QString::fromStdString(scene->name) : QString(), Qt::EditRole);
+        setItemScene(r, scene);
+    }
+}
+
+void QueueModel::bindScenes(const QuorvexPro::SceneList& scenes) {
+    for (int row = 0; row < list.size(); ++row) {
+        const QString& name = list[row].sceneName;
+        auto found = std::find_if(scenes.cbegin(), scenes.cend(), [&name](const auto& scene) {
+            return QString::fromStdString(scene->name) == name;
+        });
+        if (found == scenes.cend() && !scenes.empty() && name.isEmpty()) {
+            found = scenes.cbegin();
+        }
+        if (found != scenes.cend()) {
+            setItemScene(row, *found);
+        } else {
+            clearItemScene(row);
+        }
+    }
+}
+
 QList<int> QueueModel::runnableRows(const QList<int>& selection) const {
     QList<int> rows = selection;
     if (rows.isEmpty()) {

@@ -55,6 +55,11 @@ public:
     void setItemScene(int row, std::shared_ptr<QuorvexPro::SceneInfo> scene);
     // Drops the row's scene but keeps its name, so that the cell shows it missing until a scene binds again.
     void clearItemScene(int row);
+    // The scene chosen for the rows: its name, then the scene itself.
+    void bindScene(const QList<int>& rows, const std::shared_ptr<QuorvexPro::SceneInfo>& scene);
+    // Every row to the first scene of its exact name; a row without a name takes the first scene. A row
+    // whose scene is not in the list keeps its name without a scene.
+    void bindScenes(const QuorvexPro::SceneList& scenes);
 
     // The queue's rules. A row runs when it is Pending or Failed.
     static bool isRunnable(ItemStatus status) { return status == Pending || status == Failed; }

@@ -2,13 +2,9 @@
 
 #include "app/CellEditor.h"
 #include "app/FileReveal.h"
-#include "app/NativePath.h"
 #include "app/QueueModel.h"
-#include "platform/LocalAppData.h"
 
 #include <QComboBox>
-#include <QDir>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPersistentModelIndex>
 #include <QPushButton>
@@ -18,131 +14,68 @@ namespace {
 
 const QString ComboName = QStringLiteral("sceneCombo");
 
-QString defaultSceneFile() {
-    const auto base = Platform::localAppDataDirectory();
-    if (base.empty()) {
-        return QStringLiteral("scenes.json");
+// Selects the entry of that exact name; a name not in the box shows as missing, with no entry selected.
+void selectName(QComboBox* combo, const QString& name) {
+    const int found = combo->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    combo->setCurrentIndex(found);
+    if (found < 0 && !name.isEmpty()) {
+        combo->setPlaceholderText(QStringLiteral("%1 (missing)").arg(name));
     }
-    return qtPath(base / "QuorvexPro" / "scenes.json");
-}
-
-int indexOfName(const QuorvexPro::SceneList& scenes, const QString& name) {
-    for (std::size_t i = 0; i < scenes.size(); ++i) {
-        if (QString::fromStdString(scenes[i]->name) == name) {
-            return int(i);
-        }
-    }
-    return -1;
 }
 
 } // namespace
 
-SceneDelegate::SceneDelegate(std::shared_ptr<QuorvexPro::IClient> coreClient, QueueModel* queueModel,
+SceneDelegate::SceneDelegate(std::shared_ptr<QuorvexPro::IClient> client, QueueModel* queueModel,
                              QObject* parent)
     : QStyledItemDelegate(parent)
-    , client(std::move(coreClient))
     , model(queueModel)
-    , watcher(new QFileSystemWatcher(this))
-    , debounce(new QTimer(this))
-    , sceneFile(defaultSceneFile()) {
-    debounce->setSingleShot(true);
-    debounce->setInterval(DebounceMs);
-    connect(debounce, &QTimer::timeout, this, &SceneDelegate::tryRefreshScenes);
-    const QFileInfo file(sceneFile);
-    if (file.absoluteDir().exists()) {
-        watcher->addPath(file.absolutePath());
-    }
-    if (file.exists()) {
-        watcher->addPath(file.absoluteFilePath());
-    }
-    connect(watcher, &QFileSystemWatcher::fileChanged, this, &SceneDelegate::onSceneFileChanged);
-    connect(watcher, &QFileSystemWatcher::directoryChanged, this, &SceneDelegate::onSceneDirChanged);
-    tryRefreshScenes();
-}
-
-void SceneDelegate::rewatchFile() {
-    const QFileInfo file(sceneFile);
-    // An editor that saves by replacing the file drops it from the watcher; take it up again.
-    if (file.exists() && !watcher->files().contains(file.absoluteFilePath())) {
-        watcher->addPath(file.absoluteFilePath());
-    }
-}
-
-void SceneDelegate::noticeChange() {
-    rewatchFile();
-    debounce->start();
+    , catalogue(new SceneCatalogue(std::move(client), this)) {
+    connect(catalogue, &SceneCatalogue::scenesLoaded, this, &SceneDelegate::showLoadedScenes);
+    connect(catalogue, &SceneCatalogue::scenesCleared, this, &SceneDelegate::showNoScenes);
+    catalogue->reload();
 }
 
 void SceneDelegate::onSceneFileChanged(const QString&) {
-    noticeChange();
+    catalogue->noticeChange();
 }
 
 void SceneDelegate::onSceneDirChanged(const QString&) {
-    noticeChange();
+    catalogue->noticeChange();
+}
+
+void SceneDelegate::tryRefreshScenes() {
+    catalogue->reload();
+}
+
+std::shared_ptr<QuorvexPro::SceneInfo> SceneDelegate::sceneAt(int entry) const {
+    const auto& list = catalogue->scenes();
+    return entry >= 0 && entry < int(list.size()) ? list[std::size_t(entry)] : nullptr;
 }
 
 void SceneDelegate::fillCombo(QComboBox* combo, const QString& wanted) const {
     const QSignalBlocker blocker(combo);
     combo->clear();
-    for (const auto& scene : sceneList) {
+    for (const auto& scene : catalogue->scenes()) {
         combo->addItem(QString::fromStdString(scene->name));
     }
-    const int found = combo->findText(wanted, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    combo->setCurrentIndex(found);
-    if (found < 0 && !wanted.isEmpty()) {
-        combo->setPlaceholderText(QStringLiteral("%1 (missing)").arg(wanted));
-    }
+    selectName(combo, wanted);
 }
 
-void SceneDelegate::clearScenes() {
-    sceneList.clear();
+void SceneDelegate::showLoadedScenes() {
+    for (QComboBox* combo : std::as_const(openEditors)) {
+        fillCombo(combo, combo->currentText());
+    }
+    model->bindScenes(catalogue->scenes());
+    emit scenesRefreshed();
+}
+
+void SceneDelegate::showNoScenes() {
     for (QComboBox* combo : std::as_const(openEditors)) {
         const QSignalBlocker blocker(combo);
         combo->clear();
     }
-    for (int row = 0; row < model->rowCount(); ++row) {
-        model->clearItemScene(row);
-    }
-}
-
-void SceneDelegate::bindItems() {
-    const auto& items = model->items();
-    for (int row = 0; row < items.size(); ++row) {
-        const QString name = items[row].sceneName;
-        int found = indexOfName(sceneList, name);
-        if (found < 0 && !sceneList.empty() && name.isEmpty()) {
-            found = 0;
-        }
-        if (found >= 0) {
-            model->setItemScene(row, sceneList[std::size_t(found)]);
-        } else {
-            model->clearItemScene(row);
-        }
-    }
-}
-
-void SceneDelegate::tryRefreshScenes() {
-    if (!QFileInfo::exists(sceneFile)) {
-        if (!sceneList.empty()) {
-            clearScenes();
-            emit scenesRefreshed();
-        }
-        rewatchFile();
-        return;
-    }
-    const auto store = client ? client->sceneStore() : nullptr;
-    QuorvexPro::SceneList loaded;
-    if (!store || store->loadScenes(loaded) != 0) {
-        rewatchFile();
-        return;
-    }
-    sceneList = std::move(loaded);
-    for (QComboBox* combo : std::as_const(openEditors)) {
-        fillCombo(combo, combo->currentText());
-    }
-    bindItems();
+    model->bindScenes({});
     emit scenesRefreshed();
-    rewatchFile();
 }
 
 QWidget* SceneDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
@@ -151,7 +84,7 @@ QWidget* SceneDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem
     QWidget* editor = cellEditorRow(parent, layout);
     auto* combo = new QComboBox(editor);
     combo->setObjectName(ComboName);
-    for (const auto& scene : sceneList) {
+    for (const auto& scene : catalogue->scenes()) {
         combo->addItem(QString::fromStdString(scene->name));
     }
     QPushButton* edit = cellEditorButton(QStringLiteral("\u270e"), QStringLiteral("Edit Scene"), editor);
@@ -164,15 +97,13 @@ QWidget* SceneDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem
     connect(combo, &QObject::destroyed, this, [this, combo] { openEditors.remove(combo); });
     const QPersistentModelIndex cell(index);
     connect(combo, &QComboBox::currentIndexChanged, this, [this, cell](int entry) {
-        if (cell.isValid() && entry >= 0 && entry < int(sceneList.size())) {
-            model->setItemScene(cell.row(), sceneList[std::size_t(entry)]);
+        if (const auto scene = sceneAt(entry); cell.isValid() && scene) {
+            model->setItemScene(cell.row(), scene);
         }
     });
     connect(edit, &QPushButton::clicked, this, [this, combo] {
-        const int entry = combo->currentIndex();
-        if (entry >= 0 && entry < int(sceneList.size())) {
-            startDesigner(
-                {QStringLiteral("--"), QString::fromStdString(sceneList[std::size_t(entry)]->name)});
+        if (const auto scene = sceneAt(combo->currentIndex())) {
+            startDesigner({QStringLiteral("--"), QString::fromStdString(scene->name)});
         }
     });
     connect(create, &QPushButton::clicked, this, [] { startDesigner({}); });
@@ -185,27 +116,17 @@ void SceneDelegate::setEditorData(QWidget* editor, const QModelIndex& index) con
         return;
     }
     const QSignalBlocker blocker(combo);
-    const QString name = index.data(Qt::EditRole).toString();
-    const int found = combo->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    combo->setCurrentIndex(found);
-    if (found < 0 && !name.isEmpty()) {
-        combo->setPlaceholderText(QStringLiteral("%1 (missing)").arg(name));
-    }
+    selectName(combo, index.data(Qt::EditRole).toString());
 }
 
-void SceneDelegate::setModelData(QWidget* editor, QAbstractItemModel* itemModel,
-                                 const QModelIndex& index) const {
+void SceneDelegate::setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const {
     auto* combo = editor->findChild<QComboBox*>(ComboName);
     if (!combo) {
         return;
     }
-    const int entry = combo->currentIndex();
-    if (entry < 0 || entry >= int(sceneList.size())) {
-        return;
+    if (const auto scene = sceneAt(combo->currentIndex())) {
+        model->bindScene({index.row()}, scene);
     }
-    const auto& scene = sceneList[std::size_t(entry)];
-    itemModel->setData(index, QString::fromStdString(scene->name), Qt::EditRole);
-    model->setItemScene(index.row(), scene);
 }
 
 void SceneDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,

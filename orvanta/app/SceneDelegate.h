@@ -2,10 +2,10 @@
 
 #include "QuorvexPro/IClient.h"
 
-#include <QFileSystemWatcher>
+#include "app/SceneCatalogue.h"
+
 #include <QSet>
 #include <QStyledItemDelegate>
-#include <QTimer>
 
 class QComboBox;
 
@@ -13,17 +13,18 @@ namespace Orvanta {
 
 class QueueModel;
 
-// The Scene column: keeps the scene list in step with the core's scene file, offers the scenes in a combo box
-// and binds each item to its scene object.
+// The Scene column's editor: offers the catalogue's scenes in a combo box and binds the chosen scene through
+// the model. Each new list of the catalogue reaches the open editors and the model's rows.
 class SceneDelegate : public QStyledItemDelegate {
     Q_OBJECT
 
 public:
-    static constexpr int DebounceMs = 500;
+    static constexpr int DebounceMs = SceneCatalogue::DebounceMs;
 
     SceneDelegate(std::shared_ptr<QuorvexPro::IClient> client, QueueModel* model, QObject* parent = nullptr);
 
-    const QuorvexPro::SceneList& scenes() const { return sceneList; }
+    const QuorvexPro::SceneList& scenes() const { return catalogue->scenes(); }
+    SceneCatalogue* sceneCatalogue() const { return catalogue; }
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override;
@@ -42,18 +43,14 @@ public slots:
     void tryRefreshScenes();
 
 private:
-    void noticeChange();
-    void rewatchFile();
+    void showLoadedScenes();
+    void showNoScenes();
     void fillCombo(QComboBox* combo, const QString& wanted) const;
-    void clearScenes();
-    void bindItems();
+    // The catalogue's scene at a combo box entry, or null outside the list.
+    std::shared_ptr<QuorvexPro::SceneInfo> sceneAt(int entry) const;
 
-    std::shared_ptr<QuorvexPro::IClient> client;
     QueueModel* model;
-    QuorvexPro::SceneList sceneList;
-    QFileSystemWatcher* watcher;
-    QTimer* debounce;
-    QString sceneFile;
+    SceneCatalogue* catalogue;
     mutable QSet<QComboBox*> openEditors;
 };
 

@@ -151,6 +151,10 @@ void platform() {
     CHECK_EQ(Platform::hostFileVersion(), std::string("1.2.3.4"));
     SetEnvironmentVariableW(L"LOCALAPPDATA", nullptr);
     CHECK(Platform::coreLogsDirectory() == std::filesystem::path(L"logs"));
+    CHECK(Platform::coreSceneFile() == std::filesystem::path(L"scenes.json"));
+    SetEnvironmentVariableW(L"LOCALAPPDATA", L"C:\\Data");
+    CHECK(Platform::coreSceneFile() == std::filesystem::path(L"C:\\Data\\QuorvexPro\\scenes.json"));
+    SetEnvironmentVariableW(L"LOCALAPPDATA", nullptr);
     const std::wstring unpaired = std::wstring(L"a") + wchar_t(0xD800) + L"b";
     CHECK_EQ(Platform::wideToUtf8(unpaired), std::string("a\xEF\xBF\xBD"
                                                          "b"));

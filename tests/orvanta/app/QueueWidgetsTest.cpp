@@ -308,6 +308,69 @@ private slots:
         QCOMPARE(model.data(model.index(0, QueueModel::SceneColumn)).toString(), QString("Other"));
     }
 
+    // A new scene list binds each row by its exact name; a nameless row takes the first scene.
+    void bindingAListOfScenes_data() {
+        QTest::addColumn<QStringList>("scenes");
+        QTest::addColumn<QStringList>("bound"); // per row: the bound scene's name, or "-" for none
+        QTest::addColumn<QStringList>("cells");
+        // Rows named "Scene", "scene", "" and "Gone".
+        QTest::newRow("names match exactly")
+            << QStringList{"Other", "Scene"} << QStringList{"Scene", "-", "Other", "-"}
+            << QStringList{"Scene", "scene (missing)", "Other", "Gone (missing)"};
+        QTest::newRow("the first of two equal names")
+            << QStringList{"Scene", "Scene"} << QStringList{"Scene", "-", "Scene", "-"}
+            << QStringList{"Scene", "scene (missing)", "Scene", "Gone (missing)"};
+        QTest::newRow("an empty list keeps the names")
+            << QStringList{} << QStringList{"-", "-", "-", "-"}
+            << QStringList{"Scene (missing)", "scene (missing)", "", "Gone (missing)"};
+    }
+
+    void bindingAListOfScenes() {
+        QFETCH(QStringList, scenes);
+        QueueModel model;
+        QList<QueueItem> rows = {item("a.mkv"), item("b.mkv"), item("c.mkv"), item("d.mkv")};
+        rows[1].sceneName = "scene";
+        rows[2].sceneName.clear();
+        rows[2].scene.reset();
+        rows[3].sceneName = "Gone";
+        model.addItems(rows);
+        QuorvexPro::SceneList list;
+        for (const QString& name : scenes) {
+            list.push_back(
+                std::make_shared<QuorvexPro::SceneInfo>(QuorvexPro::SceneInfo{name.toStdString(), {}}));
+        }
+        model.bindScenes(list);
+        QFETCH(QStringList, bound);
+        QFETCH(QStringList, cells);
+        for (int r = 0; r < model.rowCount(); ++r) {
+            const auto& scene = model.items()[r].scene;
+            QCOMPARE(scene ? QString::fromStdString(scene->name) : QString("-"), bound[r]);
+            // The very scene object of the list, shared with it.
+            QVERIFY(!scene || scene == list[std::size_t(scenes.indexOf(bound[r]))]);
+            QCOMPARE(model.data(model.index(r, QueueModel::SceneColumn)).toString(), cells[r]);
+        }
+    }
+
+    void bindingASceneToRows() {
+        QueueModel model;
+        model.addItems({item("a.mkv"), item("b.mkv"), item("c.mkv")});
+        model.items()[1].scene.reset();
+        const auto chosen = std::make_shared<QuorvexPro::SceneInfo>(QuorvexPro::SceneInfo{"Chosen", {}});
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        model.bindScene({1, 2, 9}, chosen);
+        QCOMPARE(model.items()[0].sceneName, QString("Scene"));
+        for (int r : {1, 2}) {
+            QCOMPARE(model.items()[r].scene, chosen);
+            QCOMPARE(model.data(model.index(r, QueueModel::SceneColumn), Qt::EditRole).toString(),
+                     QString("Chosen"));
+        }
+        // Each row's Scene and Output cells are announced; the row outside the list is ignored.
+        QVERIFY(changed.size() >= 4);
+        for (const auto& signal : std::as_const(changed)) {
+            QVERIFY(signal[0].value<QModelIndex>().row() == 1 || signal[0].value<QModelIndex>().row() == 2);
+        }
+    }
+
     void sceneAndOutputCells() {
         QueueModel model;
         model.addItems({item("a.mkv"), item("b.mkv")});

@@ -159,6 +159,39 @@ private slots:
         QCOMPARE(listed(delegate), QStringList{"Kept"});
     }
 
+    void committingBindsTheChoiceThroughTheModel() {
+        QueueModel model;
+        model.addItems({item("Alpha")});
+        SceneDelegate delegate(core, &model);
+        QWidget parent;
+        QWidget* editor = delegate.createEditor(&parent, QStyleOptionViewItem(), model.index(0, 2));
+        auto* combo = editor->findChild<QComboBox*>("sceneCombo");
+        QVERIFY(combo);
+        QSignalSpy refreshed(&delegate, &SceneDelegate::scenesRefreshed);
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        {
+            // Only the commit may bind, not the box's own change.
+            const QSignalBlocker blocker(combo);
+            combo->setCurrentIndex(1);
+        }
+        QCOMPARE(changed.size(), 0);
+        delegate.setModelData(editor, &model, model.index(0, 2));
+        QCOMPARE(model.items()[0].sceneName, QString("Beta"));
+        QVERIFY(model.items()[0].scene == delegate.scenes()[1]);
+        QVERIFY(changed.size() > 0);
+        QCOMPARE(refreshed.size(), 0);
+        // Without a chosen entry nothing is written.
+        changed.clear();
+        {
+            const QSignalBlocker blocker(combo);
+            combo->setCurrentIndex(-1);
+        }
+        delegate.setModelData(editor, &model, model.index(0, 2));
+        QCOMPARE(changed.size(), 0);
+        QCOMPARE(model.items()[0].sceneName, QString("Beta"));
+        delete editor;
+    }
+
     void anOpenEditorKeepsItsSelection() {
         QueueModel model;
         model.addItems({item("Beta")});
