@@ -2,7 +2,7 @@
 
 #include "app/FileReveal.h"
 #include "engine/ClockText.h"
-#include "ffmpeg/Handles.h"
+#include "engine/MediaProbe.h"
 
 #include <QDialog>
 #include <QFileInfo>
@@ -12,21 +12,8 @@
 #include <QTextStream>
 #include <QVBoxLayout>
 
-extern "C" {
-#include <libavutil/pixdesc.h>
-}
-
 namespace Orvanta {
 namespace {
-
-constexpr int UnspecifiedColour = 2;
-
-QString codecLine(const AVCodecParameters* p) {
-    const AVCodecDescriptor* descriptor = avcodec_descriptor_get(p->codec_id);
-    return QStringLiteral("  Codec: ") + (descriptor && descriptor->long_name
-                                              ? QString::fromUtf8(descriptor->long_name)
-                                              : QStringLiteral("Unknown"));
-}
 
 void bitrateLine(QTextStream& out, qint64 bitRate) {
     if (bitRate > 0) {
@@ -34,68 +21,65 @@ void bitrateLine(QTextStream& out, qint64 bitRate) {
     }
 }
 
-void videoBlock(QTextStream& out, const AVStream* stream, unsigned i) {
-    const AVCodecParameters* p = stream->codecpar;
-    out << "Video Stream #" << i << "\n" << codecLine(p) << "\n";
-    out << "  Resolution: " << p->width << "x" << p->height << "\n";
-    if (const char* name = av_get_pix_fmt_name(AVPixelFormat(p->format))) {
-        out << "  Pixel Format: " << name << "\n";
-    }
-    if (stream->avg_frame_rate.num > 0 && stream->avg_frame_rate.den > 0) {
-        out << "  Frame Rate: " << QString::number(av_q2d(stream->avg_frame_rate), 'f', 2) << " fps\n";
-    }
-    bitrateLine(out, p->bit_rate);
-    const char* space = av_color_space_name(p->color_space);
-    const char* primaries = av_color_primaries_name(p->color_primaries);
-    const char* transfer = av_color_transfer_name(p->color_trc);
-    if (p->color_space != UnspecifiedColour && space) {
-        out << "  Color Space: " << space << "\n";
-    }
-    if (p->color_primaries != UnspecifiedColour && primaries) {
-        out << "  Color Primaries: " << primaries << "\n";
-    }
-    if (p->color_trc != UnspecifiedColour && transfer) {
-        out << "  Transfer: " << transfer << "\n";
+// Each line only when the file names the value.
+void namedLine(QTextStream& out, const char* label, const QString& value) {
+    if (!value.isEmpty()) {
+        out << label << value << "\n";
     }
 }
 
-void audioBlock(QTextStream& out, const AVStream* stream, unsigned i) {
-    const AVCodecParameters* p = stream->codecpar;
-    out << "Audio Stream #" << i << "\n" << codecLine(p) << "\n";
-    out << "  Sample Rate: " << p->sample_rate << " Hz\n";
-    char layout[64] = {};
-    av_channel_layout_describe(&p->ch_layout, layout, sizeof(layout));
-    out << "  Channels: " << layout << "\n";
-    if (const char* name = av_get_sample_fmt_name(AVSampleFormat(p->format))) {
-        out << "  Sample Format: " << name << "\n";
-    }
-    bitrateLine(out, p->bit_rate);
+void codecLine(QTextStream& out, const MediaProbe::Stream& stream) {
+    out << "  Codec: " << (stream.codec.isEmpty() ? QStringLiteral("Unknown") : stream.codec) << "\n";
 }
 
-QString report(const AVFormatContext* input) {
+void videoBlock(QTextStream& out, const MediaProbe::Stream& stream, qsizetype i) {
+    out << "Video Stream #" << i << "\n";
+    codecLine(out, stream);
+    out << "  Resolution: " << stream.width << "x" << stream.height << "\n";
+    namedLine(out, "  Pixel Format: ", stream.pixelFormat);
+    if (stream.frameRateNumerator > 0 && stream.frameRateDenominator > 0) {
+        const double rate = double(stream.frameRateNumerator) / stream.frameRateDenominator;
+        out << "  Frame Rate: " << QString::number(rate, 'f', 2) << " fps\n";
+    }
+    bitrateLine(out, stream.bitRate);
+    namedLine(out, "  Color Space: ", stream.colorSpace);
+    namedLine(out, "  Color Primaries: ", stream.colorPrimaries);
+    namedLine(out, "  Transfer: ", stream.colorTransfer);
+}
+
+void audioBlock(QTextStream& out, const MediaProbe::Stream& stream, qsizetype i) {
+    out << "Audio Stream #" << i << "\n";
+    codecLine(out, stream);
+    out << "  Sample Rate: " << stream.sampleRate << " Hz\n";
+    out << "  Channels: " << stream.channelLayout << "\n";
+    namedLine(out, "  Sample Format: ", stream.sampleFormat);
+    bitrateLine(out, stream.bitRate);
+}
+
+QString report(const MediaProbe& probe) {
     QString text;
     QTextStream out(&text);
     out << "General\n";
-    out << "  Format: " << (input->iformat->long_name ? input->iformat->long_name : input->iformat->name)
-        << "\n";
-    if (input->duration > 0) {
-        out << "  Duration: " << clockText(input->duration / AV_TIME_BASE) << "\n";
+    out << "  Format: " << probe.format << "\n";
+    if (probe.durationMicroseconds > 0) {
+        out << "  Duration: " << clockText(probe.durationMicroseconds / 1000000) << "\n";
     }
-    bitrateLine(out, input->bit_rate);
-    out << "  Streams: " << input->nb_streams << "\n\n";
-    for (unsigned i = 0; i < input->nb_streams; ++i) {
-        const AVStream* stream = input->streams[i];
-        switch (stream->codecpar->codec_type) {
-        case AVMEDIA_TYPE_VIDEO:
+    bitrateLine(out, probe.bitRate);
+    out << "  Streams: " << probe.streams.size() << "\n\n";
+    for (qsizetype i = 0; i < probe.streams.size(); ++i) {
+        const MediaProbe::Stream& stream = probe.streams[i];
+        switch (stream.kind) {
+        case MediaProbe::Video:
             videoBlock(out, stream, i);
             break;
-        case AVMEDIA_TYPE_AUDIO:
+        case MediaProbe::Audio:
             audioBlock(out, stream, i);
             break;
-        case AVMEDIA_TYPE_SUBTITLE:
-            out << "Subtitle Stream #" << i << "\n" << codecLine(stream->codecpar) << "\n";
+        case MediaProbe::Subtitle:
+            out << "Subtitle Stream #" << i << "\n";
+            codecLine(out, stream);
             break;
-        default:
+        case MediaProbe::OtherStream:
             break;
         }
         out << "\n";
@@ -107,18 +91,13 @@ QString report(const AVFormatContext* input) {
 } // namespace
 
 MediaReport probeMediaReport(const QString& path) {
+    const MediaProbe probe = MediaProbe::of(path);
     MediaReport result;
-    AVFormatContext* raw = nullptr;
-    if (avformat_open_input(&raw, path.toUtf8().constData(), nullptr, nullptr) < 0) {
-        return result;
+    result.opened = probe.outcome != MediaProbe::CannotOpen;
+    result.streamInfo = probe.outcome == MediaProbe::Probed;
+    if (result.streamInfo) {
+        result.text = report(probe);
     }
-    FFmpeg::InputFormat input(raw);
-    result.opened = true;
-    if (avformat_find_stream_info(input.get(), nullptr) < 0) {
-        return result;
-    }
-    result.streamInfo = true;
-    result.text = report(input.get());
     return result;
 }
 

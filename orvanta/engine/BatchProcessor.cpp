@@ -201,7 +201,15 @@ int BatchProcessor::runItem(const QueueItem& item, const QString& defaultOutputD
 ItemResult BatchProcessor::transcodeItem(const QueueItem& item, const QString& defaultOutputDirectory,
                                          int row, QuorvexPro::IClient& core, ItemOutputPlan& plan,
                                          bool& outputsStarted, QString& error) {
-    ItemTranscoder transcoder(*this, item, row, core, [this] { return stopRequested.load(); });
+    ItemEvents events;
+    events.outputResolved = [this, row](const QString& outputPath) {
+        emit itemOutputResolved(row, outputPath);
+    };
+    events.progress = [this, row](double percent) { emit itemProgress(row, percent); };
+    events.throughput = [this, row](qint64 frames, double mediaSeconds, double durationSeconds) {
+        emit itemThroughput(row, frames, mediaSeconds, durationSeconds);
+    };
+    ItemTranscoder transcoder(item, core, budget, std::move(events), [this] { return stopRequested.load(); });
     return transcoder.run(defaultOutputDirectory, plan, outputsStarted, error);
 }
 

@@ -3,6 +3,7 @@
 #include "QuorvexPro/IClient.h"
 #include "access/CoreLoader.h"
 #include "engine/ItemOutputPlan.h"
+#include "engine/ItemResult.h"
 #include "engine/QueueItem.h"
 #include "engine/ThreadBudget.h"
 
@@ -19,8 +20,6 @@
 class QThread;
 
 namespace Orvanta {
-
-enum ItemResult : int { ItemSucceeded = 0, ItemFailed = 1 };
 
 // How one batch runs its items; start() takes it from the settings unless it is given.
 struct BatchOptions {

@@ -98,12 +98,12 @@ int refusePictureBeyondLimit(AVCodecContext* decoder, AVFrame* frame, int flags)
 
 } // namespace
 
-ItemTranscoder::ItemTranscoder(BatchProcessor& batchProcessor, const QueueItem& queueItem, int itemRow,
-                               QuorvexPro::IClient& coreClient, std::function<bool()> stop)
-    : processor(batchProcessor)
-    , item(queueItem)
-    , row(itemRow)
+ItemTranscoder::ItemTranscoder(const QueueItem& queueItem, QuorvexPro::IClient& coreClient,
+                               ThreadBudget itemBudget, ItemEvents itemEvents, std::function<bool()> stop)
+    : item(queueItem)
     , client(coreClient)
+    , budget(itemBudget)
+    , events(std::move(itemEvents))
     , stopRequested(std::move(stop)) {}
 
 bool ItemTranscoder::checkScene(QString& error) const {
@@ -209,7 +209,7 @@ bool ItemTranscoder::openDecoder(AVStream* stream, FFmpeg::CodecContext& decoder
         return false;
     }
     decoder->pkt_timebase = stream->time_base;
-    decoder->thread_count = processor.threadBudget().decoderThreads;
+    decoder->thread_count = budget.decoderThreads;
     if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
         // Pictures beyond the limit are refused before their buffers exist, and their size is kept for the
         // error.
@@ -338,11 +338,11 @@ ItemResult ItemTranscoder::run(const QString& defaultOutputDirectory, ItemOutput
         return ItemFailed;
     }
     client.setScene(plan.scene);
-    if (const int threads = processor.threadBudget().encoderThreads; threads > 0) {
+    if (const int threads = budget.encoderThreads; threads > 0) {
         // A hint: a core that does not know the event still encodes, with its own thread counts.
         client.event("encoderThreads", {{"threads", std::to_string(threads)}});
     }
-    emit processor.itemOutputResolved(row, plan.mainOutput());
+    events.outputResolved(plan.mainOutput());
     if (plan.scriptedOutputs > 0) {
         client.log(
             QStringLiteral(
@@ -367,7 +367,7 @@ ItemResult ItemTranscoder::run(const QString& defaultOutputDirectory, ItemOutput
     state.audioStream = audioStream;
     state.audioDecoder = audioDecoder.get();
     state.cancelCheck = stopRequested;
-    state.progress = [this](double percent) { emit processor.itemProgress(row, percent); };
+    state.progress = events.progress;
     // A few times a second, and before each new percent, is enough for rates and estimates and keeps the
     // queued signals cheap.
     state.throughput = [this, &state, clock = QElapsedTimer(), percent = -1](std::int64_t frames,
@@ -379,7 +379,7 @@ ItemResult ItemTranscoder::run(const QString& defaultOutputDirectory, ItemOutput
         }
         clock.start();
         percent = nowPercent;
-        emit processor.itemThroughput(row, frames, mediaSeconds, state.durationSeconds);
+        events.throughput(frames, mediaSeconds, state.durationSeconds);
     };
     outputsStarted = true;
     SessionGuard guard(state);
@@ -390,7 +390,7 @@ ItemResult ItemTranscoder::run(const QString& defaultOutputDirectory, ItemOutput
         return ItemFailed;
     }
 
-    emit processor.itemProgress(row, 0);
+    events.progress(0);
     state.durationSeconds = input->duration >= 1 ? double(input->duration) / 1e6 : 0;
     if (readLoop(state, packet.get()) < 0 || finishInput(state) < 0) {
         error = state.errorText;

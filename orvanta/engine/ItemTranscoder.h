@@ -1,9 +1,11 @@
 #pragma once
 
 #include "QuorvexPro/IClient.h"
-#include "engine/BatchProcessor.h"
+#include "engine/ItemEvents.h"
 #include "engine/ItemOutputPlan.h"
+#include "engine/ItemResult.h"
 #include "engine/QueueItem.h"
+#include "engine/ThreadBudget.h"
 #include "engine/TranscodeState.h"
 
 #include <atomic>
@@ -11,10 +13,12 @@
 
 namespace Orvanta {
 
-// Takes one item through planning, demuxing, decoding and the core session: the driver of the pipeline.
+// Takes one item through planning, demuxing, decoding and the core session: the driver of the pipeline. It
+// knows nothing of who runs it: what it has to tell goes to its events, its share of the machine comes as the
+// budget.
 class ItemTranscoder {
 public:
-    ItemTranscoder(BatchProcessor& processor, const QueueItem& item, int row, QuorvexPro::IClient& client,
+    ItemTranscoder(const QueueItem& item, QuorvexPro::IClient& client, ThreadBudget budget, ItemEvents events,
                    std::function<bool()> stopRequested);
 
     ItemResult run(const QString& defaultOutputDirectory, ItemOutputPlan& plan, bool& outputsStarted,
@@ -30,10 +34,10 @@ private:
     int finishInput(TranscodeState& state);
     void logSummary(TranscodeState& state) const;
 
-    BatchProcessor& processor;
     const QueueItem& item;
-    int row;
     QuorvexPro::IClient& client;
+    const ThreadBudget budget;
+    const ItemEvents events;
     std::function<bool()> stopRequested;
     FFmpeg::InputFormat input;
     AVStream* videoStream = nullptr;

@@ -112,6 +112,12 @@ private slots:
                                                    "  Channels: 1 channels\n", "  Sample Format: s16\n",
                                                    "  Codec: PCM signed 16-bit little-endian\n"}
                                     << QStringList{"Video Stream"};
+        QTest::newRow("18 channels, the layout whole")
+            << "many.wav" << QStringList{"-f",  "lavfi", "-t",
+                                         "0.2", "-i",    "anullsrc=channel_layout=0x3FFFF:sample_rate=8000"}
+            << QStringList{"  Channels: 18 channels "
+                           "(FL+FR+FC+LFE+BL+BR+FLC+FRC+BC+SL+SR+TC+TFL+TFC+TFR+TBL+TBC+TBR)\n"}
+            << QStringList{};
         QTest::newRow("no duration, no bit rate")
             << "frames.mjpeg"
             << QStringList{"-f",    "lavfi", "-i",   "color=red:size=64x64", "-frames:v", "3", "-c:v",

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+namespace Orvanta {
+
+// What the demuxer tells of a file's container and streams; nothing is decoded. Plain values, so that the
+// window shows them without FFmpeg.
+struct MediaProbe {
+    enum Outcome { Probed, CannotOpen, NoStreamInfo };
+    enum StreamKind { Video, Audio, Subtitle, OtherStream };
+
+    struct Stream {
+        StreamKind kind = OtherStream;
+        // The codec's long name; empty when FFmpeg has no descriptor for it.
+        QString codec;
+        qint64 bitRate = 0; // 0 when not stated
+        // Video.
+        int width = 0;
+        int height = 0;
+        QString pixelFormat; // empty when unnamed
+        // The average frame rate; both 0 unless both are positive.
+        int frameRateNumerator = 0;
+        int frameRateDenominator = 0;
+        // FFmpeg's names; empty when unspecified or unnamed.
+        QString colorSpace;
+        QString colorPrimaries;
+        QString colorTransfer;
+        // Audio.
+        int sampleRate = 0;
+        int channels = 0;
+        QString channelLayout; // FFmpeg's description, whole
+        QString sampleFormat;  // empty when unnamed
+    };
+
+    Outcome outcome = CannotOpen;
+    // Names the file and FFmpeg's reason when the outcome is not Probed.
+    QString error;
+    QString format;                  // the container's long name, else its short name
+    qint64 durationMicroseconds = 0; // 0 when the container states none
+    qint64 bitRate = 0;              // 0 when not stated
+    QList<Stream> streams;           // every stream, in the file's order
+
+    static MediaProbe of(const QString& path);
+};
+
+} // namespace Orvanta
