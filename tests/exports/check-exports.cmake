@@ -1,0 +1,22 @@
+# Fails unless each shared library exports exactly the names given for it.
+# cmake -DNM=nm -DCHECKS="lib1=name1,name2;lib2=name3" -P check-exports.cmake
+foreach(check IN LISTS CHECKS)
+    string(FIND "${check}" "=" split)
+    string(SUBSTRING "${check}" 0 ${split} library)
+    math(EXPR start "${split} + 1")
+    string(SUBSTRING "${check}" ${start} -1 names)
+    string(REPLACE "," ";" expected "${names}")
+    list(SORT expected)
+    execute_process(COMMAND ${NM} -D --defined-only --format=just-symbols "${library}"
+                    OUTPUT_VARIABLE output RESULT_VARIABLE result)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "cannot list the symbols of ${library}")
+    endif()
+    string(REGEX REPLACE "\n$" "" output "${output}")
+    string(REPLACE "\n" ";" exported "${output}")
+    list(SORT exported)
+    if(NOT exported STREQUAL expected)
+        message(FATAL_ERROR "${library} exports ${exported}; expected only ${expected}")
+    endif()
+    message(STATUS "${library}: ${exported}")
+endforeach()
