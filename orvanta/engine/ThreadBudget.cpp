@@ -20,8 +20,12 @@ ThreadBudget ThreadBudget::forItemsAtOnce(int itemsAtOnce, int cores) {
 }
 
 int ThreadBudget::automaticItemsAtOnce(int itemCount, int cores) {
-    const int share = (std::max(1, cores) + CoresPerItem / 2) / CoresPerItem;
-    return std::clamp(share, 1, std::clamp(itemCount, 1, int(Settings::MaxParallelThreadCount)));
+    const int count = std::max(1, itemCount);
+    const int most = std::clamp((std::max(1, cores) + CoresPerItem / 2) / CoresPerItem, 1,
+                                std::min(count, int(Settings::MaxParallelThreadCount)));
+    // Rounds of equal size: a last round of one or two items would leave most cores idle while they finish.
+    const int rounds = (count + most - 1) / most;
+    return (count + rounds - 1) / rounds;
 }
 
 int ThreadBudget::cores() {

@@ -8,9 +8,9 @@ namespace Orvanta {
 struct ThreadBudget {
     // Decoders get at most this many threads; more made items slower.
     static constexpr int MaxDecoderThreads = 4;
-    // The cores one item keeps busy when its encoder sizes itself: how automatic parallelism divides the
-    // machine.
-    static constexpr int CoresPerItem = 4;
+    // How automatic parallelism divides the machine: an item whose encoder gets two threads keeps about two
+    // cores busy, and encoders with few threads spend less time waiting on each other than one with many.
+    static constexpr int CoresPerItem = 2;
 
     int decoderThreads = MaxDecoderThreads;
     // Sent to the core as the "encoderThreads" event; 0 leaves the count to the encoders.
@@ -18,7 +18,8 @@ struct ThreadBudget {
 
     // The budget of each item when itemsAtOnce items run together on a machine with the given cores.
     static ThreadBudget forItemsAtOnce(int itemsAtOnce, int cores);
-    // How many of itemCount items to run at once when the user leaves it to us.
+    // How many of itemCount items to run at once when the user leaves it to us: about one per CoresPerItem
+    // cores, evened out over the rounds that the batch takes.
     static int automaticItemsAtOnce(int itemCount, int cores);
     // The machine's cores as the thread library sees them, at least 1.
     static int cores();

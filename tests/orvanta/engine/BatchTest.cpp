@@ -281,10 +281,13 @@ private slots:
         QTest::addColumn<int>("cores");
         QTest::addColumn<int>("itemsAtOnce");
         QTest::newRow("one file") << 1 << 15 << 1;
-        QTest::newRow("16 files, 15 cores") << 16 << 15 << 4;
+        QTest::newRow("16 files, 15 cores") << 16 << 15 << 8;
         QTest::newRow("2 files, 15 cores") << 2 << 15 << 2;
-        QTest::newRow("16 files, 4 cores") << 16 << 4 << 1;
-        QTest::newRow("100 files, 128 cores") << 100 << 128 << 16;
+        QTest::newRow("9 files, 15 cores: two rounds of 5 and 4") << 9 << 15 << 5;
+        QTest::newRow("17 files, 15 cores: three rounds") << 17 << 15 << 6;
+        QTest::newRow("16 files, 4 cores") << 16 << 4 << 2;
+        QTest::newRow("16 files, 2 cores") << 16 << 2 << 1;
+        QTest::newRow("100 files, 128 cores: rounds of at most 16") << 100 << 128 << 15;
         QTest::newRow("no files") << 0 << 8 << 1;
     }
 
