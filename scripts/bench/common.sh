@@ -75,11 +75,11 @@ compare() {
   mb=$(awk '{ print $4 }' "$work/pairs" | median)
   r=$(awk '{ print $1 / $3 }' "$work/pairs" | sort -g | awk '{ v[NR] = $1 } END {
         m = (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2); printf "%.3f (%.3f-%.3f)", m, v[1], v[NR] }')
-  printf '%-50s A %7.2fs %6.0f MiB | B %7.2fs %6.0f MiB | A/B wall %s, %d pairs\n' \
+  printf '%-64s A %7.2fs %6.0f MiB | B %7.2fs %6.0f MiB | A/B wall %s, %d pairs\n' \
          "$label" "$wa" "$ma" "$wb" "$mb" "$r" "$runs"
 }
 
 # The video and audio packets of a file, hashed: equal hashes mean the same coded content.
-content_hash() {
-  ffmpeg -nostdin -v error -i "$1" -map 0 -c copy -f framemd5 - | grep -v '^#' | md5sum | cut -c1-12
+content_hash() { # file [streams, default all]
+  ffmpeg -nostdin -v error -i "$1" -map "0${2:+:$2}" -c copy -f framemd5 - | grep -v '^#' | md5sum | cut -c1-12
 }
