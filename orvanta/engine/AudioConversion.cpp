@@ -25,7 +25,7 @@ bool matchesResampler(const TranscodeState& state, const AVFrame* frame) {
            av_channel_layout_compare(&frame->ch_layout, state.resamplerInputLayout.get()) == 0;
 }
 
-int makeResampler(TranscodeState& state, const AVFrame* frame) {
+Status makeResampler(TranscodeState& state, const AVFrame* frame) {
     SwrContext* context = nullptr;
     int result =
         swr_alloc_set_opts2(&context, state.trackLayout.get(), AVSampleFormat(state.trackSampleFormat),
@@ -39,10 +39,9 @@ int makeResampler(TranscodeState& state, const AVFrame* frame) {
         result = state.resamplerInputLayout.copyFrom(frame->ch_layout);
     }
     if (result < 0) {
-        return failWith(
-            state,
-            QStringLiteral("Cannot convert the audio format of the input file (%1)").arg(ffmpegError(result)),
-            result);
+        return Status::failure(result,
+                               QStringLiteral("Cannot convert the audio format of the input file (%1)")
+                                   .arg(ffmpegError(result)));
     }
     state.resampler = std::move(resampler);
     state.resamplerInputRate = frame->sample_rate;
@@ -52,16 +51,16 @@ int makeResampler(TranscodeState& state, const AVFrame* frame) {
                        .arg(describeLayout(frame->ch_layout), sampleFormatName(frame->format))
                        .arg(state.trackSampleRate)
                        .arg(describeLayout(*state.trackLayout), sampleFormatName(state.trackSampleFormat)));
-    return 0;
+    return {};
 }
 
-int growConversionFrame(TranscodeState& state, int needed) {
+Status growConversionFrame(TranscodeState& state, int needed) {
     if (state.conversionFrame && state.conversionFrame->nb_samples >= needed) {
-        return 0;
+        return {};
     }
     state.conversionFrame.reset(av_frame_alloc());
     if (!state.conversionFrame) {
-        return failWith(state, QStringLiteral("Out of memory"), AVERROR(ENOMEM));
+        return Status::outOfMemory();
     }
     state.conversionFrame->format = state.trackSampleFormat;
     state.conversionFrame->sample_rate = state.trackSampleRate;
@@ -72,59 +71,59 @@ int growConversionFrame(TranscodeState& state, int needed) {
     }
     if (result < 0) {
         state.conversionFrame.reset();
-        return failWith(state, QStringLiteral("Out of memory"), result);
+        return Status::outOfMemory(result);
     }
-    return 0;
+    return {};
 }
 
 } // namespace
 
-int resampleAndWrite(TranscodeState& state, const std::uint8_t** input, int count) {
+Status resampleAndWrite(TranscodeState& state, const std::uint8_t** input, int count) {
     const int needed = swr_get_out_samples(state.resampler.get(), count);
     if (needed < 0) {
-        return failWith(state, QStringLiteral("Audio conversion failed (%1)").arg(ffmpegError(needed)),
-                        needed);
+        return Status::failure(needed,
+                               QStringLiteral("Audio conversion failed (%1)").arg(ffmpegError(needed)));
     }
     if (needed == 0) {
-        return 0;
+        return {};
     }
-    if (const int result = growConversionFrame(state, needed); result < 0) {
-        return result;
+    if (Status status = growConversionFrame(state, needed); !status.ok()) {
+        return status;
     }
     const int got =
         swr_convert(state.resampler.get(), state.conversionFrame->extended_data, needed, input, count);
     if (got < 0) {
-        return failWith(state, QStringLiteral("Audio conversion failed (%1)").arg(ffmpegError(got)), got);
+        return Status::failure(got, QStringLiteral("Audio conversion failed (%1)").arg(ffmpegError(got)));
     }
     if (got == 0) {
-        return 0;
+        return {};
     }
     return writeSamples(state, state.conversionFrame->extended_data, got);
 }
 
-int drainResampler(TranscodeState& state) {
+Status drainResampler(TranscodeState& state) {
     if (!state.resampler) {
-        return 0;
+        return {};
     }
-    const int result = resampleAndWrite(state, nullptr, 0);
+    Status result = resampleAndWrite(state, nullptr, 0);
     state.resampler.reset();
     return result;
 }
 
-int convertAudio(TranscodeState& state, const AVFrame* frame) {
+Status convertAudio(TranscodeState& state, const AVFrame* frame) {
     auto* planes = const_cast<const std::uint8_t**>(frame->extended_data);
     if (matchesTrack(state, frame)) {
-        if (const int result = drainResampler(state); result < 0) {
-            return result;
+        if (Status status = drainResampler(state); !status.ok()) {
+            return status;
         }
         return writeSamples(state, frame->extended_data, frame->nb_samples);
     }
     if (!matchesResampler(state, frame)) {
-        if (int result = drainResampler(state); result < 0) {
-            return result;
+        if (Status status = drainResampler(state); !status.ok()) {
+            return status;
         }
-        if (int result = makeResampler(state, frame); result < 0) {
-            return result;
+        if (Status status = makeResampler(state, frame); !status.ok()) {
+            return status;
         }
     }
     return resampleAndWrite(state, planes, frame->nb_samples);

@@ -25,11 +25,11 @@ std::int64_t usToSamples(const TranscodeState& state, std::int64_t us) {
     return av_rescale_q(us, AV_TIME_BASE_Q, trackTimeBase(state));
 }
 
-int holdFrame(TranscodeState& state, const AVFrame* frame) {
-    if (const int result = queueAudioFrame(state, state.holdQueue, state.heldDuration, frame); result < 0) {
-        return result;
+Status holdFrame(TranscodeState& state, const AVFrame* frame) {
+    if (Status status = queueAudioFrame(state.holdQueue, state.heldDuration, frame); !status.ok()) {
+        return status;
     }
-    return state.heldDuration <= HoldLimit ? 0 : flushHoldQueue(state);
+    return state.heldDuration <= HoldLimit ? Status() : flushHoldQueue(state);
 }
 
 // Gap (positive) or overlap (negative) of a frame at ts samples against the timeline, for a shift.
@@ -44,7 +44,7 @@ std::int64_t audioTimeUs(const TranscodeState& state, const AVFrame* frame) {
 // The frame after a held suspect decides: one that continues it confirms the step, which then waits for
 // the video as any audio jump does (or, without video, is taken at once); one that does not shows that the
 // suspect's timestamp alone was wrong, and the suspect is written in sequence.
-int confirmSuspect(TranscodeState& state, const AVFrame* frame) {
+Status confirmSuspect(TranscodeState& state, const AVFrame* frame) {
     state.audioSuspect = false;
     const AVFrame* suspect = state.holdQueue.front().get();
     const std::int64_t length =
@@ -55,19 +55,19 @@ int confirmSuspect(TranscodeState& state, const AVFrame* frame) {
     if (continues) {
         // A confirmed jump waits for the video as any audio jump does; a gap or overlap is corrected now.
         const bool waitForVideo = state.audioSuspectJump && state.videoTrack >= 0 && state.framesWritten > 0;
-        const int held = holdFrame(state, frame);
-        return held < 0 || waitForVideo || state.holdQueue.empty() ? held : flushHoldQueue(state);
+        Status held = holdFrame(state, frame);
+        return !held.ok() || waitForVideo || state.holdQueue.empty() ? held : flushHoldQueue(state);
     }
     state.placeInSequence = true;
-    if (const int result = flushHoldQueue(state); result < 0) {
-        return result;
+    if (Status status = flushHoldQueue(state); !status.ok()) {
+        return status;
     }
     return placeAudioFrame(state, frame);
 }
 
-int correct(TranscodeState& state, std::int64_t difference, bool first) {
-    if (const int result = RepairLimits::checkSilence(state, difference); result < 0) {
-        return result;
+Status correct(TranscodeState& state, std::int64_t difference, bool first) {
+    if (Status status = RepairLimits::checkSilence(state, difference); !status.ok()) {
+        return status;
     }
     if (first) {
         // The first frame is put exactly on the timeline, silently.
@@ -75,7 +75,7 @@ int correct(TranscodeState& state, std::int64_t difference, bool first) {
             return writeSilence(state, difference);
         }
         state.pendingTrim += -difference;
-        return 0;
+        return {};
     }
     if (state.corrections < MaxLoggedCorrections) {
         logLine(state, QStringLiteral("Audio %1 of %2 samples at sample %3, %4")
@@ -92,29 +92,29 @@ int correct(TranscodeState& state, std::int64_t difference, bool first) {
     }
     state.trimmed += -difference;
     state.pendingTrim += -difference;
-    return 0;
+    return {};
 }
 
 } // namespace
 
-int placeAudioFrame(TranscodeState& state, const AVFrame* frame) {
+Status placeAudioFrame(TranscodeState& state, const AVFrame* frame) {
     if (!state.holdQueue.empty() && state.audioSuspect) {
         return confirmSuspect(state, frame);
     }
     if (!state.holdQueue.empty()) {
         return holdFrame(state, frame);
     }
-    const int aligned = alignAudioFrame(state, frame);
-    if (aligned < 0) {
-        return aligned;
+    const Result<AudioAlignment> aligned = alignAudioFrame(state, frame);
+    if (!aligned.ok()) {
+        return aligned.status();
     }
-    if (aligned == 1) {
+    if (aligned.value() == AudioAlignment::Hold) {
         return holdFrame(state, frame);
     }
     return convertAudio(state, frame);
 }
 
-int alignAudioFrame(TranscodeState& state, const AVFrame* frame) {
+Result<AudioAlignment> alignAudioFrame(TranscodeState& state, const AVFrame* frame) {
     const bool first = !state.audioStarted;
     state.audioStarted = true;
     const bool flushingNow = state.flushing;
@@ -122,7 +122,7 @@ int alignAudioFrame(TranscodeState& state, const AVFrame* frame) {
     const bool inSequence = state.placeInSequence;
     state.placeInSequence = false;
     if (frame->best_effort_timestamp == AV_NOPTS_VALUE) {
-        return 0;
+        return AudioAlignment::Write;
     }
     const AVRational streamBase = state.audioStream->time_base;
     const std::int64_t t = av_rescale_q(frame->best_effort_timestamp, streamBase, AV_TIME_BASE_Q);
@@ -143,7 +143,7 @@ int alignAudioFrame(TranscodeState& state, const AVFrame* frame) {
                                "frame, placed in sequence")
                     .arg(difference)
                     .arg(pos));
-        return 0;
+        return AudioAlignment::Write;
     }
     const std::int64_t tolerance = first ? JumpThreshold : AudioJumpTolerance;
     const bool jump = isTimestampJump(state, samplesToUs(state, difference), tolerance, first, lead);
@@ -160,7 +160,7 @@ int alignAudioFrame(TranscodeState& state, const AVFrame* frame) {
         // One corrupted timestamp must not move the rest of the file: the next frame decides.
         state.audioSuspect = true;
         state.audioSuspectJump = jump;
-        return 1;
+        return AudioAlignment::Hold;
     }
     bool exact = false;
     if (jump) {
@@ -174,7 +174,7 @@ int alignAudioFrame(TranscodeState& state, const AVFrame* frame) {
             exact = true;
         } else {
             if (!flushingNow && !first && videoKnown) {
-                return 1; // held until the video makes the same jump
+                return AudioAlignment::Hold; // held until the video makes the same jump
             }
             state.audioShift = state.lastJumpShift = state.origin - t + posUs;
             state.lastJumpPosition = posUs;
@@ -187,22 +187,24 @@ int alignAudioFrame(TranscodeState& state, const AVFrame* frame) {
                            .arg(outcome));
     }
     if (difference == 0) {
-        return 0;
+        return AudioAlignment::Write;
     }
     if (!first && !exact && std::llabs(samplesToUs(state, difference)) <= SmallAudioDeviation) {
-        return 0;
+        return AudioAlignment::Write;
     }
     if (state.resampler) {
-        if (const int result = drainResampler(state); result < 0) {
-            return result;
+        if (Status status = drainResampler(state); !status.ok()) {
+            return status;
         }
         difference = differenceFor(state, ts, state.audioShift);
     }
-    const int result = correct(state, difference, first);
-    return result < 0 ? result : 0;
+    if (Status status = correct(state, difference, first); !status.ok()) {
+        return status;
+    }
+    return AudioAlignment::Write;
 }
 
-int flushHoldQueue(TranscodeState& state) {
+Status flushHoldQueue(TranscodeState& state) {
     state.flushAfterVideo = false;
     std::deque<FFmpeg::Frame> frames = std::move(state.holdQueue);
     state.holdQueue.clear();
@@ -210,19 +212,19 @@ int flushHoldQueue(TranscodeState& state) {
     state.flushing = true;
     state.audioSuspect = false;
     for (const auto& frame : frames) {
-        if (const int result = placeAudioFrame(state, frame.get()); result < 0) {
-            return result;
+        if (Status status = placeAudioFrame(state, frame.get()); !status.ok()) {
+            return status;
         }
     }
-    return 0;
+    return {};
 }
 
-int writeSamples(TranscodeState& state, std::uint8_t* const* planes, std::int64_t count) {
+Status writeSamples(TranscodeState& state, std::uint8_t* const* planes, std::int64_t count) {
     const std::int64_t skip = std::min(count, state.pendingTrim);
     state.pendingTrim -= skip;
     const std::int64_t rest = count - skip;
     if (rest <= 0) {
-        return 0;
+        return {};
     }
     const auto format = AVSampleFormat(state.trackSampleFormat);
     const int bytes = av_get_bytes_per_sample(format);
@@ -236,20 +238,18 @@ int writeSamples(TranscodeState& state, std::uint8_t* const* planes, std::int64_
     }
     const int result = state.client->writeAudio(state.audioTrack, pointers, std::size_t(rest) * stride);
     if (result < 0) {
-        return failWith(state,
-                        QStringLiteral("Encoding failed at audio sample %1 (error %2)")
-                            .arg(state.samplesWritten)
-                            .arg(coreResultText(result)),
-                        result);
+        return Status::failure(result, QStringLiteral("Encoding failed at audio sample %1 (error %2)")
+                                           .arg(state.samplesWritten)
+                                           .arg(coreResultText(result)));
     }
     state.samplesWritten += rest;
-    return 0;
+    return {};
 }
 
-int writeSilence(TranscodeState& state, std::int64_t count) {
+Status writeSilence(TranscodeState& state, std::int64_t count) {
     FFmpeg::Frame silence(av_frame_alloc());
     if (!silence) {
-        return failWith(state, QStringLiteral("Out of memory"), AVERROR(ENOMEM));
+        return Status::outOfMemory();
     }
     silence->format = state.trackSampleFormat;
     silence->sample_rate = state.trackSampleRate;
@@ -259,21 +259,21 @@ int writeSilence(TranscodeState& state, std::int64_t count) {
         result = av_frame_get_buffer(silence.get(), 0);
     }
     if (result < 0) {
-        return failWith(state, QStringLiteral("Out of memory"), result);
+        return Status::outOfMemory(result);
     }
     av_samples_set_silence(silence->extended_data, 0, SilenceBlockSamples, state.trackChannels(),
                            AVSampleFormat(state.trackSampleFormat));
     while (count > 0) {
         if (state.cancelCheck && state.cancelCheck()) {
-            return cancelItem(state);
+            return Status::cancelled();
         }
         const std::int64_t n = std::min<std::int64_t>(count, SilenceBlockSamples);
-        if (const int written = writeSamples(state, silence->extended_data, n); written < 0) {
-            return written;
+        if (Status status = writeSamples(state, silence->extended_data, n); !status.ok()) {
+            return status;
         }
         count -= n;
     }
-    return 0;
+    return {};
 }
 
 } // namespace Orvanta

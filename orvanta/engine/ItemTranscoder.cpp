@@ -231,7 +231,7 @@ bool ItemTranscoder::openDecoder(AVStream* stream, FFmpeg::CodecContext& decoder
     return true;
 }
 
-int ItemTranscoder::readLoop(TranscodeState& state, AVPacket* packet) {
+Status ItemTranscoder::readLoop(TranscodeState& state, AVPacket* packet) {
     InputEnd inputEnd;
     while (!stopRequested()) {
         int result = av_read_frame(input.get(), packet);
@@ -243,64 +243,63 @@ int ItemTranscoder::readLoop(TranscodeState& state, AVPacket* packet) {
             if (input->pb && input->pb->error < 0 && input->pb->error != AVERROR_EOF) {
                 result = input->pb->error;
             } else if (const QString early = inputEnd.check(input.get()); !early.isEmpty()) {
-                return failWith(state, early, AVERROR_INVALIDDATA);
+                return Status::failure(AVERROR_INVALIDDATA, early);
             } else {
-                return 0;
+                return {};
             }
         }
         if (result < 0 && stopRequested()) {
-            return cancelItem(state);
+            return Status::cancelled();
         }
         if (result < 0) {
-            return failWith(state, QStringLiteral("Cannot read the input file (%1)").arg(ffmpegError(result)),
-                            result);
+            return Status::failure(
+                result, QStringLiteral("Cannot read the input file (%1)").arg(ffmpegError(result)));
         }
         inputEnd.observe(input.get(), packet);
-        int handled = 0;
+        Status handled;
         if (videoStream && packet->stream_index == videoStream->index) {
             handled = decodePacket(state, videoDecoder.get(), packet, true);
         } else if (audioStream && packet->stream_index == audioStream->index) {
             handled = decodePacket(state, audioDecoder.get(), packet, false);
         }
         av_packet_unref(packet);
-        if (handled < 0) {
+        if (!handled.ok()) {
             return handled;
         }
     }
-    return cancelItem(state);
+    return Status::cancelled();
 }
 
-int ItemTranscoder::finishInput(TranscodeState& state) {
+Status ItemTranscoder::finishInput(TranscodeState& state) {
     if (videoDecoder) {
-        if (const int result = decodePacket(state, videoDecoder.get(), nullptr, true); result < 0) {
-            return result;
+        if (Status status = decodePacket(state, videoDecoder.get(), nullptr, true); !status.ok()) {
+            return status;
         }
     }
     if (audioDecoder) {
-        if (const int result = decodePacket(state, audioDecoder.get(), nullptr, false); result < 0) {
-            return result;
+        if (Status status = decodePacket(state, audioDecoder.get(), nullptr, false); !status.ok()) {
+            return status;
         }
     }
     if (videoStream && state.framesWritten == 0) {
         // The decoders refuse pictures beyond the size limit before they allocate them; say so.
         if (const std::int64_t refused = refusedPicture.load(); refused != 0) {
-            return failWith(state,
-                            RepairLimits::pictureSizeProblem(int(refused >> 32), int(refused & 0xFFFFFFFF)),
-                            AVERROR_INVALIDDATA);
+            return Status::failure(AVERROR_INVALIDDATA, RepairLimits::pictureSizeProblem(
+                                                            int(refused >> 32), int(refused & 0xFFFFFFFF)));
         }
-        return failWith(state, QStringLiteral("No video frame could be decoded from the input file"),
-                        AVERROR_INVALIDDATA);
+        return Status::failure(AVERROR_INVALIDDATA,
+                               QStringLiteral("No video frame could be decoded from the input file"));
     }
     if (!state.sessionOpen) {
-        return failWith(state, QStringLiteral("No audio could be decoded from the input file"),
-                        AVERROR_INVALIDDATA);
+        return Status::failure(AVERROR_INVALIDDATA,
+                               QStringLiteral("No audio could be decoded from the input file"));
     }
     if (!state.holdQueue.empty()) {
-        if (const int result = flushHoldQueue(state); result < 0) {
-            return result;
+        if (Status status = flushHoldQueue(state); !status.ok()) {
+            return status;
         }
     }
-    return state.resampler ? drainResampler(state) : 0;
+    return state.resampler ? drainResampler(state) : Status();
 }
 
 void ItemTranscoder::logSummary(TranscodeState& state) const {
@@ -337,10 +336,17 @@ ItemResult ItemTranscoder::run(const QString& defaultOutputDirectory, ItemOutput
     if (!checkScene(error) || !preparePlan(defaultOutputDirectory, plan, error)) {
         return ItemFailed;
     }
-    client.setScene(plan.scene);
+    if (const int result = client.setScene(plan.scene); result < 0) {
+        logLine(client, QStringLiteral("The core refused scene \"%1\" (error %2)")
+                            .arg(QString::fromStdString(plan.scene->name), coreResultText(result)));
+    }
     if (const int threads = budget.encoderThreads; threads > 0) {
         // A hint: a core that does not know the event still encodes, with its own thread counts.
-        client.event("encoderThreads", {{"threads", std::to_string(threads)}});
+        if (const int result = client.event("encoderThreads", {{"threads", std::to_string(threads)}});
+            result < 0) {
+            logLine(client, QStringLiteral("The core did not take the event \"encoderThreads\" (error %1)")
+                                .arg(coreResultText(result)));
+        }
     }
     events.outputResolved(plan.mainOutput());
     if (plan.scriptedOutputs > 0) {
@@ -392,8 +398,12 @@ ItemResult ItemTranscoder::run(const QString& defaultOutputDirectory, ItemOutput
 
     events.progress(0);
     state.durationSeconds = input->duration >= 1 ? double(input->duration) / 1e6 : 0;
-    if (readLoop(state, packet.get()) < 0 || finishInput(state) < 0) {
-        error = state.errorText;
+    Status read = readLoop(state, packet.get());
+    if (read.ok()) {
+        read = finishInput(state);
+    }
+    if (!read.ok()) {
+        error = read.text();
         return ItemFailed;
     }
     logSummary(state);

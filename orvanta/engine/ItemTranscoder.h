@@ -30,8 +30,8 @@ private:
     bool openInput(QString& error);
     bool chooseStreams(QString& error);
     bool openDecoder(AVStream* stream, FFmpeg::CodecContext& decoder, const char* kind, QString& error);
-    int readLoop(TranscodeState& state, AVPacket* packet);
-    int finishInput(TranscodeState& state);
+    Status readLoop(TranscodeState& state, AVPacket* packet);
+    Status finishInput(TranscodeState& state);
     void logSummary(TranscodeState& state) const;
 
     const QueueItem& item;

@@ -15,13 +15,12 @@ std::int64_t startUs(const AVStream* stream) {
                : AV_NOPTS_VALUE;
 }
 
-int refuse(TranscodeState& state, const QString& what, std::int64_t askedUs) {
-    return failWith(
-        state,
+Status refuse(TranscodeState& state, const QString& what, std::int64_t askedUs) {
+    return Status::failure(
+        AVERROR_INVALIDDATA,
         QStringLiteral("The input's timestamps ask for %1 s of %2; repair adds at most %3 s to this input "
                        "(its duration plus %4 s)")
-            .arg(seconds(askedUs), what, seconds(repairAllowanceUs(state)), seconds(RepairMarginUs)),
-        AVERROR_INVALIDDATA);
+            .arg(seconds(askedUs), what, seconds(repairAllowanceUs(state)), seconds(RepairMarginUs)));
 }
 
 } // namespace
@@ -39,35 +38,34 @@ std::int64_t repairAllowanceUs(const TranscodeState& state) {
     return std::max<std::int64_t>(0, state.input->duration - spread) + RepairMarginUs;
 }
 
-int checkRepeatedFrames(TranscodeState& state, std::int64_t newRepeats) {
+Status checkRepeatedFrames(TranscodeState& state, std::int64_t newRepeats) {
     if (newRepeats <= 0 || state.frameRate.num < 1 || state.frameRate.den < 1) {
-        return 0;
+        return {};
     }
     const std::int64_t askedUs =
         av_rescale_q(state.framesRepeated + newRepeats, av_inv_q(state.frameRate), AV_TIME_BASE_Q);
     return askedUs > repairAllowanceUs(state)
                ? refuse(state, QStringLiteral("repeated video frames"), askedUs)
-               : 0;
+               : Status();
 }
 
-int checkSilence(TranscodeState& state, std::int64_t newSamples) {
+Status checkSilence(TranscodeState& state, std::int64_t newSamples) {
     if (newSamples <= 0 || state.trackSampleRate < 1) {
-        return 0;
+        return {};
     }
     const std::int64_t askedUs = av_rescale(state.silenceAdded + newSamples, 1000000, state.trackSampleRate);
-    return askedUs > repairAllowanceUs(state) ? refuse(state, QStringLiteral("silence"), askedUs) : 0;
+    return askedUs > repairAllowanceUs(state) ? refuse(state, QStringLiteral("silence"), askedUs) : Status();
 }
 
-int checkFrameRate(TranscodeState& state, AVRational rate) {
+Status checkFrameRate(AVRational rate) {
     if (rate.num < 1 || rate.den < 1 || av_cmp_q(rate, AVRational{MaxFrameRate, 1}) <= 0) {
-        return 0;
+        return {};
     }
-    return failWith(
-        state,
+    return Status::failure(
+        AVERROR_INVALIDDATA,
         QStringLiteral("The input asks for a frame rate of %1 fps; Orvanta encodes at most %2 fps")
             .arg(av_q2d(rate))
-            .arg(MaxFrameRate),
-        AVERROR_INVALIDDATA);
+            .arg(MaxFrameRate));
 }
 
 QString pictureSizeProblem(int width, int height) {

@@ -5,8 +5,8 @@
 namespace Orvanta {
 
 // Bounds on what an input may ask of the pipeline, so that a small crafted or broken file cannot make an item
-// run for hours, write gigabytes or allocate gigabytes. Each check sets the error text and returns a negative
-// code when the input asks for more; 0 otherwise. Documented in docs/limits.md.
+// run for hours, write gigabytes or allocate gigabytes. Each check fails when the input asks for more.
+// Documented in docs/limits.md.
 namespace RepairLimits {
 
 inline constexpr int MaxFrameRate = 300;                        // frames per second
@@ -22,11 +22,11 @@ inline constexpr std::int64_t UnknownDurationAllowanceUs = 3600LL * 1000000;
 std::int64_t repairAllowanceUs(const TranscodeState& state);
 
 // Before frames are repeated to fill a hole or a late start.
-int checkRepeatedFrames(TranscodeState& state, std::int64_t newRepeats);
+Status checkRepeatedFrames(TranscodeState& state, std::int64_t newRepeats);
 // Before silence is written to fill a hole or a late start.
-int checkSilence(TranscodeState& state, std::int64_t newSamples);
+Status checkSilence(TranscodeState& state, std::int64_t newSamples);
 // The frame rate the session would open with.
-int checkFrameRate(TranscodeState& state, AVRational rate);
+Status checkFrameRate(AVRational rate);
 // A picture size from the container, before a decoder is opened; empty text when it is fine.
 QString pictureSizeProblem(int width, int height);
 

@@ -48,23 +48,23 @@ std::string fieldOrder(const AVFrame* frame, const AVCodecContext* decoder) {
     }
 }
 
-int describeVideo(TranscodeState& state, const AVFrame* frame, QuorvexPro::Description& track) {
+Status describeVideo(TranscodeState& state, const AVFrame* frame, QuorvexPro::Description& track) {
     const AVCodecContext* decoder = state.videoDecoder;
     int width = frame ? frame->width : decoder->width;
     int height = frame ? frame->height : decoder->height;
     const int format = frame ? frame->format : decoder->pix_fmt;
     const char* formatName = av_get_pix_fmt_name(AVPixelFormat(format));
     if (width < 1 || height < 1 || !formatName) {
-        return failWith(state, QStringLiteral("Cannot determine the video format of the input file"),
-                        AVERROR_INVALIDDATA);
+        return Status::failure(AVERROR_INVALIDDATA,
+                               QStringLiteral("Cannot determine the video format of the input file"));
     }
     AVRational rate = av_guess_frame_rate(state.input, state.videoStream, const_cast<AVFrame*>(frame));
     if (rate.num < 1 || rate.den < 1) {
         logLine(state, QStringLiteral("Unknown frame rate, using 25 fps"));
         rate = FallbackFrameRate;
     }
-    if (const int result = RepairLimits::checkFrameRate(state, rate); result < 0) {
-        return result;
+    if (Status status = RepairLimits::checkFrameRate(rate); !status.ok()) {
+        return status;
     }
     AVRational aspect =
         av_guess_sample_aspect_ratio(state.input, state.videoStream, const_cast<AVFrame*>(frame));
@@ -99,10 +99,10 @@ int describeVideo(TranscodeState& state, const AVFrame* frame, QuorvexPro::Descr
     putName(track, Keys::ColorPrimaries, av_color_primaries_name(primaries),
             primaries != AVCOL_PRI_UNSPECIFIED);
     putName(track, Keys::ColorTransfer, av_color_transfer_name(transfer), transfer != AVCOL_TRC_UNSPECIFIED);
-    return 0;
+    return {};
 }
 
-int describeAudio(TranscodeState& state, QuorvexPro::Description& track) {
+Status describeAudio(TranscodeState& state, QuorvexPro::Description& track) {
     const AVFrame* first = state.preOpenQueue.empty() ? nullptr : state.preOpenQueue.front().get();
     const int rate = first ? first->sample_rate : state.audioDecoder->sample_rate;
     auto format = AVSampleFormat(first ? first->format : state.audioDecoder->sample_fmt);
@@ -115,8 +115,8 @@ int describeAudio(TranscodeState& state, QuorvexPro::Description& track) {
     const QString description = QString::fromStdString(FFmpeg::layoutText(layout));
     if (rate < 1 || !formatName || layout.nb_channels < 1 || description.isEmpty() ||
         state.trackLayout.copyFrom(layout) < 0) {
-        return failWith(state, QStringLiteral("Cannot determine the audio format of the input file"),
-                        AVERROR_INVALIDDATA);
+        return Status::failure(AVERROR_INVALIDDATA,
+                               QStringLiteral("Cannot determine the audio format of the input file"));
     }
     state.trackSampleRate = rate;
     state.trackSampleFormat = format;
@@ -124,7 +124,7 @@ int describeAudio(TranscodeState& state, QuorvexPro::Description& track) {
     track[Keys::SamplingRate] = std::int64_t(rate);
     track[Keys::Format] = std::string(formatName);
     track[Keys::ChannelLayout] = description.toStdString();
-    return 0;
+    return {};
 }
 
 std::int64_t firstTimestamp(const TranscodeState& state, const AVFrame* videoFrame) {
@@ -170,28 +170,28 @@ QString sessionOpenFailure(int result) {
         .arg(logs);
 }
 
-int openSession(TranscodeState& state, const AVFrame* videoFrame) {
+Status openSession(TranscodeState& state, const AVFrame* videoFrame) {
     QuorvexPro::SessionRecord record;
     record.session[Keys::Filename] = state.outputPath;
     if (state.videoStream) {
         QuorvexPro::Description track;
-        if (const int result = describeVideo(state, videoFrame, track); result < 0) {
-            return result;
+        if (Status status = describeVideo(state, videoFrame, track); !status.ok()) {
+            return status;
         }
         state.videoTrack = 0;
         record.tracks.push_back(std::move(track));
     }
     if (state.audioStream) {
         QuorvexPro::Description track;
-        if (const int result = describeAudio(state, track); result < 0) {
-            return result;
+        if (Status status = describeAudio(state, track); !status.ok()) {
+            return status;
         }
         state.audioTrack = int(record.tracks.size());
         record.tracks.push_back(std::move(track));
     }
     const int result = state.client->open(record);
     if (result < 0) {
-        return failWith(state, sessionOpenFailure(result), result);
+        return Status::failure(result, sessionOpenFailure(result));
     }
     state.sessionOpen = true;
     if (const std::int64_t first = firstTimestamp(state, videoFrame); first != AV_NOPTS_VALUE) {
@@ -200,11 +200,11 @@ int openSession(TranscodeState& state, const AVFrame* videoFrame) {
     while (!state.preOpenQueue.empty()) {
         FFmpeg::Frame frame = std::move(state.preOpenQueue.front());
         state.preOpenQueue.pop_front();
-        if (const int placed = placeAudioFrame(state, frame.get()); placed < 0) {
-            return placed;
+        if (Status status = placeAudioFrame(state, frame.get()); !status.ok()) {
+            return status;
         }
     }
-    return 0;
+    return {};
 }
 
 } // namespace Orvanta

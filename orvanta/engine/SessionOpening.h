@@ -5,8 +5,8 @@
 namespace Orvanta {
 
 // Opens the core session from the first video frame (or, without one, the decoders and the first queued
-// audio frame), fixes the track formats and plays the pre-open audio queue. 0 or a negative code.
-int openSession(TranscodeState& state, const AVFrame* videoFrame);
+// audio frame), fixes the track formats and plays the pre-open audio queue.
+Status openSession(TranscodeState& state, const AVFrame* videoFrame);
 
 // The item's text when the core refuses a session: its number and where the core's log tells the reason.
 QString sessionOpenFailure(int result);

@@ -8,17 +8,12 @@ namespace Orvanta {
 
 void logLine(TranscodeState& state, const QString& text) {
     if (state.client) {
-        state.client->log(QStringLiteral("Orvanta: %1").arg(text).toStdString());
+        logLine(*state.client, text);
     }
 }
 
-int cancelItem(TranscodeState& state) {
-    return failWith(state, QStringLiteral("Cancelled by user"), AVERROR_EXIT);
-}
-
-int failWith(TranscodeState& state, const QString& text, int code) {
-    state.errorText = text;
-    return code;
+void logLine(QuorvexPro::IClient& client, const QString& text) {
+    client.log(QStringLiteral("Orvanta: %1").arg(text).toStdString());
 }
 
 QString ffmpegError(int code) {
@@ -41,17 +36,16 @@ QString coreResultText(int code) {
     return QString::number(code);
 }
 
-int queueAudioFrame(TranscodeState& state, std::deque<FFmpeg::Frame>& queue, std::int64_t& duration,
-                    const AVFrame* frame) {
+Status queueAudioFrame(std::deque<FFmpeg::Frame>& queue, std::int64_t& duration, const AVFrame* frame) {
     FFmpeg::Frame copy(av_frame_clone(frame));
     if (!copy) {
-        return failWith(state, QStringLiteral("Out of memory"), AVERROR(ENOMEM));
+        return Status::outOfMemory();
     }
     if (frame->sample_rate > 0) {
         duration += av_rescale(frame->nb_samples, 1000000, frame->sample_rate);
     }
     queue.push_back(std::move(copy));
-    return 0;
+    return {};
 }
 
 std::int64_t audioPosition(const TranscodeState& state) {

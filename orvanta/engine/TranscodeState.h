@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QuorvexPro/IClient.h"
+#include "engine/Status.h"
 #include "ffmpeg/Handles.h"
 
 #include <QString>
@@ -29,7 +30,6 @@ struct TranscodeState {
     std::function<void(std::int64_t, double)> throughput;
     double durationSeconds = 0;
     int lastPercent = -1;
-    QString errorText;
     bool sessionOpen = false;
     int videoTrack = -1;
     int audioTrack = -1;
@@ -98,10 +98,7 @@ struct TranscodeState {
 
 // Sends "Orvanta: " + text to the core's log.
 void logLine(TranscodeState& state, const QString& text);
-// Sets "Cancelled by user" and gives FFmpeg's exit code.
-int cancelItem(TranscodeState& state);
-// Sets the error text and gives the code back, so that failures read as one statement.
-int failWith(TranscodeState& state, const QString& text, int code);
+void logLine(QuorvexPro::IClient& client, const QString& text);
 // FFmpeg's text for an error code.
 QString ffmpegError(int code);
 // A negative result of the core as it is shown after "error ": the number, followed by its text when it is a
@@ -110,8 +107,7 @@ QString ffmpegError(int code);
 QString coreResultText(int code);
 
 // Appends a new reference of an audio frame to a queue and adds its duration; "Out of memory" when it fails.
-int queueAudioFrame(TranscodeState& state, std::deque<FFmpeg::Frame>& queue, std::int64_t& duration,
-                    const AVFrame* frame);
+Status queueAudioFrame(std::deque<FFmpeg::Frame>& queue, std::int64_t& duration, const AVFrame* frame);
 
 // The audio position in samples: written, less the trim still pending, plus what the resampler holds.
 std::int64_t audioPosition(const TranscodeState& state);

@@ -158,11 +158,11 @@ std::string rotationFilterFor(const AVStream* stream) {
     return {};
 }
 
-int convertVideo(TranscodeState& state, const AVFrame* frame, FFmpeg::Frame& output) {
+Status convertVideo(TranscodeState& state, const AVFrame* frame, FFmpeg::Frame& output) {
     if (state.rotationFilter.empty() && frame->width == state.trackWidth &&
         frame->height == state.trackHeight && frame->format == state.trackPixelFormat) {
         output.reset(av_frame_clone(frame));
-        return output ? 0 : failWith(state, QStringLiteral("Out of memory"), AVERROR(ENOMEM));
+        return output ? Status() : Status::outOfMemory();
     }
     const bool graphFits = state.filterGraph && state.graphPixelFormat != -1 &&
                            state.graphWidth == frame->width && state.graphHeight == frame->height &&
@@ -180,10 +180,8 @@ int convertVideo(TranscodeState& state, const AVFrame* frame, FFmpeg::Frame& out
         if (result < 0) {
             // A half-built graph is never used.
             state.graphPixelFormat = -1;
-            return failWith(state,
-                            QStringLiteral("Cannot convert the video format %1 to %2 (%3)")
-                                .arg(from, to, ffmpegError(result)),
-                            result);
+            return Status::failure(result, QStringLiteral("Cannot convert the video format %1 to %2 (%3)")
+                                               .arg(from, to, ffmpegError(result)));
         }
         const QString rotation =
             state.rotationFilter.empty()
@@ -195,19 +193,19 @@ int convertVideo(TranscodeState& state, const AVFrame* frame, FFmpeg::Frame& out
     int result = av_buffersrc_add_frame_flags(state.filterSource, const_cast<AVFrame*>(frame),
                                               AV_BUFFERSRC_FLAG_KEEP_REF);
     if (result < 0) {
-        return failWith(state, QStringLiteral("Video conversion failed (%1)").arg(ffmpegError(result)),
-                        result);
+        return Status::failure(result,
+                               QStringLiteral("Video conversion failed (%1)").arg(ffmpegError(result)));
     }
     output.reset(av_frame_alloc());
     if (!output) {
-        return failWith(state, QStringLiteral("Out of memory"), AVERROR(ENOMEM));
+        return Status::outOfMemory();
     }
     result = av_buffersink_get_frame(state.filterSink, output.get());
     if (result < 0) {
-        return failWith(state, QStringLiteral("Video conversion failed (%1)").arg(ffmpegError(result)),
-                        result);
+        return Status::failure(result,
+                               QStringLiteral("Video conversion failed (%1)").arg(ffmpegError(result)));
     }
-    return 0;
+    return {};
 }
 
 } // namespace Orvanta

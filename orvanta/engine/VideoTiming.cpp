@@ -19,7 +19,7 @@ std::int64_t usToFrameIndex(const TranscodeState& state, std::int64_t us) {
     return av_rescale_q_rnd(us, AV_TIME_BASE_Q, frameDuration(state), AV_ROUND_NEAR_INF);
 }
 
-int writeFrame(TranscodeState& state, const AVFrame* frame) {
+Status writeFrame(TranscodeState& state, const AVFrame* frame) {
     QuorvexPro::Planes planes{};
     QuorvexPro::LineSizes lines{};
     for (std::size_t i = 0; i < planes.size(); ++i) {
@@ -28,31 +28,28 @@ int writeFrame(TranscodeState& state, const AVFrame* frame) {
     }
     const int result = state.client->writeVideo(state.videoTrack, state.framesWritten, planes, lines);
     if (result < 0) {
-        return failWith(state,
-                        QStringLiteral("Encoding failed at video frame %1 (error %2)")
-                            .arg(state.framesWritten)
-                            .arg(coreResultText(result)),
-                        result);
+        return Status::failure(result, QStringLiteral("Encoding failed at video frame %1 (error %2)")
+                                           .arg(state.framesWritten)
+                                           .arg(coreResultText(result)));
     }
-    return 0;
+    return {};
 }
 
-int queueBeforeSession(TranscodeState& state, const AVFrame* frame) {
-    if (const int result = queueAudioFrame(state, state.preOpenQueue, state.preOpenDuration, frame);
-        result < 0) {
-        return result;
+Status queueBeforeSession(TranscodeState& state, const AVFrame* frame) {
+    if (Status status = queueAudioFrame(state.preOpenQueue, state.preOpenDuration, frame); !status.ok()) {
+        return status;
     }
     if (state.videoStream && state.preOpenDuration <= PreOpenAudioLimit) {
-        return 0;
+        return {};
     }
     return openSession(state, nullptr);
 }
 
-int handleFrame(TranscodeState& state, const AVFrame* frame, bool isVideo) {
+Status handleFrame(TranscodeState& state, const AVFrame* frame, bool isVideo) {
     if (isVideo) {
         if (!state.sessionOpen) {
-            if (const int result = openSession(state, frame); result < 0) {
-                return result;
+            if (Status status = openSession(state, frame); !status.ok()) {
+                return status;
             }
         }
         return placeVideoFrame(state, frame);
@@ -106,7 +103,7 @@ bool continuesSuspect(const TranscodeState& state, const AVFrame* next) {
 
 // A confirmed suspect goes through the jump handling; a rejected one is a corrupted timestamp and takes the
 // next slot, as a frame without timestamp would.
-int placeSuspect(TranscodeState& state, bool confirmed) {
+Status placeSuspect(TranscodeState& state, bool confirmed) {
     FFmpeg::Frame suspect = std::move(state.suspectFrame);
     if (confirmed) {
         state.jumpConfirmed = true;
@@ -131,11 +128,11 @@ std::int64_t framesToUs(const TranscodeState& state, std::int64_t frames) {
     return av_rescale_q(frames, frameDuration(state), AV_TIME_BASE_Q);
 }
 
-int decodePacket(TranscodeState& state, AVCodecContext* decoder, const AVPacket* packet, bool isVideo) {
+Status decodePacket(TranscodeState& state, AVCodecContext* decoder, const AVPacket* packet, bool isVideo) {
     int result = avcodec_send_packet(decoder, packet);
     if (result < 0 && result != AVERROR_EOF) {
         countUndecodable(state, isVideo);
-        return 0;
+        return {};
     }
     AVFrame* frame = state.decoded.get();
     for (;;) {
@@ -145,36 +142,36 @@ int decodePacket(TranscodeState& state, AVCodecContext* decoder, const AVPacket*
             return placeSuspect(state, false);
         }
         if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) {
-            return 0;
+            return {};
         }
         if (result < 0) {
             countUndecodable(state, isVideo);
-            return 0;
+            return {};
         }
-        const int handled = handleFrame(state, frame, isVideo);
+        Status handled = handleFrame(state, frame, isVideo);
         av_frame_unref(frame);
-        if (handled < 0) {
+        if (!handled.ok()) {
             return handled;
         }
         reportProgress(state);
     }
 }
 
-int placeVideoFrame(TranscodeState& state, const AVFrame* frame) {
+Status placeVideoFrame(TranscodeState& state, const AVFrame* frame) {
     if (state.suspectFrame) {
-        if (const int result = placeSuspect(state, continuesSuspect(state, frame)); result < 0) {
-            return result;
+        if (Status status = placeSuspect(state, continuesSuspect(state, frame)); !status.ok()) {
+            return status;
         }
     }
     const std::int64_t target = videoTargetIndex(state, frame);
     if (target == HeldForConfirmation) {
         state.suspectFrame.reset(av_frame_clone(frame));
-        return state.suspectFrame ? 0 : failWith(state, QStringLiteral("Out of memory"), AVERROR(ENOMEM));
+        return state.suspectFrame ? Status() : Status::outOfMemory();
     }
     return writeAt(state, frame, target);
 }
 
-int writeAt(TranscodeState& state, const AVFrame* frame, std::int64_t target) {
+Status writeAt(TranscodeState& state, const AVFrame* frame, std::int64_t target) {
     const bool late = target == state.framesWritten - 1 && !state.lastPlacedLate;
     state.lastPlacedLate = late;
     if (late) {
@@ -183,36 +180,36 @@ int writeAt(TranscodeState& state, const AVFrame* frame, std::int64_t target) {
     }
     if (target < state.framesWritten) {
         ++state.framesDropped;
-        return 0;
+        return {};
     }
-    if (const int result = RepairLimits::checkRepeatedFrames(state, target - state.framesWritten);
-        result < 0) {
-        return result;
+    if (Status status = RepairLimits::checkRepeatedFrames(state, target - state.framesWritten);
+        !status.ok()) {
+        return status;
     }
     FFmpeg::Frame converted;
-    if (const int result = convertVideo(state, frame, converted); result < 0) {
-        return result;
+    if (Status status = convertVideo(state, frame, converted); !status.ok()) {
+        return status;
     }
     const AVFrame* repeatSource = state.lastWrittenFrame ? state.lastWrittenFrame.get() : converted.get();
     while (state.framesWritten < target) {
         if (state.cancelCheck && state.cancelCheck()) {
-            return cancelItem(state);
+            return Status::cancelled();
         }
-        if (const int result = writeFrame(state, repeatSource); result < 0) {
-            return result;
+        if (Status status = writeFrame(state, repeatSource); !status.ok()) {
+            return status;
         }
         ++state.framesWritten;
         ++state.framesRepeated;
     }
-    if (const int result = writeFrame(state, converted.get()); result < 0) {
-        return result;
+    if (Status status = writeFrame(state, converted.get()); !status.ok()) {
+        return status;
     }
     ++state.framesWritten;
     state.lastWrittenFrame = std::move(converted);
     if (state.flushAfterVideo) {
         return flushHoldQueue(state);
     }
-    return 0;
+    return {};
 }
 
 bool allowsDiscontinuities(const TranscodeState& state) {

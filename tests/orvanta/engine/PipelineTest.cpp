@@ -403,6 +403,19 @@ private slots:
         QVERIFY(r.core->video.empty());
     }
 
+    void refusedSceneIsLoggedAndTheItemGoesOn() {
+        // The core's refusal of the scene was dropped before; the item still runs as it did, and the log says
+        // what the core answered.
+        const QString input = fixtures->make("refused.mkv", video25(1) + FastVideo);
+        PipelineOptions options;
+        options.prepare = [](RecordingClient& core) { core.sceneResult = -5; };
+        const PipelineRun r = run(input, options);
+        QCOMPARE(r.error, QString());
+        QCOMPARE(r.result, 0);
+        QCOMPARE(r.core->logsWith("Orvanta: The core refused scene \"recording\" (error -5: ").size(),
+                 std::size_t(1));
+    }
+
     void unknownFrameRateOpensAt25() {
         // MJPEG carries no rate of its own, unlike H.264, whose stream timing would answer instead.
         const QString input = fixtures->make("rate.mkv", video25(1) + QStringList{"-c:v", "mjpeg"});
@@ -431,7 +444,7 @@ private slots:
         frame->width = 160;
         frame->height = 120;
         frame->format = AV_PIX_FMT_YUV420P;
-        QCOMPARE(Orvanta::openSession(state, frame.get()), 0);
+        QVERIFY(Orvanta::openSession(state, frame.get()).ok());
         QCOMPARE(core.logsWith("Orvanta: Unknown frame rate, using 25 fps").size(), std::size_t(1));
         QCOMPARE(intValue(core.record.tracks.at(0), Keys::TimebaseNum), 1);
         QCOMPARE(intValue(core.record.tracks.at(0), Keys::TimebaseDen), 25);

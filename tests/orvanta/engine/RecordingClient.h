@@ -26,7 +26,7 @@ public:
     int init(QuorvexPro::LogCallback) override { return 0; }
     int setScene(std::shared_ptr<QuorvexPro::SceneInfo> s) override {
         scene = std::move(s);
-        return 0;
+        return sceneResult;
     }
     int open(const QuorvexPro::SessionRecord& r) override {
         ++opens;
@@ -58,6 +58,7 @@ public:
 
     // Set by tests.
     int openResult = 0;
+    int sceneResult = 0;
     int closeResult = 0;
     bool hasSceneStore = false; // without one, sceneStore() gives null
     int loadResult = 0;
