@@ -14,72 +14,73 @@ QString sampleFormatName(int format) {
     return name ? QString::fromUtf8(name) : QStringLiteral("?");
 }
 
-bool matchesTrack(const TranscodeState& state, const AVFrame* frame) {
-    return frame->format == state.trackSampleFormat && frame->sample_rate == state.trackSampleRate &&
-           av_channel_layout_compare(&frame->ch_layout, state.trackLayout.get()) == 0;
+bool matchesTrack(const AudioConverter& converter, const AVFrame* frame) {
+    return frame->format == converter.trackSampleFormat && frame->sample_rate == converter.trackSampleRate &&
+           av_channel_layout_compare(&frame->ch_layout, converter.trackLayout.get()) == 0;
 }
 
-bool matchesResampler(const TranscodeState& state, const AVFrame* frame) {
-    return state.resampler && frame->format == state.resamplerInputFormat &&
-           frame->sample_rate == state.resamplerInputRate &&
-           av_channel_layout_compare(&frame->ch_layout, state.resamplerInputLayout.get()) == 0;
+bool matchesResampler(const AudioConverter& converter, const AVFrame* frame) {
+    return converter.resampler && frame->format == converter.resamplerInputFormat &&
+           frame->sample_rate == converter.resamplerInputRate &&
+           av_channel_layout_compare(&frame->ch_layout, converter.resamplerInputLayout.get()) == 0;
 }
 
-Status makeResampler(TranscodeState& state, const AVFrame* frame) {
+Status makeResampler(AudioConverter& converter, const CoreSession& session, const AVFrame* frame) {
     SwrContext* context = nullptr;
     int result =
-        swr_alloc_set_opts2(&context, state.trackLayout.get(), AVSampleFormat(state.trackSampleFormat),
-                            state.trackSampleRate, const_cast<AVChannelLayout*>(&frame->ch_layout),
+        swr_alloc_set_opts2(&context, converter.trackLayout.get(), converter.trackSampleFormat,
+                            converter.trackSampleRate, const_cast<AVChannelLayout*>(&frame->ch_layout),
                             AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr);
     FFmpeg::Resampler resampler(context);
     if (result >= 0) {
         result = swr_init(resampler.get());
     }
     if (result >= 0) {
-        result = state.resamplerInputLayout.copyFrom(frame->ch_layout);
+        result = converter.resamplerInputLayout.copyFrom(frame->ch_layout);
     }
     if (result < 0) {
         return Status::failure(result,
                                QStringLiteral("Cannot convert the audio format of the input file (%1)")
                                    .arg(ffmpegError(result)));
     }
-    state.resampler = std::move(resampler);
-    state.resamplerInputRate = frame->sample_rate;
-    state.resamplerInputFormat = frame->format;
-    logLine(state, QStringLiteral("Converting audio %1 Hz %2 %3 to the track format %4 Hz %5 %6")
-                       .arg(frame->sample_rate)
-                       .arg(describeLayout(frame->ch_layout), sampleFormatName(frame->format))
-                       .arg(state.trackSampleRate)
-                       .arg(describeLayout(*state.trackLayout), sampleFormatName(state.trackSampleFormat)));
+    converter.resampler = std::move(resampler);
+    converter.resamplerInputRate = frame->sample_rate;
+    converter.resamplerInputFormat = AVSampleFormat(frame->format);
+    session.log(
+        QStringLiteral("Converting audio %1 Hz %2 %3 to the track format %4 Hz %5 %6")
+            .arg(frame->sample_rate)
+            .arg(describeLayout(frame->ch_layout), sampleFormatName(frame->format))
+            .arg(converter.trackSampleRate)
+            .arg(describeLayout(*converter.trackLayout), sampleFormatName(converter.trackSampleFormat)));
     return {};
 }
 
-Status growConversionFrame(TranscodeState& state, int needed) {
-    if (state.conversionFrame && state.conversionFrame->nb_samples >= needed) {
+Status growConversionFrame(AudioConverter& converter, int needed) {
+    if (converter.conversionFrame && converter.conversionFrame->nb_samples >= needed) {
         return {};
     }
-    state.conversionFrame.reset(av_frame_alloc());
-    if (!state.conversionFrame) {
+    converter.conversionFrame.reset(av_frame_alloc());
+    if (!converter.conversionFrame) {
         return Status::outOfMemory();
     }
-    state.conversionFrame->format = state.trackSampleFormat;
-    state.conversionFrame->sample_rate = state.trackSampleRate;
-    state.conversionFrame->nb_samples = needed;
-    int result = av_channel_layout_copy(&state.conversionFrame->ch_layout, state.trackLayout.get());
+    converter.conversionFrame->format = converter.trackSampleFormat;
+    converter.conversionFrame->sample_rate = converter.trackSampleRate;
+    converter.conversionFrame->nb_samples = needed;
+    int result = av_channel_layout_copy(&converter.conversionFrame->ch_layout, converter.trackLayout.get());
     if (result >= 0) {
-        result = av_frame_get_buffer(state.conversionFrame.get(), 0);
+        result = av_frame_get_buffer(converter.conversionFrame.get(), 0);
     }
     if (result < 0) {
-        state.conversionFrame.reset();
+        converter.conversionFrame.reset();
         return Status::outOfMemory(result);
     }
     return {};
 }
 
-} // namespace
-
-Status resampleAndWrite(TranscodeState& state, const std::uint8_t** input, int count) {
-    const int needed = swr_get_out_samples(state.resampler.get(), count);
+// Runs the active resampler on input (none and 0 to flush it) and writes what comes out.
+Status resampleAndWrite(AudioConverter& converter, AudioPlacement& placement, const CoreSession& session,
+                        const std::uint8_t** input, int count) {
+    const int needed = swr_get_out_samples(converter.resampler.get(), count);
     if (needed < 0) {
         return Status::failure(needed,
                                QStringLiteral("Audio conversion failed (%1)").arg(ffmpegError(needed)));
@@ -87,46 +88,49 @@ Status resampleAndWrite(TranscodeState& state, const std::uint8_t** input, int c
     if (needed == 0) {
         return {};
     }
-    if (Status status = growConversionFrame(state, needed); !status.ok()) {
+    if (Status status = growConversionFrame(converter, needed); !status.ok()) {
         return status;
     }
-    const int got =
-        swr_convert(state.resampler.get(), state.conversionFrame->extended_data, needed, input, count);
+    const int got = swr_convert(converter.resampler.get(), converter.conversionFrame->extended_data, needed,
+                                input, count);
     if (got < 0) {
         return Status::failure(got, QStringLiteral("Audio conversion failed (%1)").arg(ffmpegError(got)));
     }
     if (got == 0) {
         return {};
     }
-    return writeSamples(state, state.conversionFrame->extended_data, got);
+    return writeSamples(placement, converter, session, converter.conversionFrame->extended_data, got);
 }
 
-Status drainResampler(TranscodeState& state) {
-    if (!state.resampler) {
+} // namespace
+
+Status drainResampler(AudioConverter& converter, AudioPlacement& placement, const CoreSession& session) {
+    if (!converter.resampler) {
         return {};
     }
-    Status result = resampleAndWrite(state, nullptr, 0);
-    state.resampler.reset();
+    Status result = resampleAndWrite(converter, placement, session, nullptr, 0);
+    converter.resampler.reset();
     return result;
 }
 
-Status convertAudio(TranscodeState& state, const AVFrame* frame) {
+Status convertAudio(AudioConverter& converter, AudioPlacement& placement, const CoreSession& session,
+                    const AVFrame* frame) {
     auto* planes = const_cast<const std::uint8_t**>(frame->extended_data);
-    if (matchesTrack(state, frame)) {
-        if (Status status = drainResampler(state); !status.ok()) {
+    if (matchesTrack(converter, frame)) {
+        if (Status status = drainResampler(converter, placement, session); !status.ok()) {
             return status;
         }
-        return writeSamples(state, frame->extended_data, frame->nb_samples);
+        return writeSamples(placement, converter, session, frame->extended_data, frame->nb_samples);
     }
-    if (!matchesResampler(state, frame)) {
-        if (Status status = drainResampler(state); !status.ok()) {
+    if (!matchesResampler(converter, frame)) {
+        if (Status status = drainResampler(converter, placement, session); !status.ok()) {
             return status;
         }
-        if (Status status = makeResampler(state, frame); !status.ok()) {
+        if (Status status = makeResampler(converter, session, frame); !status.ok()) {
             return status;
         }
     }
-    return resampleAndWrite(state, planes, frame->nb_samples);
+    return resampleAndWrite(converter, placement, session, planes, frame->nb_samples);
 }
 
 } // namespace Orvanta

@@ -1,9 +1,8 @@
 #include "engine/AudioTiming.h"
 
-#include "engine/RepairLimits.h"
-
 #include "engine/AudioConversion.h"
-#include "engine/VideoTiming.h"
+#include "engine/RepairLimits.h"
+#include "engine/SessionOpening.h"
 
 #include <array>
 #include <cstdlib>
@@ -12,29 +11,45 @@ namespace Orvanta {
 namespace {
 
 constexpr std::size_t MaxPlanes = 8;
+constexpr std::int64_t HoldLimit = 3000000;          // 3 s of held audio
+constexpr std::int64_t SmallAudioDeviation = 40000;  // 40 ms
+constexpr std::int64_t PreOpenAudioLimit = 10000000; // 10 s of audio before a video frame
+constexpr std::int64_t MaxLoggedCorrections = 10;
+constexpr int SilenceBlockSamples = 4096;
 
-AVRational trackTimeBase(const TranscodeState& state) {
-    return AVRational{1, state.trackSampleRate};
+// How a frame comes to placement: as decoded, as the first of the held frames released, or as the first of
+// them after a rejected suspect, which is placed in sequence without a correction.
+enum class AudioEntry { Decoded, Released, InSequence };
+
+// What the timing step makes of a frame: write it (after any correction), or hold it.
+enum class AudioAlignment { Write, Hold };
+
+Status placeFrame(TranscodeState& state, const AVFrame* frame, AudioEntry entry);
+Status releaseHeld(TranscodeState& state, AudioEntry firstEntry);
+
+AVRational trackTimeBase(const AudioConverter& converter) {
+    return AVRational{1, converter.trackSampleRate};
 }
 
-std::int64_t samplesToUs(const TranscodeState& state, std::int64_t samples) {
-    return av_rescale_q(samples, trackTimeBase(state), AV_TIME_BASE_Q);
+std::int64_t samplesToUs(const AudioConverter& converter, std::int64_t samples) {
+    return av_rescale_q(samples, trackTimeBase(converter), AV_TIME_BASE_Q);
 }
 
-std::int64_t usToSamples(const TranscodeState& state, std::int64_t us) {
-    return av_rescale_q(us, AV_TIME_BASE_Q, trackTimeBase(state));
+std::int64_t usToSamples(const AudioConverter& converter, std::int64_t us) {
+    return av_rescale_q(us, AV_TIME_BASE_Q, trackTimeBase(converter));
 }
 
 Status holdFrame(TranscodeState& state, const AVFrame* frame) {
-    if (Status status = queueAudioFrame(state.holdQueue, state.heldDuration, frame); !status.ok()) {
+    if (Status status = state.audio.held.push(frame); !status.ok()) {
         return status;
     }
-    return state.heldDuration <= HoldLimit ? Status() : flushHoldQueue(state);
+    return state.audio.held.duration <= HoldLimit ? Status() : releaseHeld(state, AudioEntry::Released);
 }
 
 // Gap (positive) or overlap (negative) of a frame at ts samples against the timeline, for a shift.
 std::int64_t differenceFor(const TranscodeState& state, std::int64_t ts, std::int64_t shift) {
-    return ts - usToSamples(state, state.origin - shift) - audioPosition(state);
+    return ts - usToSamples(state.audioConverter, state.timeline.origin - shift) -
+           audioPosition(state.audio, state.audioConverter);
 }
 
 std::int64_t audioTimeUs(const TranscodeState& state, const AVFrame* frame) {
@@ -45,8 +60,9 @@ std::int64_t audioTimeUs(const TranscodeState& state, const AVFrame* frame) {
 // the video as any audio jump does (or, without video, is taken at once); one that does not shows that the
 // suspect's timestamp alone was wrong, and the suspect is written in sequence.
 Status confirmSuspect(TranscodeState& state, const AVFrame* frame) {
-    state.audioSuspect = false;
-    const AVFrame* suspect = state.holdQueue.front().get();
+    AudioPlacement& audio = state.audio;
+    audio.suspect = false;
+    const AVFrame* suspect = audio.held.frames.front().get();
     const std::int64_t length =
         suspect->sample_rate > 0 ? av_rescale(suspect->nb_samples, 1000000, suspect->sample_rate) : 0;
     const std::int64_t end = audioTimeUs(state, suspect) + length;
@@ -54,18 +70,52 @@ Status confirmSuspect(TranscodeState& state, const AVFrame* frame) {
                            std::llabs(audioTimeUs(state, frame) - end) <= SmallAudioDeviation;
     if (continues) {
         // A confirmed jump waits for the video as any audio jump does; a gap or overlap is corrected now.
-        const bool waitForVideo = state.audioSuspectJump && state.videoTrack >= 0 && state.framesWritten > 0;
+        const bool waitForVideo =
+            audio.suspectJump && state.session.videoTrack >= 0 && state.video.framesWritten > 0;
         Status held = holdFrame(state, frame);
-        return !held.ok() || waitForVideo || state.holdQueue.empty() ? held : flushHoldQueue(state);
+        return !held.ok() || waitForVideo || audio.held.empty() ? held
+                                                                : releaseHeld(state, AudioEntry::Released);
     }
-    state.placeInSequence = true;
-    if (Status status = flushHoldQueue(state); !status.ok()) {
+    if (Status status = releaseHeld(state, AudioEntry::InSequence); !status.ok()) {
         return status;
     }
-    return placeAudioFrame(state, frame);
+    return placeFrame(state, frame, AudioEntry::Decoded);
+}
+
+Status writeSilence(TranscodeState& state, std::int64_t count) {
+    const AudioConverter& converter = state.audioConverter;
+    FFmpeg::Frame silence(av_frame_alloc());
+    if (!silence) {
+        return Status::outOfMemory();
+    }
+    silence->format = converter.trackSampleFormat;
+    silence->sample_rate = converter.trackSampleRate;
+    silence->nb_samples = SilenceBlockSamples;
+    int result = av_channel_layout_copy(&silence->ch_layout, converter.trackLayout.get());
+    if (result >= 0) {
+        result = av_frame_get_buffer(silence.get(), 0);
+    }
+    if (result < 0) {
+        return Status::outOfMemory(result);
+    }
+    av_samples_set_silence(silence->extended_data, 0, SilenceBlockSamples, converter.trackChannels(),
+                           converter.trackSampleFormat);
+    while (count > 0) {
+        if (state.cancelled()) {
+            return Status::cancelled();
+        }
+        const std::int64_t n = std::min<std::int64_t>(count, SilenceBlockSamples);
+        if (Status status = writeSamples(state.audio, converter, state.session, silence->extended_data, n);
+            !status.ok()) {
+            return status;
+        }
+        count -= n;
+    }
+    return {};
 }
 
 Status correct(TranscodeState& state, std::int64_t difference, bool first) {
+    AudioPlacement& audio = state.audio;
     if (Status status = RepairLimits::checkSilence(state, difference); !status.ok()) {
         return status;
     }
@@ -74,92 +124,72 @@ Status correct(TranscodeState& state, std::int64_t difference, bool first) {
         if (difference > 0) {
             return writeSilence(state, difference);
         }
-        state.pendingTrim += -difference;
+        audio.pendingTrim += -difference;
         return {};
     }
-    if (state.corrections < MaxLoggedCorrections) {
-        logLine(state, QStringLiteral("Audio %1 of %2 samples at sample %3, %4")
-                           .arg(difference > 0 ? QStringLiteral("gap") : QStringLiteral("overlap"))
-                           .arg(std::llabs(difference))
-                           .arg(audioPosition(state))
-                           .arg(difference > 0 ? QStringLiteral("padding with silence")
-                                               : QStringLiteral("trimming")));
+    if (audio.corrections < MaxLoggedCorrections) {
+        state.session.log(
+            QStringLiteral("Audio %1 of %2 samples at sample %3, %4")
+                .arg(difference > 0 ? QStringLiteral("gap") : QStringLiteral("overlap"))
+                .arg(std::llabs(difference))
+                .arg(audioPosition(audio, state.audioConverter))
+                .arg(difference > 0 ? QStringLiteral("padding with silence") : QStringLiteral("trimming")));
     }
-    ++state.corrections;
+    ++audio.corrections;
     if (difference > 0) {
-        state.silenceAdded += difference;
+        audio.silenceAdded += difference;
         return writeSilence(state, difference);
     }
-    state.trimmed += -difference;
-    state.pendingTrim += -difference;
+    audio.trimmed += -difference;
+    audio.pendingTrim += -difference;
     return {};
 }
 
-} // namespace
-
-Status placeAudioFrame(TranscodeState& state, const AVFrame* frame) {
-    if (!state.holdQueue.empty() && state.audioSuspect) {
-        return confirmSuspect(state, frame);
-    }
-    if (!state.holdQueue.empty()) {
-        return holdFrame(state, frame);
-    }
-    const Result<AudioAlignment> aligned = alignAudioFrame(state, frame);
-    if (!aligned.ok()) {
-        return aligned.status();
-    }
-    if (aligned.value() == AudioAlignment::Hold) {
-        return holdFrame(state, frame);
-    }
-    return convertAudio(state, frame);
-}
-
-Result<AudioAlignment> alignAudioFrame(TranscodeState& state, const AVFrame* frame) {
-    const bool first = !state.audioStarted;
-    state.audioStarted = true;
-    const bool flushingNow = state.flushing;
-    state.flushing = false;
-    const bool inSequence = state.placeInSequence;
-    state.placeInSequence = false;
+// The timing step of a frame that nothing holds back: corrects a gap or overlap, absorbs or follows a jump,
+// or holds the frame (a suspect, or a jump that waits for the video).
+Result<AudioAlignment> alignAudioFrame(TranscodeState& state, const AVFrame* frame, AudioEntry entry) {
+    AudioPlacement& audio = state.audio;
+    const AudioConverter& converter = state.audioConverter;
+    Timeline& timeline = state.timeline;
+    const bool first = !audio.started;
+    audio.started = true;
+    // Released frames waited already: they are placed now, not held again.
+    const bool released = entry != AudioEntry::Decoded;
     if (frame->best_effort_timestamp == AV_NOPTS_VALUE) {
         return AudioAlignment::Write;
     }
     const AVRational streamBase = state.audioStream->time_base;
     const std::int64_t t = av_rescale_q(frame->best_effort_timestamp, streamBase, AV_TIME_BASE_Q);
-    const std::int64_t ts = av_rescale_q(frame->best_effort_timestamp, streamBase, trackTimeBase(state));
-    if (state.origin == AV_NOPTS_VALUE) {
-        state.origin = t - samplesToUs(state, audioPosition(state));
+    const std::int64_t ts = av_rescale_q(frame->best_effort_timestamp, streamBase, trackTimeBase(converter));
+    if (timeline.origin == AV_NOPTS_VALUE) {
+        timeline.origin = t - samplesToUs(converter, audioPosition(audio, converter));
     }
-    const std::int64_t pos = audioPosition(state);
-    const std::int64_t posUs = samplesToUs(state, pos);
-    const bool videoKnown = state.videoTrack >= 0 && state.framesWritten > 0;
-    const std::int64_t video = videoKnown ? framesToUs(state, state.framesWritten) : AV_NOPTS_VALUE;
+    const std::int64_t pos = audioPosition(audio, converter);
+    const std::int64_t posUs = samplesToUs(converter, pos);
+    const bool videoKnown = state.session.videoTrack >= 0 && state.video.framesWritten > 0;
+    const std::int64_t video = videoKnown ? timeline.framesToUs(state.video.framesWritten) : AV_NOPTS_VALUE;
     const std::int64_t lead = videoKnown ? video - posUs : AV_NOPTS_VALUE;
 
-    std::int64_t difference = differenceFor(state, ts, state.audioShift);
-    if (inSequence) {
-        logLine(state,
-                QStringLiteral("Audio timestamp off by %1 samples at sample %2 and not followed by the next "
-                               "frame, placed in sequence")
-                    .arg(difference)
-                    .arg(pos));
+    std::int64_t difference = differenceFor(state, ts, timeline.audioShift);
+    if (entry == AudioEntry::InSequence) {
+        state.session.log(
+            QStringLiteral("Audio timestamp off by %1 samples at sample %2 and not followed by the next "
+                           "frame, placed in sequence")
+                .arg(difference)
+                .arg(pos));
         return AudioAlignment::Write;
     }
     const std::int64_t tolerance = first ? JumpThreshold : AudioJumpTolerance;
-    const bool jump = isTimestampJump(state, samplesToUs(state, difference), tolerance, first, lead);
-    // The video jumped by about the same amount a moment ago: that confirms the step, and the audio follows.
-    std::int64_t asVideo = 0;
-    bool adopted = false;
-    if (jump && state.lastJumpPosition != AV_NOPTS_VALUE && state.lastJumpShift != state.audioShift &&
-        std::llabs(posUs - state.lastJumpPosition) <= JumpThreshold) {
-        asVideo = differenceFor(state, ts, state.lastJumpShift);
-        adopted = !isTimestampJump(state, samplesToUs(state, asVideo), JumpThreshold, first, lead);
-    }
-    if (!adopted && !first && !flushingNow && allowsDiscontinuities(state) &&
-        std::llabs(samplesToUs(state, difference)) > SmallAudioDeviation) {
+    const bool jump = timeline.isJump(samplesToUs(converter, difference), tolerance, first, lead);
+    const bool adopted = jump && timeline.adoptsLastJump(timeline.audioShift, posUs, [&](std::int64_t shift) {
+        return timeline.isJump(samplesToUs(converter, differenceFor(state, ts, shift)), JumpThreshold, first,
+                               lead);
+    });
+    if (!adopted && !first && !released && timeline.discontinuous &&
+        std::llabs(samplesToUs(converter, difference)) > SmallAudioDeviation) {
         // One corrupted timestamp must not move the rest of the file: the next frame decides.
-        state.audioSuspect = true;
-        state.audioSuspectJump = jump;
+        audio.suspect = true;
+        audio.suspectJump = jump;
         return AudioAlignment::Hold;
     }
     bool exact = false;
@@ -167,36 +197,36 @@ Result<AudioAlignment> alignAudioFrame(TranscodeState& state, const AVFrame* fra
         const std::int64_t jumpSamples = difference;
         QString outcome;
         if (adopted) {
-            state.audioShift = state.lastJumpShift;
-            difference = asVideo;
+            timeline.audioShift = timeline.lastJumpShift;
+            difference = differenceFor(state, ts, timeline.audioShift);
             outcome = QStringLiteral("shifted as the video (off by %1 samples)").arg(difference);
             // The video's shift is where its frame really lies: the audio follows it to the sample.
             exact = true;
         } else {
-            if (!flushingNow && !first && videoKnown) {
+            if (!released && !first && videoKnown) {
                 return AudioAlignment::Hold; // held until the video makes the same jump
             }
-            state.audioShift = state.lastJumpShift = state.origin - t + posUs;
-            state.lastJumpPosition = posUs;
+            timeline.audioShift = timeline.lastJumpShift = timeline.origin - t + posUs;
+            timeline.lastJumpPosition = posUs;
             difference = 0;
             outcome = QStringLiteral("continuing without a gap");
         }
-        logLine(state, QStringLiteral("Audio timestamp jump by %1 samples at sample %2, %3")
-                           .arg(jumpSamples)
-                           .arg(pos)
-                           .arg(outcome));
+        state.session.log(QStringLiteral("Audio timestamp jump by %1 samples at sample %2, %3")
+                              .arg(jumpSamples)
+                              .arg(pos)
+                              .arg(outcome));
     }
     if (difference == 0) {
         return AudioAlignment::Write;
     }
-    if (!first && !exact && std::llabs(samplesToUs(state, difference)) <= SmallAudioDeviation) {
+    if (!first && !exact && std::llabs(samplesToUs(converter, difference)) <= SmallAudioDeviation) {
         return AudioAlignment::Write;
     }
-    if (state.resampler) {
-        if (Status status = drainResampler(state); !status.ok()) {
+    if (converter.resampler) {
+        if (Status status = drainResampler(state.audioConverter, audio, state.session); !status.ok()) {
             return status;
         }
-        difference = differenceFor(state, ts, state.audioShift);
+        difference = differenceFor(state, ts, timeline.audioShift);
     }
     if (Status status = correct(state, difference, first); !status.ok()) {
         return status;
@@ -204,76 +234,102 @@ Result<AudioAlignment> alignAudioFrame(TranscodeState& state, const AVFrame* fra
     return AudioAlignment::Write;
 }
 
-Status flushHoldQueue(TranscodeState& state) {
-    state.flushAfterVideo = false;
-    std::deque<FFmpeg::Frame> frames = std::move(state.holdQueue);
-    state.holdQueue.clear();
-    state.heldDuration = 0;
-    state.flushing = true;
-    state.audioSuspect = false;
+Status placeFrame(TranscodeState& state, const AVFrame* frame, AudioEntry entry) {
+    if (!state.audio.held.empty() && state.audio.suspect) {
+        return confirmSuspect(state, frame);
+    }
+    if (!state.audio.held.empty()) {
+        return holdFrame(state, frame);
+    }
+    const Result<AudioAlignment> aligned = alignAudioFrame(state, frame, entry);
+    if (!aligned.ok()) {
+        return aligned.status();
+    }
+    if (aligned.value() == AudioAlignment::Hold) {
+        return holdFrame(state, frame);
+    }
+    return convertAudio(state.audioConverter, state.audio, state.session, frame);
+}
+
+Status releaseHeld(TranscodeState& state, AudioEntry firstEntry) {
+    const std::deque<FFmpeg::Frame> frames = state.audio.held.take();
+    state.audio.suspect = false;
+    AudioEntry entry = firstEntry;
     for (const auto& frame : frames) {
-        if (Status status = placeAudioFrame(state, frame.get()); !status.ok()) {
+        if (Status status = placeFrame(state, frame.get(), entry); !status.ok()) {
             return status;
         }
+        entry = AudioEntry::Decoded;
     }
     return {};
 }
 
-Status writeSamples(TranscodeState& state, std::uint8_t* const* planes, std::int64_t count) {
-    const std::int64_t skip = std::min(count, state.pendingTrim);
-    state.pendingTrim -= skip;
+} // namespace
+
+Status acceptAudioFrame(TranscodeState& state, const AVFrame* frame) {
+    if (state.session.open) {
+        return placeFrame(state, frame, AudioEntry::Decoded);
+    }
+    if (Status status = state.audio.beforeSession.push(frame); !status.ok()) {
+        return status;
+    }
+    if (state.videoStream && state.audio.beforeSession.duration <= PreOpenAudioLimit) {
+        return {};
+    }
+    return openSession(state, nullptr);
+}
+
+Status placeAudioFrame(TranscodeState& state, const AVFrame* frame) {
+    return placeFrame(state, frame, AudioEntry::Decoded);
+}
+
+Status releaseHeldAudio(TranscodeState& state) {
+    return releaseHeld(state, AudioEntry::Released);
+}
+
+Status finishAudio(TranscodeState& state) {
+    if (!state.audio.held.empty()) {
+        if (Status status = releaseHeld(state, AudioEntry::Released); !status.ok()) {
+            return status;
+        }
+    }
+    return drainResampler(state.audioConverter, state.audio, state.session);
+}
+
+Status writeSamples(AudioPlacement& placement, const AudioConverter& converter, const CoreSession& session,
+                    std::uint8_t* const* planes, std::int64_t count) {
+    const std::int64_t skip = std::min(count, placement.pendingTrim);
+    placement.pendingTrim -= skip;
     const std::int64_t rest = count - skip;
     if (rest <= 0) {
         return {};
     }
-    const auto format = AVSampleFormat(state.trackSampleFormat);
+    const AVSampleFormat format = converter.trackSampleFormat;
     const int bytes = av_get_bytes_per_sample(format);
     const bool planar = av_sample_fmt_is_planar(format);
-    const int channels = state.trackChannels();
+    const int channels = converter.trackChannels();
     const std::size_t stride = std::size_t(bytes) * (planar ? 1 : std::size_t(channels));
     QuorvexPro::Planes pointers{};
     const std::size_t planeCount = std::min<std::size_t>(planar ? std::size_t(channels) : 1, MaxPlanes);
     for (std::size_t i = 0; i < planeCount; ++i) {
         pointers[i] = planes[i] + std::size_t(skip) * stride;
     }
-    const int result = state.client->writeAudio(state.audioTrack, pointers, std::size_t(rest) * stride);
+    const int result = session.client->writeAudio(session.audioTrack, pointers, std::size_t(rest) * stride);
     if (result < 0) {
         return Status::failure(result, QStringLiteral("Encoding failed at audio sample %1 (error %2)")
-                                           .arg(state.samplesWritten)
+                                           .arg(placement.samplesWritten)
                                            .arg(coreResultText(result)));
     }
-    state.samplesWritten += rest;
+    placement.samplesWritten += rest;
     return {};
 }
 
-Status writeSilence(TranscodeState& state, std::int64_t count) {
-    FFmpeg::Frame silence(av_frame_alloc());
-    if (!silence) {
-        return Status::outOfMemory();
+std::int64_t audioPosition(const AudioPlacement& placement, const AudioConverter& converter) {
+    std::int64_t position = placement.samplesWritten - placement.pendingTrim;
+    if (converter.resampler) {
+        position += swr_get_delay(converter.resampler.get(), converter.trackSampleRate);
     }
-    silence->format = state.trackSampleFormat;
-    silence->sample_rate = state.trackSampleRate;
-    silence->nb_samples = SilenceBlockSamples;
-    int result = av_channel_layout_copy(&silence->ch_layout, state.trackLayout.get());
-    if (result >= 0) {
-        result = av_frame_get_buffer(silence.get(), 0);
-    }
-    if (result < 0) {
-        return Status::outOfMemory(result);
-    }
-    av_samples_set_silence(silence->extended_data, 0, SilenceBlockSamples, state.trackChannels(),
-                           AVSampleFormat(state.trackSampleFormat));
-    while (count > 0) {
-        if (state.cancelCheck && state.cancelCheck()) {
-            return Status::cancelled();
-        }
-        const std::int64_t n = std::min<std::int64_t>(count, SilenceBlockSamples);
-        if (Status status = writeSamples(state, silence->extended_data, n); !status.ok()) {
-            return status;
-        }
-        count -= n;
-    }
-    return {};
+    return position;
 }
 
 } // namespace Orvanta

@@ -1,11 +1,10 @@
 #include "engine/ItemTranscoder.h"
 
-#include "engine/AudioConversion.h"
 #include "engine/AudioTiming.h"
+#include "engine/Decoding.h"
 #include "engine/InputEnd.h"
 #include "engine/NativeFileName.h"
 #include "engine/RepairLimits.h"
-#include "engine/VideoTiming.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -22,26 +21,6 @@ namespace {
 
 constexpr int ReadRetryMs = 10;
 constexpr qint64 ThroughputInterval = 250; // ms
-
-// Closes an open session without finishing it when the item leaves early; errors are of no use then.
-class SessionGuard {
-public:
-    explicit SessionGuard(TranscodeState& state)
-        : state(state) {}
-    ~SessionGuard() {
-        if (armed && state.sessionOpen) {
-            try {
-                state.client->close(false);
-            } catch (...) {
-            }
-        }
-    }
-    void disarm() { armed = false; }
-
-private:
-    TranscodeState& state;
-    bool armed = true;
-};
 
 AVStream* firstVideoWithoutPicture(AVFormatContext* input) {
     for (unsigned i = 0; i < input->nb_streams; ++i) {
@@ -258,9 +237,9 @@ Status ItemTranscoder::readLoop(TranscodeState& state, AVPacket* packet) {
         inputEnd.observe(input.get(), packet);
         Status handled;
         if (videoStream && packet->stream_index == videoStream->index) {
-            handled = decodePacket(state, videoDecoder.get(), packet, true);
+            handled = decodeVideoPacket(state, packet);
         } else if (audioStream && packet->stream_index == audioStream->index) {
-            handled = decodePacket(state, audioDecoder.get(), packet, false);
+            handled = decodeAudioPacket(state, packet);
         }
         av_packet_unref(packet);
         if (!handled.ok()) {
@@ -272,16 +251,16 @@ Status ItemTranscoder::readLoop(TranscodeState& state, AVPacket* packet) {
 
 Status ItemTranscoder::finishInput(TranscodeState& state) {
     if (videoDecoder) {
-        if (Status status = decodePacket(state, videoDecoder.get(), nullptr, true); !status.ok()) {
+        if (Status status = decodeVideoPacket(state, nullptr); !status.ok()) {
             return status;
         }
     }
     if (audioDecoder) {
-        if (Status status = decodePacket(state, audioDecoder.get(), nullptr, false); !status.ok()) {
+        if (Status status = decodeAudioPacket(state, nullptr); !status.ok()) {
             return status;
         }
     }
-    if (videoStream && state.framesWritten == 0) {
+    if (videoStream && state.video.framesWritten == 0) {
         // The decoders refuse pictures beyond the size limit before they allocate them; say so.
         if (const std::int64_t refused = refusedPicture.load(); refused != 0) {
             return Status::failure(AVERROR_INVALIDDATA, RepairLimits::pictureSizeProblem(
@@ -290,44 +269,42 @@ Status ItemTranscoder::finishInput(TranscodeState& state) {
         return Status::failure(AVERROR_INVALIDDATA,
                                QStringLiteral("No video frame could be decoded from the input file"));
     }
-    if (!state.sessionOpen) {
+    if (!state.session.open) {
         return Status::failure(AVERROR_INVALIDDATA,
                                QStringLiteral("No audio could be decoded from the input file"));
     }
-    if (!state.holdQueue.empty()) {
-        if (Status status = flushHoldQueue(state); !status.ok()) {
-            return status;
-        }
-    }
-    return state.resampler ? drainResampler(state) : Status();
+    return finishAudio(state);
 }
 
-void ItemTranscoder::logSummary(TranscodeState& state) const {
+void ItemTranscoder::logSummary(const TranscodeState& state) const {
     const QString name = item.filePath;
     if (state.undecodableVideoPackets || state.undecodableAudioPackets) {
-        logLine(state, QStringLiteral("%1 video and %2 audio packets of \"%3\" could not be decoded")
-                           .arg(state.undecodableVideoPackets)
-                           .arg(state.undecodableAudioPackets)
-                           .arg(name));
+        state.session.log(QStringLiteral("%1 video and %2 audio packets of \"%3\" could not be decoded")
+                              .arg(state.undecodableVideoPackets)
+                              .arg(state.undecodableAudioPackets)
+                              .arg(name));
     }
-    if (state.framesRepeated || state.framesDropped) {
-        logLine(state,
-                QStringLiteral(
-                    "repeated %1 and dropped %2 video frames of \"%3\" for a constant frame rate of %4 fps")
-                    .arg(state.framesRepeated)
-                    .arg(state.framesDropped)
-                    .arg(name)
-                    .arg(av_q2d(state.frameRate)));
+    const VideoPlacement& video = state.video;
+    const AudioPlacement& audio = state.audio;
+    if (video.framesRepeated || video.framesDropped) {
+        state.session.log(
+            QStringLiteral(
+                "repeated %1 and dropped %2 video frames of \"%3\" for a constant frame rate of %4 fps")
+                .arg(video.framesRepeated)
+                .arg(video.framesDropped)
+                .arg(name)
+                .arg(av_q2d(state.timeline.frameRate)));
     }
-    if (state.corrections || state.silenceAdded || state.trimmed) {
-        const double rate = state.trackSampleRate > 0 ? state.trackSampleRate : 1;
-        logLine(state,
-                QStringLiteral("corrected the audio position of \"%1\" %2 times by its timestamps (%3 s of "
-                               "silence added, %4 s trimmed)")
-                    .arg(name)
-                    .arg(state.corrections)
-                    .arg(double(state.silenceAdded) / rate)
-                    .arg(double(state.trimmed) / rate));
+    if (audio.corrections || audio.silenceAdded || audio.trimmed) {
+        const int sampleRate = state.audioConverter.trackSampleRate;
+        const double rate = sampleRate > 0 ? sampleRate : 1;
+        state.session.log(
+            QStringLiteral("corrected the audio position of \"%1\" %2 times by its timestamps (%3 s of "
+                           "silence added, %4 s trimmed)")
+                .arg(name)
+                .arg(audio.corrections)
+                .arg(double(audio.silenceAdded) / rate)
+                .arg(double(audio.trimmed) / rate));
     }
 }
 
@@ -365,9 +342,10 @@ ItemResult ItemTranscoder::run(const QString& defaultOutputDirectory, ItemOutput
     }
 
     TranscodeState state;
-    state.client = &client;
-    state.outputPath = plan.outputFile.toStdString();
+    state.session.client = &client;
+    state.session.outputPath = plan.outputFile.toStdString();
     state.input = input.get();
+    state.timeline.discontinuous = input->iformat->flags & AVFMT_TS_DISCONT;
     state.videoStream = videoStream;
     state.videoDecoder = videoDecoder.get();
     state.audioStream = audioStream;
@@ -388,7 +366,7 @@ ItemResult ItemTranscoder::run(const QString& defaultOutputDirectory, ItemOutput
         events.throughput(frames, mediaSeconds, state.durationSeconds);
     };
     outputsStarted = true;
-    SessionGuard guard(state);
+    SessionGuard guard(state.session);
     FFmpeg::Packet packet(av_packet_alloc());
     state.decoded.reset(av_frame_alloc());
     if (!packet || !state.decoded) {
@@ -408,7 +386,7 @@ ItemResult ItemTranscoder::run(const QString& defaultOutputDirectory, ItemOutput
     }
     logSummary(state);
     guard.disarm();
-    state.sessionOpen = false;
+    state.session.open = false;
     const int closed = client.close(true);
     if (closed < 0) {
         error = QStringLiteral("Encoding failed during finalization (error %1)").arg(coreResultText(closed));

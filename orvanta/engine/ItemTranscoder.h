@@ -32,7 +32,7 @@ private:
     bool openDecoder(AVStream* stream, FFmpeg::CodecContext& decoder, const char* kind, QString& error);
     Status readLoop(TranscodeState& state, AVPacket* packet);
     Status finishInput(TranscodeState& state);
-    void logSummary(TranscodeState& state) const;
+    void logSummary(const TranscodeState& state) const;
 
     const QueueItem& item;
     QuorvexPro::IClient& client;

@@ -15,16 +15,8 @@ std::int64_t startUs(const AVStream* stream) {
                : AV_NOPTS_VALUE;
 }
 
-Status refuse(TranscodeState& state, const QString& what, std::int64_t askedUs) {
-    return Status::failure(
-        AVERROR_INVALIDDATA,
-        QStringLiteral("The input's timestamps ask for %1 s of %2; repair adds at most %3 s to this input "
-                       "(its duration plus %4 s)")
-            .arg(seconds(askedUs), what, seconds(repairAllowanceUs(state)), seconds(RepairMarginUs)));
-}
-
-} // namespace
-
+// Microseconds of repeated frames or of silence that repair may add to one stream of this input: its duration
+// (without the spread of its streams' start times, which is what a crafted offset inflates) plus the margin.
 std::int64_t repairAllowanceUs(const TranscodeState& state) {
     if (!state.input || state.input->duration <= 0) {
         return UnknownDurationAllowanceUs;
@@ -38,22 +30,33 @@ std::int64_t repairAllowanceUs(const TranscodeState& state) {
     return std::max<std::int64_t>(0, state.input->duration - spread) + RepairMarginUs;
 }
 
-Status checkRepeatedFrames(TranscodeState& state, std::int64_t newRepeats) {
-    if (newRepeats <= 0 || state.frameRate.num < 1 || state.frameRate.den < 1) {
+Status refuse(const TranscodeState& state, const QString& what, std::int64_t askedUs) {
+    return Status::failure(
+        AVERROR_INVALIDDATA,
+        QStringLiteral("The input's timestamps ask for %1 s of %2; repair adds at most %3 s to this input "
+                       "(its duration plus %4 s)")
+            .arg(seconds(askedUs), what, seconds(repairAllowanceUs(state)), seconds(RepairMarginUs)));
+}
+
+} // namespace
+
+Status checkRepeatedFrames(const TranscodeState& state, std::int64_t newRepeats) {
+    if (newRepeats <= 0 || state.timeline.frameRate.num < 1 || state.timeline.frameRate.den < 1) {
         return {};
     }
-    const std::int64_t askedUs =
-        av_rescale_q(state.framesRepeated + newRepeats, av_inv_q(state.frameRate), AV_TIME_BASE_Q);
+    const std::int64_t askedUs = av_rescale_q(state.video.framesRepeated + newRepeats,
+                                              av_inv_q(state.timeline.frameRate), AV_TIME_BASE_Q);
     return askedUs > repairAllowanceUs(state)
                ? refuse(state, QStringLiteral("repeated video frames"), askedUs)
                : Status();
 }
 
-Status checkSilence(TranscodeState& state, std::int64_t newSamples) {
-    if (newSamples <= 0 || state.trackSampleRate < 1) {
+Status checkSilence(const TranscodeState& state, std::int64_t newSamples) {
+    if (newSamples <= 0 || state.audioConverter.trackSampleRate < 1) {
         return {};
     }
-    const std::int64_t askedUs = av_rescale(state.silenceAdded + newSamples, 1000000, state.trackSampleRate);
+    const std::int64_t askedUs =
+        av_rescale(state.audio.silenceAdded + newSamples, 1000000, state.audioConverter.trackSampleRate);
     return askedUs > repairAllowanceUs(state) ? refuse(state, QStringLiteral("silence"), askedUs) : Status();
 }
 

@@ -17,14 +17,10 @@ inline constexpr std::int64_t RepairMarginUs = 60LL * 1000000;
 // Without a known duration.
 inline constexpr std::int64_t UnknownDurationAllowanceUs = 3600LL * 1000000;
 
-// Microseconds of repeated frames or of silence that repair may add to one stream of this input: its duration
-// (without the spread of its streams' start times, which is what a crafted offset inflates) plus the margin.
-std::int64_t repairAllowanceUs(const TranscodeState& state);
-
 // Before frames are repeated to fill a hole or a late start.
-Status checkRepeatedFrames(TranscodeState& state, std::int64_t newRepeats);
+Status checkRepeatedFrames(const TranscodeState& state, std::int64_t newRepeats);
 // Before silence is written to fill a hole or a late start.
-Status checkSilence(TranscodeState& state, std::int64_t newSamples);
+Status checkSilence(const TranscodeState& state, std::int64_t newSamples);
 // The frame rate the session would open with.
 Status checkFrameRate(AVRational rate);
 // A picture size from the container, before a decoder is opened; empty text when it is fine.

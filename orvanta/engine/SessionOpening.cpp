@@ -4,7 +4,6 @@
 #include "engine/AudioTiming.h"
 #include "engine/RepairLimits.h"
 #include "engine/VideoConversion.h"
-#include "engine/VideoTiming.h"
 #include "platform/LocalAppData.h"
 
 #include <QDir>
@@ -18,6 +17,7 @@ namespace {
 
 namespace Keys = QuorvexPro::Keys;
 constexpr std::size_t MaxPlanarChannels = 8;
+constexpr AVRational FallbackFrameRate{25, 1};
 
 void putName(QuorvexPro::Description& track, const char* key, const char* name, bool specified) {
     if (specified && name) {
@@ -60,7 +60,7 @@ Status describeVideo(TranscodeState& state, const AVFrame* frame, QuorvexPro::De
     }
     AVRational rate = av_guess_frame_rate(state.input, state.videoStream, const_cast<AVFrame*>(frame));
     if (rate.num < 1 || rate.den < 1) {
-        logLine(state, QStringLiteral("Unknown frame rate, using 25 fps"));
+        state.session.log(QStringLiteral("Unknown frame rate, using 25 fps"));
         rate = FallbackFrameRate;
     }
     if (Status status = RepairLimits::checkFrameRate(rate); !status.ok()) {
@@ -71,15 +71,16 @@ Status describeVideo(TranscodeState& state, const AVFrame* frame, QuorvexPro::De
     if (aspect.num < 1 || aspect.den < 1) {
         aspect = AVRational{1, 1};
     }
-    state.rotationFilter = rotationFilterFor(state.videoStream);
-    if (state.rotationFilter.find("transpose") != std::string::npos) {
+    VideoConverter& converter = state.videoConverter;
+    converter.rotationFilter = rotationFilterFor(state.videoStream);
+    if (converter.rotationFilter.find("transpose") != std::string::npos) {
         std::swap(width, height);
         std::swap(aspect.num, aspect.den);
     }
-    state.frameRate = rate;
-    state.trackWidth = width;
-    state.trackHeight = height;
-    state.trackPixelFormat = format;
+    state.timeline.frameRate = rate;
+    converter.trackWidth = width;
+    converter.trackHeight = height;
+    converter.trackPixelFormat = AVPixelFormat(format);
 
     track[Keys::Type] = std::string(Keys::TypeVideo);
     track[Keys::Width] = std::int64_t(width);
@@ -103,7 +104,8 @@ Status describeVideo(TranscodeState& state, const AVFrame* frame, QuorvexPro::De
 }
 
 Status describeAudio(TranscodeState& state, QuorvexPro::Description& track) {
-    const AVFrame* first = state.preOpenQueue.empty() ? nullptr : state.preOpenQueue.front().get();
+    const AudioQueue& queued = state.audio.beforeSession;
+    const AVFrame* first = queued.empty() ? nullptr : queued.frames.front().get();
     const int rate = first ? first->sample_rate : state.audioDecoder->sample_rate;
     auto format = AVSampleFormat(first ? first->format : state.audioDecoder->sample_fmt);
     const AVChannelLayout& layout = first ? first->ch_layout : state.audioDecoder->ch_layout;
@@ -114,12 +116,12 @@ Status describeAudio(TranscodeState& state, QuorvexPro::Description& track) {
     const char* formatName = av_get_sample_fmt_name(format);
     const QString description = QString::fromStdString(FFmpeg::layoutText(layout));
     if (rate < 1 || !formatName || layout.nb_channels < 1 || description.isEmpty() ||
-        state.trackLayout.copyFrom(layout) < 0) {
+        state.audioConverter.trackLayout.copyFrom(layout) < 0) {
         return Status::failure(AVERROR_INVALIDDATA,
                                QStringLiteral("Cannot determine the audio format of the input file"));
     }
-    state.trackSampleRate = rate;
-    state.trackSampleFormat = format;
+    state.audioConverter.trackSampleRate = rate;
+    state.audioConverter.trackSampleFormat = format;
     track[Keys::Type] = std::string(Keys::TypeAudio);
     track[Keys::SamplingRate] = std::int64_t(rate);
     track[Keys::Format] = std::string(formatName);
@@ -134,10 +136,11 @@ std::int64_t firstTimestamp(const TranscodeState& state, const AVFrame* videoFra
                    : av_rescale_q(videoFrame->best_effort_timestamp, state.videoStream->time_base,
                                   AV_TIME_BASE_Q);
     }
-    if (state.preOpenQueue.empty() || state.preOpenQueue.front()->best_effort_timestamp == AV_NOPTS_VALUE) {
+    const AudioQueue& queued = state.audio.beforeSession;
+    if (queued.empty() || queued.frames.front()->best_effort_timestamp == AV_NOPTS_VALUE) {
         return AV_NOPTS_VALUE;
     }
-    return av_rescale_q(state.preOpenQueue.front()->best_effort_timestamp, state.audioStream->time_base,
+    return av_rescale_q(queued.frames.front()->best_effort_timestamp, state.audioStream->time_base,
                         AV_TIME_BASE_Q);
 }
 
@@ -145,22 +148,22 @@ std::int64_t firstTimestamp(const TranscodeState& state, const AVFrame* videoFra
 // the video's frame grid, and the first picture is repeated over them. Less than a frame (AAC priming) is
 // trimmed as before.
 std::int64_t audioLead(const TranscodeState& state, std::int64_t videoStart) {
-    if (state.preOpenQueue.empty() || state.preOpenQueue.front()->best_effort_timestamp == AV_NOPTS_VALUE) {
+    const AudioQueue& queued = state.audio.beforeSession;
+    if (queued.empty() || queued.frames.front()->best_effort_timestamp == AV_NOPTS_VALUE) {
         return 0;
     }
-    const std::int64_t audioStart = av_rescale_q(state.preOpenQueue.front()->best_effort_timestamp,
+    const std::int64_t audioStart = av_rescale_q(queued.frames.front()->best_effort_timestamp,
                                                  state.audioStream->time_base, AV_TIME_BASE_Q);
     // Timestamps far apart that the queued sound does not fill are no lead but a disagreement of the streams.
-    if (videoStart - audioStart > state.preOpenDuration + AudioJumpTolerance) {
+    if (videoStart - audioStart > queued.duration + AudioJumpTolerance) {
         return 0;
     }
-    const std::int64_t frames =
-        av_rescale_q_rnd(videoStart - audioStart, AV_TIME_BASE_Q, av_inv_q(state.frameRate), AV_ROUND_DOWN);
-    return frames >= 1 ? framesToUs(state, frames) : 0;
+    const std::int64_t frames = av_rescale_q_rnd(videoStart - audioStart, AV_TIME_BASE_Q,
+                                                 av_inv_q(state.timeline.frameRate), AV_ROUND_DOWN);
+    return frames >= 1 ? state.timeline.framesToUs(frames) : 0;
 }
 
-} // namespace
-
+// The item's text when the core refuses a session: its number and where the core's log tells the reason.
 QString sessionOpenFailure(int result) {
     // The interface gives only a number; the core writes its reason into its log.
     const QString logs = QDir::toNativeSeparators(
@@ -170,15 +173,18 @@ QString sessionOpenFailure(int result) {
         .arg(logs);
 }
 
+} // namespace
+
 Status openSession(TranscodeState& state, const AVFrame* videoFrame) {
     QuorvexPro::SessionRecord record;
-    record.session[Keys::Filename] = state.outputPath;
+    CoreSession& session = state.session;
+    record.session[Keys::Filename] = session.outputPath;
     if (state.videoStream) {
         QuorvexPro::Description track;
         if (Status status = describeVideo(state, videoFrame, track); !status.ok()) {
             return status;
         }
-        state.videoTrack = 0;
+        session.videoTrack = 0;
         record.tracks.push_back(std::move(track));
     }
     if (state.audioStream) {
@@ -186,20 +192,18 @@ Status openSession(TranscodeState& state, const AVFrame* videoFrame) {
         if (Status status = describeAudio(state, track); !status.ok()) {
             return status;
         }
-        state.audioTrack = int(record.tracks.size());
+        session.audioTrack = int(record.tracks.size());
         record.tracks.push_back(std::move(track));
     }
-    const int result = state.client->open(record);
+    const int result = session.client->open(record);
     if (result < 0) {
         return Status::failure(result, sessionOpenFailure(result));
     }
-    state.sessionOpen = true;
+    session.open = true;
     if (const std::int64_t first = firstTimestamp(state, videoFrame); first != AV_NOPTS_VALUE) {
-        state.origin = videoFrame ? first - audioLead(state, first) : first;
+        state.timeline.origin = videoFrame ? first - audioLead(state, first) : first;
     }
-    while (!state.preOpenQueue.empty()) {
-        FFmpeg::Frame frame = std::move(state.preOpenQueue.front());
-        state.preOpenQueue.pop_front();
+    for (const FFmpeg::Frame& frame : state.audio.beforeSession.take()) {
         if (Status status = placeAudioFrame(state, frame.get()); !status.ok()) {
             return status;
         }

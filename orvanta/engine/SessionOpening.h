@@ -8,7 +8,4 @@ namespace Orvanta {
 // audio frame), fixes the track formats and plays the pre-open audio queue.
 Status openSession(TranscodeState& state, const AVFrame* videoFrame);
 
-// The item's text when the core refuses a session: its number and where the core's log tells the reason.
-QString sessionOpenFailure(int result);
-
 } // namespace Orvanta

@@ -1,10 +1,10 @@
 #include "engine/Status.h"
 
+#include "ffmpeg/Handles.h"
+
 extern "C" {
 #include <libavutil/error.h>
 }
-
-#include <cerrno>
 
 namespace Orvanta {
 
@@ -18,6 +18,10 @@ Status Status::outOfMemory() {
 
 Status Status::outOfMemory(int code) {
     return failure(code, QStringLiteral("Out of memory"));
+}
+
+QString ffmpegError(int code) {
+    return QString::fromStdString(FFmpeg::errorText(code));
 }
 
 } // namespace Orvanta

@@ -47,4 +47,7 @@ private:
     Status failureStatus;
 };
 
+// FFmpeg's text for an error code.
+QString ffmpegError(int code);
+
 } // namespace Orvanta

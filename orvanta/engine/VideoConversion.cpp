@@ -51,22 +51,21 @@ QString pixelFormatName(int format) {
     return name ? QString::fromUtf8(name) : QStringLiteral("?");
 }
 
-int buildGraph(TranscodeState& state, const AVFrame* frame) {
-    state.filterGraph.reset();
-    state.filterSource = nullptr;
-    state.filterSink = nullptr;
-    state.graphPixelFormat = -1;
-    state.filterGraph.reset(avfilter_graph_alloc());
-    if (!state.filterGraph) {
+int buildGraph(VideoConverter& converter, const AVStream* stream, const AVFrame* frame) {
+    converter.graph.reset();
+    converter.source = nullptr;
+    converter.sink = nullptr;
+    converter.graphPixelFormat = AV_PIX_FMT_NONE;
+    converter.graph.reset(avfilter_graph_alloc());
+    if (!converter.graph) {
         return AVERROR(ENOMEM);
     }
     const bool aspectKnown = frame->sample_aspect_ratio.num >= 1 && frame->sample_aspect_ratio.den >= 1;
     char arguments[FilterTextBytes] = {};
-    std::snprintf(arguments, sizeof(arguments),
-                  "video_size=%dx%d:pix_fmt=%d:time_base=%d/%d:pixel_aspect=%d/%d", frame->width,
-                  frame->height, frame->format, state.videoStream->time_base.num,
-                  state.videoStream->time_base.den, aspectKnown ? frame->sample_aspect_ratio.num : 1,
-                  aspectKnown ? frame->sample_aspect_ratio.den : 1);
+    std::snprintf(
+        arguments, sizeof(arguments), "video_size=%dx%d:pix_fmt=%d:time_base=%d/%d:pixel_aspect=%d/%d",
+        frame->width, frame->height, frame->format, stream->time_base.num, stream->time_base.den,
+        aspectKnown ? frame->sample_aspect_ratio.num : 1, aspectKnown ? frame->sample_aspect_ratio.den : 1);
     std::string source = arguments;
     // Where the source has no colour options, scale reads the colour space and range from each frame.
     const AVFilter* buffer = avfilter_get_by_name("buffer");
@@ -76,22 +75,22 @@ int buildGraph(TranscodeState& state, const AVFrame* frame) {
     if (frame->color_range != AVCOL_RANGE_UNSPECIFIED && filterHasOption(buffer, "range")) {
         source += ":range=" + std::to_string(int(frame->color_range));
     }
-    int result = avfilter_graph_create_filter(&state.filterSource, buffer, "in", source.c_str(), nullptr,
-                                              state.filterGraph.get());
+    int result = avfilter_graph_create_filter(&converter.source, buffer, "in", source.c_str(), nullptr,
+                                              converter.graph.get());
     if (result < 0) {
         return result;
     }
-    result = avfilter_graph_create_filter(&state.filterSink, avfilter_get_by_name("buffersink"), "out",
-                                          nullptr, nullptr, state.filterGraph.get());
+    result = avfilter_graph_create_filter(&converter.sink, avfilter_get_by_name("buffersink"), "out", nullptr,
+                                          nullptr, converter.graph.get());
     if (result < 0) {
         return result;
     }
     char chain[FilterTextBytes] = {};
-    std::snprintf(chain, sizeof(chain), "scale=w=%d:h=%d,format=pix_fmts=%s", state.trackWidth,
-                  state.trackHeight, av_get_pix_fmt_name(AVPixelFormat(state.trackPixelFormat)));
+    std::snprintf(chain, sizeof(chain), "scale=w=%d:h=%d,format=pix_fmts=%s", converter.trackWidth,
+                  converter.trackHeight, av_get_pix_fmt_name(converter.trackPixelFormat));
     // The rotation runs first, on the input's own size.
     const std::string filters =
-        state.rotationFilter.empty() ? std::string(chain) : state.rotationFilter + "," + chain;
+        converter.rotationFilter.empty() ? std::string(chain) : converter.rotationFilter + "," + chain;
 
     FFmpeg::FilterInOut outputs(avfilter_inout_alloc());
     FFmpeg::FilterInOut inputs(avfilter_inout_alloc());
@@ -99,31 +98,31 @@ int buildGraph(TranscodeState& state, const AVFrame* frame) {
         return AVERROR(ENOMEM);
     }
     outputs->name = av_strdup("in");
-    outputs->filter_ctx = state.filterSource;
+    outputs->filter_ctx = converter.source;
     outputs->pad_idx = 0;
     inputs->name = av_strdup("out");
-    inputs->filter_ctx = state.filterSink;
+    inputs->filter_ctx = converter.sink;
     inputs->pad_idx = 0;
     if (!outputs->name || !inputs->name) {
         return AVERROR(ENOMEM);
     }
     AVFilterInOut* openInputs = inputs.release();
     AVFilterInOut* openOutputs = outputs.release();
-    result = avfilter_graph_parse_ptr(state.filterGraph.get(), filters.c_str(), &openInputs, &openOutputs,
-                                      nullptr);
+    result =
+        avfilter_graph_parse_ptr(converter.graph.get(), filters.c_str(), &openInputs, &openOutputs, nullptr);
     // Parsing hands back what it did not link; both lists are freed here in every case.
     inputs.reset(openInputs);
     outputs.reset(openOutputs);
     if (result < 0) {
         return result;
     }
-    result = avfilter_graph_config(state.filterGraph.get(), nullptr);
+    result = avfilter_graph_config(converter.graph.get(), nullptr);
     if (result < 0) {
         return result;
     }
-    state.graphWidth = frame->width;
-    state.graphHeight = frame->height;
-    state.graphPixelFormat = frame->format;
+    converter.graphWidth = frame->width;
+    converter.graphHeight = frame->height;
+    converter.graphPixelFormat = AVPixelFormat(frame->format);
     return 0;
 }
 
@@ -158,39 +157,39 @@ std::string rotationFilterFor(const AVStream* stream) {
     return {};
 }
 
-Status convertVideo(TranscodeState& state, const AVFrame* frame, FFmpeg::Frame& output) {
-    if (state.rotationFilter.empty() && frame->width == state.trackWidth &&
-        frame->height == state.trackHeight && frame->format == state.trackPixelFormat) {
+Status convertVideo(VideoConverter& converter, const CoreSession& session, const AVStream* stream,
+                    const AVFrame* frame, FFmpeg::Frame& output) {
+    if (converter.rotationFilter.empty() && frame->width == converter.trackWidth &&
+        frame->height == converter.trackHeight && frame->format == converter.trackPixelFormat) {
         output.reset(av_frame_clone(frame));
         return output ? Status() : Status::outOfMemory();
     }
-    const bool graphFits = state.filterGraph && state.graphPixelFormat != -1 &&
-                           state.graphWidth == frame->width && state.graphHeight == frame->height &&
-                           state.graphPixelFormat == frame->format;
+    const bool graphFits = converter.graph && converter.graphPixelFormat != AV_PIX_FMT_NONE &&
+                           converter.graphWidth == frame->width && converter.graphHeight == frame->height &&
+                           converter.graphPixelFormat == frame->format;
     if (!graphFits) {
         const QString from = QStringLiteral("%1x%2 %3")
                                  .arg(frame->width)
                                  .arg(frame->height)
                                  .arg(pixelFormatName(frame->format));
         const QString to = QStringLiteral("%1x%2 %3")
-                               .arg(state.trackWidth)
-                               .arg(state.trackHeight)
-                               .arg(pixelFormatName(state.trackPixelFormat));
-        const int result = buildGraph(state, frame);
+                               .arg(converter.trackWidth)
+                               .arg(converter.trackHeight)
+                               .arg(pixelFormatName(converter.trackPixelFormat));
+        const int result = buildGraph(converter, stream, frame);
         if (result < 0) {
             // A half-built graph is never used.
-            state.graphPixelFormat = -1;
+            converter.graphPixelFormat = AV_PIX_FMT_NONE;
             return Status::failure(result, QStringLiteral("Cannot convert the video format %1 to %2 (%3)")
                                                .arg(from, to, ffmpegError(result)));
         }
         const QString rotation =
-            state.rotationFilter.empty()
+            converter.rotationFilter.empty()
                 ? QString()
-                : QStringLiteral(" (rotation: %1)").arg(QString::fromStdString(state.rotationFilter));
-        logLine(state,
-                QStringLiteral("Converting video %1 to the track format %2%3").arg(from, to, rotation));
+                : QStringLiteral(" (rotation: %1)").arg(QString::fromStdString(converter.rotationFilter));
+        session.log(QStringLiteral("Converting video %1 to the track format %2%3").arg(from, to, rotation));
     }
-    int result = av_buffersrc_add_frame_flags(state.filterSource, const_cast<AVFrame*>(frame),
+    int result = av_buffersrc_add_frame_flags(converter.source, const_cast<AVFrame*>(frame),
                                               AV_BUFFERSRC_FLAG_KEEP_REF);
     if (result < 0) {
         return Status::failure(result,
@@ -200,7 +199,7 @@ Status convertVideo(TranscodeState& state, const AVFrame* frame, FFmpeg::Frame& 
     if (!output) {
         return Status::outOfMemory();
     }
-    result = av_buffersink_get_frame(state.filterSink, output.get());
+    result = av_buffersink_get_frame(converter.sink, output.get());
     if (result < 0) {
         return Status::failure(result,
                                QStringLiteral("Video conversion failed (%1)").arg(ffmpegError(result)));

@@ -435,11 +435,11 @@ private slots:
 
         RecordingClient core;
         Orvanta::TranscodeState state;
-        state.client = &core;
+        state.session.client = &core;
         state.input = format.get();
         state.videoStream = stream;
         state.videoDecoder = decoder.get();
-        state.outputPath = "/tmp/never.mkv";
+        state.session.outputPath = "/tmp/never.mkv";
         FFmpeg::Frame frame(av_frame_alloc());
         frame->width = 160;
         frame->height = 120;

@@ -1,4 +1,8 @@
-#include "engine/TranscodeState.h"
+#include "engine/CoreSession.h"
+
+extern "C" {
+#include <libavutil/error.h>
+}
 
 #include <algorithm>
 #include <cerrno>
@@ -6,18 +10,23 @@
 
 namespace Orvanta {
 
-void logLine(TranscodeState& state, const QString& text) {
-    if (state.client) {
-        logLine(*state.client, text);
+void CoreSession::log(const QString& text) const {
+    if (client) {
+        logLine(*client, text);
+    }
+}
+
+SessionGuard::~SessionGuard() {
+    if (armed && session.open) {
+        try {
+            session.client->close(false);
+        } catch (...) {
+        }
     }
 }
 
 void logLine(QuorvexPro::IClient& client, const QString& text) {
     client.log(QStringLiteral("Orvanta: %1").arg(text).toStdString());
-}
-
-QString ffmpegError(int code) {
-    return QString::fromStdString(FFmpeg::errorText(code));
 }
 
 QString coreResultText(int code) {
@@ -34,26 +43,6 @@ QString coreResultText(int code) {
         return QStringLiteral("%1: %2").arg(code).arg(QString::fromLocal8Bit(buffer));
     }
     return QString::number(code);
-}
-
-Status queueAudioFrame(std::deque<FFmpeg::Frame>& queue, std::int64_t& duration, const AVFrame* frame) {
-    FFmpeg::Frame copy(av_frame_clone(frame));
-    if (!copy) {
-        return Status::outOfMemory();
-    }
-    if (frame->sample_rate > 0) {
-        duration += av_rescale(frame->nb_samples, 1000000, frame->sample_rate);
-    }
-    queue.push_back(std::move(copy));
-    return {};
-}
-
-std::int64_t audioPosition(const TranscodeState& state) {
-    std::int64_t position = state.samplesWritten - state.pendingTrim;
-    if (state.resampler) {
-        position += swr_get_delay(state.resampler.get(), state.trackSampleRate);
-    }
-    return position;
 }
 
 } // namespace Orvanta

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "engine/TranscodeState.h"
+
+namespace Orvanta {
+
+// Tells the driver how far the item is: the media time the tracks reached, as throughput after every frame
+// and as a percent of the input's duration when that changes.
+void reportProgress(TranscodeState& state);
+
+} // namespace Orvanta
