@@ -4,7 +4,7 @@
 #include "engine/RepairLimits.h"
 #include "engine/SessionOpening.h"
 
-#include <array>
+#include <algorithm>
 #include <cstdlib>
 
 namespace Orvanta {

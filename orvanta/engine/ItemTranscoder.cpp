@@ -85,22 +85,20 @@ ItemTranscoder::ItemTranscoder(const QueueItem& queueItem, QuorvexPro::IClient& 
     , events(std::move(itemEvents))
     , stopRequested(std::move(stop)) {}
 
-bool ItemTranscoder::checkScene(QString& error) const {
+Status ItemTranscoder::checkScene() const {
     if (!item.scene) {
-        error = item.sceneName.isEmpty()
-                    ? QStringLiteral("Invalid scene configuration")
-                    : QStringLiteral("Scene \"%1\" does not exist anymore").arg(item.sceneName);
-        return false;
+        return Status::failure(
+            AVERROR(EINVAL), item.sceneName.isEmpty()
+                                 ? QStringLiteral("Invalid scene configuration")
+                                 : QStringLiteral("Scene \"%1\" does not exist anymore").arg(item.sceneName));
     }
     if (item.scene->nodes.empty()) {
-        error = QStringLiteral("Invalid scene configuration");
-        return false;
+        return Status::failure(AVERROR(EINVAL), QStringLiteral("Invalid scene configuration"));
     }
-    return true;
+    return {};
 }
 
-bool ItemTranscoder::preparePlan(const QString& defaultOutputDirectory, ItemOutputPlan& plan,
-                                 QString& error) const {
+Status ItemTranscoder::preparePlan(const QString& defaultOutputDirectory, ItemOutputPlan& plan) const {
     if (plan.made) {
         // A plan made ahead of the batch: its placeholders may have been taken over since.
         if (plan.errorText.isEmpty()) {
@@ -113,28 +111,26 @@ bool ItemTranscoder::preparePlan(const QString& defaultOutputDirectory, ItemOutp
         plan = ItemOutputPlan::make(item.filePath, item.scene, directory, reserved);
     }
     if (!plan.errorText.isEmpty()) {
-        error = plan.errorText;
-        return false;
+        return Status::failure(AVERROR(EINVAL), plan.errorText);
     }
-    return true;
+    return {};
 }
 
-bool ItemTranscoder::openInput(QString& error) {
+Status ItemTranscoder::openInput() {
     if (const QString problem = inputKindProblem(item.filePath); !problem.isEmpty()) {
-        error = QStringLiteral("Cannot open input file (%1)").arg(problem);
-        return false;
+        return Status::failure(AVERROR(EINVAL), QStringLiteral("Cannot open input file (%1)").arg(problem));
     }
     AVFormatContext* context = avformat_alloc_context();
     if (!context) {
-        error = QStringLiteral("Out of memory");
-        return false;
+        return Status::outOfMemory();
     }
     context->interrupt_callback = {interruptRequested, &stopRequested};
     int result = avformat_open_input(&context, nativeFileName(item.filePath).constData(), nullptr, nullptr);
     if (result < 0) {
-        error = stopRequested() ? QStringLiteral("Cancelled by user")
-                                : QStringLiteral("Cannot open input file (%1)").arg(ffmpegError(result));
-        return false;
+        return stopRequested()
+                   ? Status::cancelled()
+                   : Status::failure(result,
+                                     QStringLiteral("Cannot open input file (%1)").arg(ffmpegError(result)));
     }
     input.reset(context);
     // Probing decodes: no probe may allocate a picture beyond the size limit.
@@ -147,14 +143,15 @@ bool ItemTranscoder::openInput(QString& error) {
         av_dict_free(&streamOptions);
     }
     if (result < 0) {
-        error = stopRequested() ? QStringLiteral("Cancelled by user")
-                                : QStringLiteral("Cannot find stream info (%1)").arg(ffmpegError(result));
-        return false;
+        return stopRequested()
+                   ? Status::cancelled()
+                   : Status::failure(result,
+                                     QStringLiteral("Cannot find stream info (%1)").arg(ffmpegError(result)));
     }
-    return true;
+    return {};
 }
 
-bool ItemTranscoder::chooseStreams(QString& error) {
+Status ItemTranscoder::chooseStreams() {
     const int video = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (video >= 0 && !(input->streams[video]->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
         videoStream = input->streams[video];
@@ -165,27 +162,33 @@ bool ItemTranscoder::chooseStreams(QString& error) {
     const int audio = av_find_best_stream(input.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     audioStream = audio >= 0 ? input->streams[audio] : nullptr;
     if (!videoStream && !audioStream) {
-        error = QStringLiteral("No video or audio streams found in input file");
-        return false;
+        return Status::failure(AVERROR_STREAM_NOT_FOUND,
+                               QStringLiteral("No video or audio streams found in input file"));
     }
     if (videoStream) {
-        error = RepairLimits::pictureSizeProblem(videoStream->codecpar->width, videoStream->codecpar->height);
-        return error.isEmpty();
+        if (const QString problem =
+                RepairLimits::pictureSizeProblem(videoStream->codecpar->width, videoStream->codecpar->height);
+            !problem.isEmpty()) {
+            return Status::failure(AVERROR_INVALIDDATA, problem);
+        }
     }
-    return true;
+    return {};
 }
 
-bool ItemTranscoder::openDecoder(AVStream* stream, FFmpeg::CodecContext& decoder, const char* kind,
-                                 QString& error) {
+Status ItemTranscoder::openDecoder(AVStream* stream, FFmpeg::CodecContext& decoder, const char* kind) {
     const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
     if (!codec) {
-        error = QStringLiteral("No decoder found for %1 stream").arg(QLatin1String(kind));
-        return false;
+        return Status::failure(AVERROR_DECODER_NOT_FOUND,
+                               QStringLiteral("No decoder found for %1 stream").arg(QLatin1String(kind)));
     }
     decoder.reset(avcodec_alloc_context3(codec));
-    if (!decoder || avcodec_parameters_to_context(decoder.get(), stream->codecpar) < 0) {
-        error = QStringLiteral("Cannot set up the %1 decoder").arg(QLatin1String(kind));
-        return false;
+    if (!decoder) {
+        return Status::failure(AVERROR(ENOMEM),
+                               QStringLiteral("Cannot set up the %1 decoder").arg(QLatin1String(kind)));
+    }
+    if (const int result = avcodec_parameters_to_context(decoder.get(), stream->codecpar); result < 0) {
+        return Status::failure(result,
+                               QStringLiteral("Cannot set up the %1 decoder").arg(QLatin1String(kind)));
     }
     decoder->pkt_timebase = stream->time_base;
     decoder->thread_count = budget.decoderThreads;
@@ -203,11 +206,24 @@ bool ItemTranscoder::openDecoder(AVStream* stream, FFmpeg::CodecContext& decoder
 #pragma GCC diagnostic pop
 #endif
     }
-    if (avcodec_open2(decoder.get(), codec, nullptr) < 0) {
-        error = QStringLiteral("Cannot open %1 decoder").arg(QLatin1String(kind));
-        return false;
+    if (const int result = avcodec_open2(decoder.get(), codec, nullptr); result < 0) {
+        return Status::failure(result, QStringLiteral("Cannot open %1 decoder").arg(QLatin1String(kind)));
     }
-    return true;
+    return {};
+}
+
+Status ItemTranscoder::openDecoders() {
+    Status status = openInput();
+    if (status.ok()) {
+        status = chooseStreams();
+    }
+    if (status.ok() && videoStream) {
+        status = openDecoder(videoStream, videoDecoder, "video");
+    }
+    if (status.ok() && audioStream) {
+        status = openDecoder(audioStream, audioDecoder, "audio");
+    }
+    return status;
 }
 
 Status ItemTranscoder::readLoop(TranscodeState& state, AVPacket* packet) {
@@ -310,7 +326,12 @@ void ItemTranscoder::logSummary(const TranscodeState& state) const {
 
 ItemResult ItemTranscoder::run(const QString& defaultOutputDirectory, ItemOutputPlan& plan,
                                bool& outputsStarted, QString& error) {
-    if (!checkScene(error) || !preparePlan(defaultOutputDirectory, plan, error)) {
+    if (Status status = checkScene(); !status.ok()) {
+        error = status.text();
+        return ItemFailed;
+    }
+    if (Status status = preparePlan(defaultOutputDirectory, plan); !status.ok()) {
+        error = status.text();
         return ItemFailed;
     }
     if (const int result = client.setScene(plan.scene); result < 0) {
@@ -327,17 +348,14 @@ ItemResult ItemTranscoder::run(const QString& defaultOutputDirectory, ItemOutput
     }
     events.outputResolved(plan.mainOutput());
     if (plan.scriptedOutputs > 0) {
-        client.log(
-            QStringLiteral(
-                "Orvanta: %1 file outputs of scene \"%2\" use JavaScript templates; their files are not "
-                "checked for existing files")
-                .arg(plan.scriptedOutputs)
-                .arg(QString::fromStdString(plan.scene->name))
-                .toStdString());
+        logLine(client,
+                QStringLiteral("%1 file outputs of scene \"%2\" use JavaScript templates; their files "
+                               "are not checked for existing files")
+                    .arg(plan.scriptedOutputs)
+                    .arg(QString::fromStdString(plan.scene->name)));
     }
-    if (!openInput(error) || !chooseStreams(error) ||
-        (videoStream && !openDecoder(videoStream, videoDecoder, "video", error)) ||
-        (audioStream && !openDecoder(audioStream, audioDecoder, "audio", error))) {
+    if (Status status = openDecoders(); !status.ok()) {
+        error = status.text();
         return ItemFailed;
     }
 

@@ -25,11 +25,13 @@ public:
                    QString& error);
 
 private:
-    bool checkScene(QString& error) const;
-    bool preparePlan(const QString& defaultOutputDirectory, ItemOutputPlan& plan, QString& error) const;
-    bool openInput(QString& error);
-    bool chooseStreams(QString& error);
-    bool openDecoder(AVStream* stream, FFmpeg::CodecContext& decoder, const char* kind, QString& error);
+    Status checkScene() const;
+    Status preparePlan(const QString& defaultOutputDirectory, ItemOutputPlan& plan) const;
+    // Opens the input, chooses its streams and opens their decoders.
+    Status openDecoders();
+    Status openInput();
+    Status chooseStreams();
+    Status openDecoder(AVStream* stream, FFmpeg::CodecContext& decoder, const char* kind);
     Status readLoop(TranscodeState& state, AVPacket* packet);
     Status finishInput(TranscodeState& state);
     void logSummary(const TranscodeState& state) const;

@@ -30,7 +30,7 @@ private:
     QString failureText;
 };
 
-// A step that gives a value when it succeeds.
+// A step that gives a value when it succeeds; value() only then.
 template <typename T> class [[nodiscard]] Result {
 public:
     Result(T value)
