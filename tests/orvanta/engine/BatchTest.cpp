@@ -99,10 +99,11 @@ class BatchTest : public QObject {
     }
 
     static Orvanta::FactoryBuilder
-    recordingFactory(std::vector<std::shared_ptr<RecordingClient>>* made = nullptr) {
-        return [made] {
-            return CoreAccess::ClientFactory([made]() -> std::shared_ptr<QuorvexPro::IClient> {
+    recordingFactory(std::vector<std::shared_ptr<RecordingClient>>* made = nullptr, int eventResult = 0) {
+        return [made, eventResult] {
+            return CoreAccess::ClientFactory([made, eventResult]() -> std::shared_ptr<QuorvexPro::IClient> {
                 auto client = std::make_shared<RecordingClient>();
+                client->eventResult = eventResult;
                 static std::mutex mutex;
                 const std::lock_guard lock(mutex);
                 if (made) {
@@ -253,6 +254,25 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(recorder.batches == 2, 120000);
         QVERIFY(shared->events.empty());
         QCOMPARE(processor.threadBudget().encoderThreads, 0);
+    }
+
+    // The thread count is a hint: a core that refuses the event still encodes, and its log says what it
+    // answered.
+    void refusedThreadHintIsLogged() {
+        std::vector<std::shared_ptr<RecordingClient>> made;
+        auto shared = std::make_shared<RecordingClient>();
+        Orvanta::BatchProcessor processor(shared, nullptr, recordingFactory(&made, -38));
+        Recorder recorder(processor);
+        processor.start(items({clip, clip}), QString(), {true, 2});
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.batches == 1, 120000);
+        QCOMPARE(recorder.events.last(), QString("finished 2 0"));
+        QCOMPARE(made.size(), std::size_t(2));
+        for (const auto& client : made) {
+            QCOMPARE(
+                client->logsWith("Orvanta: The core did not take the event \"encoderThreads\" (error -38)")
+                    .size(),
+                std::size_t(1));
+        }
     }
 
     void threadBudget_data() {

@@ -47,7 +47,7 @@ public:
     int event(const std::string& name, const QuorvexPro::EventParameters& parameters) override {
         const std::lock_guard lock(mutex);
         events.emplace_back(name, parameters);
-        return 0;
+        return eventResult;
     }
     std::shared_ptr<QuorvexPro::ISceneStore> sceneStore() override;
     void logError(const std::string& line) override { log("ERROR " + line); }
@@ -59,6 +59,7 @@ public:
     // Set by tests.
     int openResult = 0;
     int sceneResult = 0;
+    int eventResult = 0;
     int closeResult = 0;
     bool hasSceneStore = false; // without one, sceneStore() gives null
     int loadResult = 0;
