@@ -2,8 +2,8 @@
 
 #include "access/CoreHome.h"
 #include "engine/CoreStart.h"
-#include "engine/ItemTranscoder.h"
 #include "engine/Settings.h"
+#include "pipeline/ItemTranscoder.h"
 
 #include <QSemaphore>
 #include <QThread>

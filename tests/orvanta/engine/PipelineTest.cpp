@@ -3,9 +3,9 @@
 #include "PipelineHarness.h"
 
 #include "QuorvexPro/Keys.h"
-#include "engine/SessionOpening.h"
-#include "engine/TranscodeState.h"
-#include "engine/VideoConversion.h"
+#include "pipeline/SessionOpening.h"
+#include "pipeline/TranscodeState.h"
+#include "pipeline/VideoConversion.h"
 #include "platform/LocalAppData.h"
 
 #include <QDir>

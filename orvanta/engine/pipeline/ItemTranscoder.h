@@ -1,12 +1,12 @@
 #pragma once
 
 #include "QuorvexPro/IClient.h"
-#include "engine/ItemEvents.h"
 #include "engine/ItemOutputPlan.h"
 #include "engine/ItemResult.h"
 #include "engine/QueueItem.h"
 #include "engine/ThreadBudget.h"
-#include "engine/TranscodeState.h"
+#include "pipeline/ItemEvents.h"
+#include "pipeline/TranscodeState.h"
 
 #include <atomic>
 #include <functional>

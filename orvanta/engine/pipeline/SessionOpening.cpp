@@ -1,9 +1,9 @@
-#include "engine/SessionOpening.h"
+#include "pipeline/SessionOpening.h"
 
 #include "QuorvexPro/Keys.h"
-#include "engine/AudioTiming.h"
-#include "engine/RepairLimits.h"
-#include "engine/VideoConversion.h"
+#include "pipeline/AudioTiming.h"
+#include "pipeline/RepairLimits.h"
+#include "pipeline/VideoConversion.h"
 #include "platform/LocalAppData.h"
 
 #include <QDir>

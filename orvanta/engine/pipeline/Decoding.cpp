@@ -1,8 +1,8 @@
-#include "engine/Decoding.h"
+#include "pipeline/Decoding.h"
 
-#include "engine/AudioTiming.h"
-#include "engine/Progress.h"
-#include "engine/VideoTiming.h"
+#include "pipeline/AudioTiming.h"
+#include "pipeline/Progress.h"
+#include "pipeline/VideoTiming.h"
 
 namespace Orvanta {
 namespace {

@@ -1,10 +1,10 @@
-#include "engine/ItemTranscoder.h"
+#include "pipeline/ItemTranscoder.h"
 
-#include "engine/AudioTiming.h"
-#include "engine/Decoding.h"
-#include "engine/InputEnd.h"
 #include "engine/NativeFileName.h"
-#include "engine/RepairLimits.h"
+#include "pipeline/AudioTiming.h"
+#include "pipeline/Decoding.h"
+#include "pipeline/InputEnd.h"
+#include "pipeline/RepairLimits.h"
 
 #include <QDir>
 #include <QElapsedTimer>

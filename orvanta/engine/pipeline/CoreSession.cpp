@@ -1,4 +1,4 @@
-#include "engine/CoreSession.h"
+#include "pipeline/CoreSession.h"
 
 extern "C" {
 #include <libavutil/error.h>

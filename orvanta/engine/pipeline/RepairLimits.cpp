@@ -1,4 +1,4 @@
-#include "engine/RepairLimits.h"
+#include "pipeline/RepairLimits.h"
 
 #include <algorithm>
 

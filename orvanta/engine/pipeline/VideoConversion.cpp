@@ -1,4 +1,4 @@
-#include "engine/VideoConversion.h"
+#include "pipeline/VideoConversion.h"
 
 extern "C" {
 #include <libavfilter/buffersink.h>

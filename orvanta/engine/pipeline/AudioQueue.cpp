@@ -1,4 +1,4 @@
-#include "engine/AudioQueue.h"
+#include "pipeline/AudioQueue.h"
 
 namespace Orvanta {
 

@@ -1,6 +1,6 @@
-#include "engine/AudioConversion.h"
+#include "pipeline/AudioConversion.h"
 
-#include "engine/AudioTiming.h"
+#include "pipeline/AudioTiming.h"
 
 namespace Orvanta {
 namespace {

@@ -1,9 +1,9 @@
-#include "engine/VideoTiming.h"
+#include "pipeline/VideoTiming.h"
 
-#include "engine/AudioTiming.h"
-#include "engine/RepairLimits.h"
-#include "engine/SessionOpening.h"
-#include "engine/VideoConversion.h"
+#include "pipeline/AudioTiming.h"
+#include "pipeline/RepairLimits.h"
+#include "pipeline/SessionOpening.h"
+#include "pipeline/VideoConversion.h"
 
 #include <cstdlib>
 #include <optional>

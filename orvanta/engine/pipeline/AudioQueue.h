@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/Status.h"
 #include "ffmpeg/Handles.h"
+#include "pipeline/Status.h"
 
 #include <deque>
 

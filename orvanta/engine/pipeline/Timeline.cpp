@@ -1,4 +1,4 @@
-#include "engine/Timeline.h"
+#include "pipeline/Timeline.h"
 
 #include <cstdlib>
 

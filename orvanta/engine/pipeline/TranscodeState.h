@@ -1,10 +1,10 @@
 #pragma once
 
-#include "engine/AudioQueue.h"
-#include "engine/CoreSession.h"
-#include "engine/Status.h"
-#include "engine/Timeline.h"
 #include "ffmpeg/Handles.h"
+#include "pipeline/AudioQueue.h"
+#include "pipeline/CoreSession.h"
+#include "pipeline/Status.h"
+#include "pipeline/Timeline.h"
 
 #include <functional>
 #include <string>

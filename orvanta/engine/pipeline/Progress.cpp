@@ -1,4 +1,4 @@
-#include "engine/Progress.h"
+#include "pipeline/Progress.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "engine/InputEnd.h"
+#include "pipeline/InputEnd.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "engine/Status.h"
+#include "pipeline/Status.h"
 
 #include "ffmpeg/Handles.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/TranscodeState.h"
+#include "pipeline/TranscodeState.h"
 
 namespace Orvanta {
 

@@ -1,8 +1,8 @@
-#include "engine/AudioTiming.h"
+#include "pipeline/AudioTiming.h"
 
-#include "engine/AudioConversion.h"
-#include "engine/RepairLimits.h"
-#include "engine/SessionOpening.h"
+#include "pipeline/AudioConversion.h"
+#include "pipeline/RepairLimits.h"
+#include "pipeline/SessionOpening.h"
 
 #include <algorithm>
 #include <cstdlib>
