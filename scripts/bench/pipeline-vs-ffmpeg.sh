@@ -5,7 +5,8 @@
 # Then the floor: the same x264 encoding the input's decoded pictures from raw frames, with no decoding and no
 # audio. No front-end can beat it with the same encoder settings, so its ratio to the ffmpeg command is the best
 # ratio that any front-end could reach.
-# Usage: scripts/bench/pipeline-vs-ffmpeg.sh [seconds] [presets] [sizes]   (BENCH_RUNS=5 counted pairs)
+# Usage: scripts/bench/pipeline-vs-ffmpeg.sh [seconds] [presets] [sizes]   (BENCH_RUNS=5 counted pairs;
+# BENCH_FLOOR=0 leaves the floor out, e.g. when timing an earlier build)
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 seconds="${1:-12}"
@@ -17,7 +18,9 @@ write_bench_scene
 echo "$(nproc) cores; ${seconds}s inputs with stereo 48 kHz audio; $runs pairs after a warm-up pair"
 for size in $sizes; do
   make_input "$work/in-$size.mp4" "$seconds" "$size"
-  ffmpeg -nostdin -v error -y -i "$work/in-$size.mp4" -an -f rawvideo -pix_fmt yuv420p "$work/raw-$size.yuv"
+  if [[ "${BENCH_FLOOR:-1}" != 0 ]]; then
+    ffmpeg -nostdin -v error -y -i "$work/in-$size.mp4" -an -f rawvideo -pix_fmt yuv420p "$work/raw-$size.yuv"
+  fi
   for preset in $presets; do
     orvanta="rm -rf '$work/out' && mkdir '$work/out' && '$build/orvanta/orvanta-cli' --scene $preset --output-dir '$work/out' '$work/in-$size.mp4'"
     ffmpeg="ffmpeg -nostdin -v error -y -i '$work/in-$size.mp4' -fps_mode cfr -r 25 -af aresample=async=1:first_pts=0 -c:v libx264 -preset $preset -crf 23 -c:a aac -b:a 192k '$work/ffmpeg.mp4'"
@@ -27,6 +30,7 @@ for size in $sizes; do
     else
       echo "  coded content differs from ffmpeg's"
     fi
+    [[ "${BENCH_FLOOR:-1}" == 0 ]] && continue
     floor="ffmpeg -nostdin -v error -y -f rawvideo -pix_fmt yuv420p -s $size -r 25 -i '$work/raw-$size.yuv' \
 -c:v libx264 -preset $preset -crf 23 '$work/floor.mp4'"
     compare "$size $preset: A x264 alone on raw frames, B ffmpeg" "$floor" "$ffmpeg"
