@@ -1,5 +1,7 @@
 #include "app/MainWindow.h"
 
+#include "app/MainWindowActions.h"
+
 #include "app/BatchOverview.h"
 #include "app/DesktopNotifier.h"
 #include "app/FileReveal.h"
@@ -8,6 +10,7 @@
 #include "app/NativePath.h"
 #include "app/OutputDirDelegate.h"
 #include "app/ProgressBarDelegate.h"
+#include "app/QueueContextMenu.h"
 #include "app/QueueModel.h"
 #include "app/QueueView.h"
 #include "app/SceneDelegate.h"
@@ -32,11 +35,9 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
-#include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
@@ -44,10 +45,7 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QSvgRenderer>
 #include <QTimer>
-#include <QToolBar>
-#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -62,7 +60,6 @@ static void initIconResources() {
 namespace Orvanta {
 namespace {
 
-constexpr int IconSize = 32;
 constexpr int RefreshMs = 1000;
 constexpr int SaveDelayMs = 250;
 constexpr int BusySaveDelayMs = 1000;
@@ -159,7 +156,7 @@ MainWindow::MainWindow(std::shared_ptr<QuorvexPro::IClient> client)
     processor = new BatchProcessor(coreClient, this);
     view = new QueueView;
     restoreQueue();
-    buildToolbar();
+    actions = new MainWindowActions(this);
 
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
@@ -239,8 +236,7 @@ MainWindow::MainWindow(std::shared_ptr<QuorvexPro::IClient> client)
     connect(scenes, &SceneDelegate::createSceneRequested, this, &MainWindow::onCreateScene);
     connect(scenes, &SceneDelegate::scenesRefreshed, this, &MainWindow::updateActions);
     connectProcessor();
-    buildActions();
-    buildMenus();
+    connectActions();
     updateActions();
 
     if (catalogue->scenes().empty()) {
@@ -260,147 +256,15 @@ MainWindow::~MainWindow() {
     saver.waitForDone();
 }
 
-QIcon MainWindow::themedIcon(const QString& resource) const {
-    QIcon icon;
-    QSvgRenderer renderer(resource);
-    QList<qreal> ratios = {1.0, 2.0};
-    if (!ratios.contains(devicePixelRatioF())) {
-        ratios.append(devicePixelRatioF());
-    }
-    // Rendered from the vector at every ratio in use, so the icons stay sharp on a scaled screen.
-    for (const qreal ratio : ratios) {
-        QPixmap pixmap(QSize(IconSize, IconSize) * ratio);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        renderer.render(&painter);
-        // The shapes keep their alpha and take the theme's text colour, so dark and light themes both work.
-        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        painter.fillRect(pixmap.rect(), palette().color(QPalette::WindowText));
-        painter.end();
-        pixmap.setDevicePixelRatio(ratio);
-        icon.addPixmap(pixmap);
-    }
-    return icon;
-}
-
-void MainWindow::refreshIcons() {
-    for (auto it = iconNames.cbegin(); it != iconNames.cend(); ++it) {
-        it.key()->setIcon(themedIcon(it.value()));
-    }
-}
-
 void MainWindow::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::PaletteChange) {
-        refreshIcons();
+        // A palette change may come before the actions exist.
+        if (actions) {
+            actions->refreshIcons();
+        }
         QTimer::singleShot(0, this, &MainWindow::applyColumnWidths);
     }
-}
-
-void MainWindow::buildToolbar() {
-    toolbar = addToolBar(QStringLiteral("Main"));
-    toolbar->setMovable(false);
-    toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    toolbar->setIconSize(QSize(IconSize, IconSize));
-    const auto make = [this](const QString& text, const QString& icon, const QString& tip) {
-        const QString resource = QStringLiteral(":/icons/icons/%1.svg").arg(icon);
-        auto* a = new QAction(themedIcon(resource), text, this);
-        iconNames.insert(a, resource);
-        a->setToolTip(tip);
-        toolbar->addAction(a);
-        return a;
-    };
-    const auto instantMenu = [this](QAction* a, QMenu* menu) {
-        a->setMenu(menu);
-        if (auto* button = qobject_cast<QToolButton*>(toolbar->widgetForAction(a))) {
-            button->setPopupMode(QToolButton::InstantPopup);
-        }
-    };
-
-    addAction = make("Add Files", "add", "Add media files to the queue");
-    addAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+O")));
-    connect(addAction, &QAction::triggered, this, &MainWindow::onAddFiles);
-
-    removeAction = make("Remove", "remove", "Remove items from the queue");
-    auto* removeMenu = new QMenu(this);
-    QAction* removeSelected = removeMenu->addAction("Remove Selected", this, &MainWindow::onRemoveSelected);
-    QAction* removeFailed = removeMenu->addAction("Remove Failed", this, [this] { removeWhere(Failed); });
-    QAction* removeCompleted = removeMenu->addAction("Remove Completed", this, &MainWindow::onClearCompleted);
-    removeMenu->addSeparator();
-    QAction* removeAll = removeMenu->addAction("Remove All", this, [this] {
-        if (!running()) {
-            QList<int> rows(model->rowCount());
-            std::iota(rows.begin(), rows.end(), 0);
-            model->removeRows(rows);
-            updateActions();
-        }
-    });
-    instantMenu(removeAction, removeMenu);
-    toolbar->addSeparator();
-
-    QAction* select = make("Select", "select", "Select items");
-    auto* selectMenu = new QMenu(this);
-    QAction* selectAll = selectMenu->addAction("Select All", this, [this] { view->selectAll(); });
-    QAction* selectFailed = selectMenu->addAction("Select Failed", this, [this] { selectWhere(Failed); });
-    QAction* selectCompleted =
-        selectMenu->addAction("Select Completed", this, [this] { selectWhere(Completed); });
-    selectMenu->addSeparator();
-    QAction* selectNoneAction = selectMenu->addAction("Select None", this, &MainWindow::selectNone);
-    instantMenu(select, selectMenu);
-
-    const auto anyIn = [this](int status) {
-        return std::any_of(model->items().cbegin(), model->items().cend(),
-                           [status](const QueueItem& item) { return item.status == status; });
-    };
-    connect(removeMenu, &QMenu::aboutToShow, this, [=, this] {
-        removeSelected->setEnabled(!selectedRows().isEmpty());
-        removeFailed->setEnabled(anyIn(Failed));
-        removeCompleted->setEnabled(anyIn(Completed));
-        removeAll->setEnabled(model->rowCount() > 0);
-    });
-    connect(selectMenu, &QMenu::aboutToShow, this, [=, this] {
-        selectNoneAction->setEnabled(!selectedRows().isEmpty());
-        selectFailed->setEnabled(anyIn(Failed));
-        selectCompleted->setEnabled(anyIn(Completed));
-        selectAll->setEnabled(model->rowCount() > 0);
-    });
-
-    resetAction = make("Reset", "reset", "Reset selected items to pending so they can be re-encoded");
-    connect(resetAction, &QAction::triggered, this, &MainWindow::onResetSelected);
-    duplicateAction = make("Duplicate", "duplicate", "Duplicate selected items");
-    duplicateAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+D")));
-    connect(duplicateAction, &QAction::triggered, this, &MainWindow::onDuplicateSelected);
-    toolbar->addSeparator();
-
-    startAction = make("Start", "start", "Start processing the batch queue");
-    startAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+Return")));
-    connect(startAction, &QAction::triggered, this, &MainWindow::onStartBatch);
-    stopAction = make("Stop", "stop", "Stop the current batch processing");
-    stopAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+.")));
-    stopAction->setEnabled(false);
-    connect(stopAction, &QAction::triggered, this, &MainWindow::onStopBatch);
-    toolbar->addSeparator();
-
-    settingsAction = make("Settings", "settings", "Open application settings");
-    connect(settingsAction, &QAction::triggered, this, &MainWindow::onSettings);
-    toolbar->addSeparator();
-    QAction* about = make("About", "about", "About Orvanta");
-    connect(about, &QAction::triggered, this, &MainWindow::showAbout);
-}
-
-void MainWindow::buildActions() {
-    const auto windowAction = [this](const QKeySequence& keys, auto slot) {
-        auto* a = new QAction(this);
-        a->setShortcut(keys);
-        a->setShortcutContext(Qt::WindowShortcut);
-        connect(a, &QAction::triggered, this, slot);
-        QMainWindow::addAction(a);
-    };
-    windowAction(QKeySequence::Delete, &MainWindow::onRemoveSelected);
-    windowAction(QKeySequence::Copy, &MainWindow::copySelection);
-    windowAction(QKeySequence::Paste, &MainWindow::paste);
-    windowAction(QKeySequence(Qt::Key_Escape), &MainWindow::selectNone);
 }
 
 QAction* MainWindow::action(const QString& text) const {
@@ -410,6 +274,54 @@ QAction* MainWindow::action(const QString& text) const {
         }
     }
     return nullptr;
+}
+
+void MainWindow::connectActions() {
+    connect(actions->addFiles, &QAction::triggered, this, &MainWindow::onAddFiles);
+    connect(actions->removeSelected, &QAction::triggered, this, &MainWindow::onRemoveSelected);
+    connect(actions->removeFailed, &QAction::triggered, this, [this] { removeWhere(Failed); });
+    connect(actions->removeCompleted, &QAction::triggered, this, &MainWindow::onClearCompleted);
+    connect(actions->removeAll, &QAction::triggered, this, [this] {
+        if (!running()) {
+            QList<int> rows(model->rowCount());
+            std::iota(rows.begin(), rows.end(), 0);
+            model->removeRows(rows);
+            updateActions();
+        }
+    });
+    connect(actions->selectAll, &QAction::triggered, this, [this] { view->selectAll(); });
+    connect(actions->selectFailed, &QAction::triggered, this, [this] { selectWhere(Failed); });
+    connect(actions->selectCompleted, &QAction::triggered, this, [this] { selectWhere(Completed); });
+    connect(actions->selectNone, &QAction::triggered, this, &MainWindow::selectNone);
+    // The menus' entries follow the queue as they open.
+    const auto updateListMenus = [this] {
+        const auto anyIn = [this](int status) {
+            return std::any_of(model->items().cbegin(), model->items().cend(),
+                               [status](const QueueItem& item) { return item.status == status; });
+        };
+        actions->updateListMenus(
+            {!selectedRows().isEmpty(), anyIn(Failed), anyIn(Completed), model->rowCount() > 0});
+    };
+    connect(actions->removeMenu, &QMenu::aboutToShow, this, updateListMenus);
+    connect(actions->selectMenu, &QMenu::aboutToShow, this, updateListMenus);
+    connect(actions->reset, &QAction::triggered, this, &MainWindow::onResetSelected);
+    connect(actions->duplicate, &QAction::triggered, this, &MainWindow::onDuplicateSelected);
+    connect(actions->start, &QAction::triggered, this, &MainWindow::onStartBatch);
+    connect(actions->stop, &QAction::triggered, this, &MainWindow::onStopBatch);
+    connect(actions->settings, &QAction::triggered, this, &MainWindow::onSettings);
+    connect(actions->about, &QAction::triggered, this, &MainWindow::showAbout);
+    connect(actions->deleteKey, &QAction::triggered, this, &MainWindow::onRemoveSelected);
+    connect(actions->copyKey, &QAction::triggered, this, &MainWindow::copySelection);
+    connect(actions->pasteKey, &QAction::triggered, this, &MainWindow::paste);
+    connect(actions->escapeKey, &QAction::triggered, this, &MainWindow::selectNone);
+    connect(actions->addFilesItem, &QAction::triggered, this, &MainWindow::onAddFiles);
+    connect(actions->addFolder, &QAction::triggered, this, &MainWindow::onAddFolder);
+    connect(actions->setScene, &QAction::triggered, this, &MainWindow::onSetScene);
+    connect(actions->setOutput, &QAction::triggered, this, &MainWindow::onSetOutputDirectory);
+    connect(actions->moveUp, &QAction::triggered, this, &MainWindow::onMoveUp);
+    connect(actions->moveDown, &QAction::triggered, this, &MainWindow::onMoveDown);
+    connect(actions->newScene, &QAction::triggered, this, &MainWindow::onNewScene);
+    connect(actions->editScene, &QAction::triggered, this, &MainWindow::onEditScene);
 }
 
 void MainWindow::connectProcessor() {
@@ -459,21 +371,16 @@ QList<int> MainWindow::selectedRows() const {
 
 void MainWindow::updateActions() {
     const bool busy = running();
-    addAction->setEnabled(!busy);
-    resetAction->setEnabled(!busy);
-    duplicateAction->setEnabled(!busy);
-    settingsAction->setEnabled(!busy);
-    stopAction->setEnabled(busy && !processor->isStopRequested());
-    removeAction->setEnabled(model->rowCount() > 0 && !busy);
     const QList<int> selected = selectedRows();
-    const bool something = !model->runnableRows(selected).isEmpty();
-    startAction->setEnabled(!busy && !catalogue->scenes().empty() && something);
-    const bool editable = !busy && !editableSelectedRows().isEmpty();
-    setSceneAction->setEnabled(editable && !catalogue->scenes().empty());
-    setOutputAction->setEnabled(editable);
-    moveUpAction->setEnabled(!busy && !selected.isEmpty());
-    moveDownAction->setEnabled(!busy && !selected.isEmpty());
-    editSceneAction->setEnabled(!catalogue->scenes().empty());
+    MainWindowActions::State state;
+    state.busy = busy;
+    state.stopRequested = processor->isStopRequested();
+    state.hasRows = model->rowCount() > 0;
+    state.hasScenes = !catalogue->scenes().empty();
+    state.hasRunnable = !model->runnableRows(selected).isEmpty();
+    state.hasEditable = !editableSelectedRows().isEmpty();
+    state.hasSelection = !selected.isEmpty();
+    actions->update(state);
     view->setEditTriggers(busy ? QAbstractItemView::NoEditTriggers : QAbstractItemView::AllEditTriggers);
     view->setSelectionMode(busy ? QAbstractItemView::NoSelection : QAbstractItemView::ExtendedSelection);
     view->setDragEnabled(!busy);
@@ -622,7 +529,7 @@ void MainWindow::onStartBatch() {
 
 void MainWindow::onStopBatch() {
     processor->stop();
-    stopAction->setEnabled(false);
+    actions->stop->setEnabled(false);
 }
 
 void MainWindow::onBatchFinished(int successCount, int failCount) {
@@ -799,42 +706,14 @@ void MainWindow::onQueueContextMenu(const QPoint& pos) {
             rows = {clicked.row()};
         }
     }
-    const auto& items = model->items();
-    const auto anyOf = [&](std::initializer_list<ItemStatus> statuses) {
-        return std::any_of(rows.cbegin(), rows.cend(), [&](int r) {
-            return std::find(statuses.begin(), statuses.end(), items[r].status) != statuses.end();
-        });
-    };
-    QMenu menu(this);
-    const bool enable = !anyOf({Pending, Failed}) && anyOf({Disabled});
-    QAction* toggle = menu.addAction(enable ? QStringLiteral("Enable") : QStringLiteral("Disable"));
-    toggle->setEnabled(!busy && anyOf({Pending, Failed, Disabled}));
-    connect(toggle, &QAction::triggered, this, [this, rows, enable] {
+    QueueContextMenu menu(*model, rows, clicked.row(), busy,
+                          {actions->setScene, actions->setOutput, actions->moveUp, actions->moveDown}, this);
+    connect(menu.toggleAction(), &QAction::triggered, this, [this, rows, enable = menu.enables()] {
         model->setRowsEnabled(rows, enable);
         updateActions();
     });
-    menu.addSeparator();
-    const QueueItem& item = items[clicked.row()];
-    const QString sourceFolder = QFileInfo(item.filePath).absolutePath();
-    QAction* source = menu.addAction(QStringLiteral("Go to Source"));
-    source->setEnabled(QFileInfo(sourceFolder).isDir());
-    connect(source, &QAction::triggered, this,
-            [item, sourceFolder] { revealInExplorer(item.filePath, sourceFolder); });
-    const QString outputFolder =
-        item.outputPath.isEmpty() ? item.outputDirectory : QFileInfo(item.outputPath).absolutePath();
-    QAction* output = menu.addAction(QStringLiteral("Go to Output"));
-    output->setEnabled(!outputFolder.isEmpty() && QFileInfo(outputFolder).isDir());
-    connect(output, &QAction::triggered, this,
-            [item, outputFolder] { revealInExplorer(item.outputPath, outputFolder); });
-    menu.addSeparator();
-    for (QAction* bulk : {setSceneAction, setOutputAction, moveUpAction, moveDownAction}) {
-        menu.addAction(bulk);
-    }
-    menu.addSeparator();
-    QAction* duplicate = menu.addAction(QStringLiteral("Duplicate"), this, &MainWindow::onDuplicateSelected);
-    QAction* remove = menu.addAction(QStringLiteral("Remove"), this, &MainWindow::onRemoveSelected);
-    duplicate->setEnabled(!busy);
-    remove->setEnabled(!busy);
+    connect(menu.duplicateAction(), &QAction::triggered, this, &MainWindow::onDuplicateSelected);
+    connect(menu.removeAction(), &QAction::triggered, this, &MainWindow::onRemoveSelected);
     menu.exec(view->viewport()->mapToGlobal(pos));
 }
 
@@ -973,7 +852,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     processor->stop();
-    stopAction->setEnabled(false);
+    actions->stop->setEnabled(false);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -990,29 +869,6 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QMainWindow::eventFilter(watched, event);
-}
-
-void MainWindow::buildMenus() {
-    const auto make = [this](QMenu* menu, const QString& text, auto slot, const QKeySequence& keys = {}) {
-        QAction* a = menu->addAction(text, this, slot);
-        a->setShortcut(keys);
-        return a;
-    };
-    QMenu* queue = menuBar()->addMenu(QStringLiteral("&Queue"));
-    make(queue, QStringLiteral("Add Files..."), &MainWindow::onAddFiles);
-    make(queue, QStringLiteral("Add Folder..."), &MainWindow::onAddFolder);
-    queue->addSeparator();
-    setSceneAction = make(queue, QStringLiteral("Set Scene..."), &MainWindow::onSetScene);
-    setOutputAction =
-        make(queue, QStringLiteral("Set Output Directory..."), &MainWindow::onSetOutputDirectory);
-    queue->addSeparator();
-    moveUpAction = make(queue, QStringLiteral("Move Up"), &MainWindow::onMoveUp,
-                        QKeySequence(QStringLiteral("Ctrl+Up")));
-    moveDownAction = make(queue, QStringLiteral("Move Down"), &MainWindow::onMoveDown,
-                          QKeySequence(QStringLiteral("Ctrl+Down")));
-    QMenu* sceneMenu = menuBar()->addMenu(QStringLiteral("&Scenes"));
-    make(sceneMenu, QStringLiteral("New Scene..."), &MainWindow::onNewScene);
-    editSceneAction = make(sceneMenu, QStringLiteral("Edit Scene..."), &MainWindow::onEditScene);
 }
 
 void MainWindow::buildStatusBar() {

@@ -5,7 +5,6 @@
 #include "app/QueueStore.h"
 
 #include <QElapsedTimer>
-#include <QHash>
 #include <QList>
 #include <QMainWindow>
 #include <QThreadPool>
@@ -15,15 +14,14 @@
 
 class QAction;
 class QLabel;
-class QMenu;
 class QPlainTextEdit;
 class QProgressBar;
 class QTimer;
-class QToolBar;
 
 namespace Orvanta {
 
 class BatchProcessor;
+class MainWindowActions;
 class OutputDirDelegate;
 class ProgressBarDelegate;
 class QueueModel;
@@ -90,8 +88,6 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void buildToolbar();
-    void buildMenus();
     void buildStatusBar();
     void restoreQueue();
     void scheduleSave();
@@ -100,9 +96,8 @@ private:
     void moveSelection(int delta);
     void addPasted();
     void offerDefaultDirectory(const QString& directory);
-    void refreshIcons();
     QList<int> editableSelectedRows() const;
-    void buildActions();
+    void connectActions();
     void connectProcessor();
     void updateActions();
     void applyColumnWidths();
@@ -118,7 +113,6 @@ private:
     void showAbout();
     void openLogFolder();
     QList<int> selectedRows() const;
-    QIcon themedIcon(const QString& resource) const;
     bool running() const;
 
     std::shared_ptr<QuorvexPro::IClient> coreClient;
@@ -126,24 +120,11 @@ private:
     BatchProcessor* processor = nullptr;
     QueueView* view = nullptr;
     QTimer* refreshTimer = nullptr;
-    QToolBar* toolbar = nullptr;
     SceneDelegate* scenes = nullptr;
     SceneCatalogue* catalogue = nullptr;
     OutputDirDelegate* outputDelegate = nullptr;
     ProgressBarDelegate* progressDelegate = nullptr;
-    QAction* startAction = nullptr;
-    QAction* stopAction = nullptr;
-    QAction* addAction = nullptr;
-    QAction* removeAction = nullptr;
-    QAction* resetAction = nullptr;
-    QAction* duplicateAction = nullptr;
-    QAction* settingsAction = nullptr;
-    QAction* moveUpAction = nullptr;
-    QAction* moveDownAction = nullptr;
-    QAction* setSceneAction = nullptr;
-    QAction* setOutputAction = nullptr;
-    QAction* editSceneAction = nullptr;
-    QHash<QAction*, QString> iconNames;
+    MainWindowActions* actions = nullptr;
     QList<int> copiedRows;
     QueueStore store;
     bool storeWritable = true;

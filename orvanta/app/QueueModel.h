@@ -41,6 +41,7 @@ public:
                   const QModelIndex& destinationParent, int destinationChild) override;
 
     QList<QueueItem>& items() { return list; }
+    const QList<QueueItem>& items() const { return list; }
     void addItems(const QList<QueueItem>& newItems);
     // Removes the rows, each contiguous range at once; rows outside the list are ignored.
     void removeRows(QList<int> rows);

@@ -1,8 +1,10 @@
 // The queue model's roles and rules, the progress bar as painted, and the view's drops.
 #include "app/ProgressBarDelegate.h"
+#include "app/QueueContextMenu.h"
 #include "app/QueueModel.h"
 #include "app/QueueView.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QIcon>
 #include <QImage>
@@ -11,6 +13,7 @@
 #include <QPalette>
 #include <QSignalSpy>
 #include <QStyleOptionViewItem>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QUrl>
@@ -368,6 +371,73 @@ private slots:
         QVERIFY(changed.size() >= 4);
         for (const auto& signal : std::as_const(changed)) {
             QVERIFY(signal[0].value<QModelIndex>().row() == 1 || signal[0].value<QModelIndex>().row() == 2);
+        }
+    }
+
+    // The row menu on rows in status order Pending, Processing, Completed, Failed, Disabled.
+    void contextMenuFollowsTheRows_data() {
+        QTest::addColumn<QList<int>>("rows");
+        QTest::addColumn<bool>("busy");
+        QTest::addColumn<QString>("toggle");
+        QTest::addColumn<bool>("toggleEnabled");
+        QTest::newRow("a pending row") << QList<int>{0} << false << "Disable" << true;
+        QTest::newRow("a failed row") << QList<int>{3} << false << "Disable" << true;
+        QTest::newRow("a disabled row") << QList<int>{4} << false << "Enable" << true;
+        QTest::newRow("disabled beside runnable") << QList<int>{4, 0} << false << "Disable" << true;
+        QTest::newRow("disabled beside finished") << QList<int>{2, 4} << false << "Enable" << true;
+        QTest::newRow("nothing to toggle") << QList<int>{1, 2} << false << "Disable" << false;
+        QTest::newRow("during a batch") << QList<int>{4} << true << "Enable" << false;
+    }
+
+    void contextMenuFollowsTheRows() {
+        QFETCH(QList<int>, rows);
+        QFETCH(bool, busy);
+        QueueModel model;
+        fillWithEveryStatus(model);
+        QAction bulk("Set Scene...");
+        Orvanta::QueueContextMenu menu(model, rows, rows.first(), busy, {&bulk}, nullptr);
+        QFETCH(QString, toggle);
+        QCOMPARE(menu.toggleAction()->text(), toggle);
+        QCOMPARE(menu.enables(), toggle == "Enable");
+        QTEST(menu.toggleAction()->isEnabled(), "toggleEnabled");
+        QCOMPARE(menu.duplicateAction()->isEnabled(), !busy);
+        QCOMPARE(menu.removeAction()->isEnabled(), !busy);
+        QStringList texts;
+        for (const QAction* a : menu.actions()) {
+            texts.append(a->isSeparator() ? "|" : a->text());
+        }
+        QCOMPARE(texts, (QStringList{toggle, "|", "Go to Source", "Go to Output", "|", "Set Scene...", "|",
+                                     "Duplicate", "Remove"}));
+    }
+
+    // Go to Source and Go to Output offer only folders that exist; the output is the file's folder once
+    // there is one.
+    void contextMenuGoesOnlyToFoldersThatExist() {
+        QTemporaryDir folder;
+        const QString missing = folder.filePath("missing");
+        struct Case {
+            QString input, outputDirectory, outputPath;
+            bool source, output;
+        };
+        const Case cases[] = {
+            {folder.filePath("in.mkv"), folder.path(), QString(), true, true},
+            {missing + "/in.mkv", missing, QString(), false, false},
+            {folder.filePath("in.mkv"), QString(), QString(), true, false},
+            {folder.filePath("in.mkv"), missing, folder.filePath("out.mp4"), true, true},
+            {folder.filePath("in.mkv"), folder.path(), missing + "/out.mp4", true, false},
+        };
+        for (const Case& c : cases) {
+            QueueModel model;
+            QueueItem row = item("in.mkv");
+            row.filePath = c.input;
+            row.outputDirectory = c.outputDirectory;
+            row.outputPath = c.outputPath;
+            model.addItems({row});
+            Orvanta::QueueContextMenu menu(model, {0}, 0, false, {}, nullptr);
+            const QList<QAction*> entries = menu.actions();
+            QCOMPARE(entries[2]->text(), QString("Go to Source"));
+            QCOMPARE(entries[2]->isEnabled(), c.source);
+            QCOMPARE(entries[3]->isEnabled(), c.output);
         }
     }
 

@@ -1,7 +1,9 @@
 // The scene catalogue against the reference core's real scene store and a scene file in a temporary folder,
 // rewritten as an editor would while the catalogue watches it.
-#include "app/SceneCatalogue.h"
+#include "SceneFileText.h"
+
 #include "access/CoreLoader.h"
+#include "app/SceneCatalogue.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,15 +16,6 @@
 using Orvanta::SceneCatalogue;
 
 namespace {
-
-QByteArray sceneFile(const QStringList& names) {
-    QByteArray text = R"({"version": 1, "scenes": [)";
-    for (int i = 0; i < names.size(); ++i) {
-        text += (i ? "," : "") + QByteArray(R"({"name": ")") + names[i].toUtf8() +
-                R"(", "nodes": [{"type": "output", "container": "mp4"}]})";
-    }
-    return text + "]}";
-}
 
 QStringList listed(const SceneCatalogue& catalogue) {
     QStringList names;
@@ -47,14 +40,14 @@ class SceneCatalogueTest : public QObject {
     void rewrite(const QStringList& names) {
         QFile file(path());
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        QVERIFY(file.write(sceneFile(names)) > 0);
+        QVERIFY(file.write(sceneFileText(names)) > 0);
     }
 
     // Through a temporary file renamed over the old one, as editors save: the watcher loses the file.
     void replace(const QStringList& names) {
         QSaveFile file(path());
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(sceneFile(names));
+        file.write(sceneFileText(names));
         QVERIFY(file.commit());
     }
 

@@ -1,4 +1,5 @@
 // The scene list against the reference core's real scene store and a scene file in a temporary folder.
+#include "SceneFileText.h"
 #include "engine/RecordingClient.h"
 
 #include "access/CoreLoader.h"
@@ -24,15 +25,6 @@ using Orvanta::SceneDelegate;
 
 namespace {
 
-QByteArray sceneFile(const QStringList& names) {
-    QByteArray text = R"({"version": 1, "scenes": [)";
-    for (int i = 0; i < names.size(); ++i) {
-        text += (i ? "," : "") + QByteArray(R"({"name": ")") + names[i].toUtf8() +
-                R"(", "nodes": [{"type": "output", "container": "mp4"}]})";
-    }
-    return text + "]}";
-}
-
 Orvanta::QueueItem item(const QString& sceneName) {
     Orvanta::QueueItem i;
     i.fileName = "clip.mkv";
@@ -54,7 +46,7 @@ class SceneDelegateTest : public QObject {
     void write(const QStringList& names) {
         QFile file(path());
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(sceneFile(names));
+        file.write(sceneFileText(names));
     }
 
     QStringList listed(const SceneDelegate& delegate) {
