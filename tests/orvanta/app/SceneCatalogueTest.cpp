@@ -1,6 +1,6 @@
 // The scene catalogue against the reference core's real scene store and a scene file in a temporary folder,
 // rewritten as an editor would while the catalogue watches it.
-#include "SceneFileText.h"
+#include "SceneFileFixture.h"
 
 #include "access/CoreLoader.h"
 #include "app/SceneCatalogue.h"
@@ -18,11 +18,7 @@ using Orvanta::SceneCatalogue;
 namespace {
 
 QStringList listed(const SceneCatalogue& catalogue) {
-    QStringList names;
-    for (const auto& scene : catalogue.scenes()) {
-        names.append(QString::fromStdString(scene->name));
-    }
-    return names;
+    return sceneNames(catalogue.scenes());
 }
 
 } // namespace
@@ -30,18 +26,11 @@ QStringList listed(const SceneCatalogue& catalogue) {
 class SceneCatalogueTest : public QObject {
     Q_OBJECT
 
-    QTemporaryDir data;
-    CoreAccess::ClientFactory factory;
+    SceneFileFixture sceneFile;
     std::shared_ptr<QuorvexPro::IClient> core;
 
-    QString path() const { return QDir(data.path()).filePath("QuorvexPro/scenes.json"); }
-
-    // In place, as a plain write does: the watched file stays the same file.
-    void rewrite(const QStringList& names) {
-        QFile file(path());
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        QVERIFY(file.write(sceneFileText(names)) > 0);
-    }
+    QString path() const { return sceneFile.path(); }
+    void rewrite(const QStringList& names) { QVERIFY(sceneFile.rewrite(names)); }
 
     // Through a temporary file renamed over the old one, as editors save: the watcher loses the file.
     void replace(const QStringList& names) {
@@ -53,11 +42,8 @@ class SceneCatalogueTest : public QObject {
 
 private slots:
     void initTestCase() {
-        qputenv("LOCALAPPDATA", data.path().toUtf8());
-        QDir().mkpath(QDir(data.path()).filePath("QuorvexPro"));
-        factory = CoreAccess::createCoreFactory(REFCORE_HOME);
-        core = factory();
-        QVERIFY(core->init({}) >= 0);
+        QVERIFY(sceneFile.start(REFCORE_HOME));
+        core = sceneFile.core;
     }
 
     void init() { rewrite({"Alpha", "Beta"}); }

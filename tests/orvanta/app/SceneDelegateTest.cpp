@@ -1,5 +1,5 @@
 // The scene list against the reference core's real scene store and a scene file in a temporary folder.
-#include "SceneFileText.h"
+#include "SceneFileFixture.h"
 #include "engine/RecordingClient.h"
 
 #include "access/CoreLoader.h"
@@ -37,35 +37,19 @@ Orvanta::QueueItem item(const QString& sceneName) {
 class SceneDelegateTest : public QObject {
     Q_OBJECT
 
-    QTemporaryDir data;
-    CoreAccess::ClientFactory factory;
+    SceneFileFixture sceneFile;
     std::shared_ptr<QuorvexPro::IClient> core;
 
-    QString path() const { return QDir(data.path()).filePath("QuorvexPro/scenes.json"); }
-
-    void write(const QStringList& names) {
-        QFile file(path());
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(sceneFileText(names));
-    }
-
-    QStringList listed(const SceneDelegate& delegate) {
-        QStringList names;
-        for (const auto& scene : delegate.scenes()) {
-            names.append(QString::fromStdString(scene->name));
-        }
-        return names;
-    }
+    QString path() const { return sceneFile.path(); }
+    void write(const QStringList& names) { QVERIFY(sceneFile.rewrite(names)); }
+    QStringList listed(const SceneDelegate& delegate) { return sceneNames(delegate.scenes()); }
 
 private slots:
     void initTestCase() {
-        qputenv("LOCALAPPDATA", data.path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", QDir(data.path()).filePath("config").toUtf8());
-        qputenv("XDG_DATA_HOME", QDir(data.path()).filePath("share").toUtf8());
-        QDir().mkpath(QDir(data.path()).filePath("QuorvexPro"));
-        factory = CoreAccess::createCoreFactory(REFCORE_HOME);
-        core = factory();
-        QVERIFY(core->init({}) >= 0);
+        qputenv("XDG_CONFIG_HOME", QDir(sceneFile.folder()).filePath("config").toUtf8());
+        qputenv("XDG_DATA_HOME", QDir(sceneFile.folder()).filePath("share").toUtf8());
+        QVERIFY(sceneFile.start(REFCORE_HOME));
+        core = sceneFile.core;
     }
 
     void init() { write({"Alpha", "Beta"}); }
