@@ -2,9 +2,14 @@
 
 #include "scene/SceneNodes.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <cstring>
+
+extern "C" {
+#include <libavutil/log.h>
+}
 
 std::shared_ptr<QuorvexPro::SceneInfo> singleOutputScene(const std::string& extension) {
     auto scene = std::make_shared<QuorvexPro::SceneInfo>();
@@ -102,4 +107,25 @@ std::vector<float> recordedFirstChannel(const RecordingClient& core) {
         }
     }
     return samples;
+}
+
+bool PipelineFolders::ready() {
+    av_log_set_level(AV_LOG_QUIET);
+    if (!fixtureDir.isValid() || !outputDir.isValid()) {
+        return false;
+    }
+    fixtures = std::make_unique<Fixtures>(fixtureDir.path());
+    return true;
+}
+
+void PipelineFolders::emptyOutput() const {
+    QDir(outputDir.path()).removeRecursively();
+    QDir().mkpath(outputDir.path());
+}
+
+PipelineRun PipelineFolders::run(const QString& input, PipelineOptions options) const {
+    if (options.outputDirectory.isEmpty()) {
+        options.outputDirectory = outputDir.path();
+    }
+    return runPipeline(input, options);
 }

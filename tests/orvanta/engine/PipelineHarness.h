@@ -1,10 +1,12 @@
 #pragma once
 
+#include "Fixtures.h"
 #include "RecordingClient.h"
 #include "engine/BatchProcessor.h"
 
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <functional>
 #include <memory>
@@ -29,6 +31,23 @@ struct PipelineOptions {
 
 std::shared_ptr<QuorvexPro::SceneInfo> singleOutputScene(const std::string& extension = "mkv");
 PipelineRun runPipeline(const QString& input, const PipelineOptions& options);
+
+// What the pipeline test classes share: generated inputs and an output folder that every test starts empty.
+// A test class derives from it beside QObject and calls ready() in initTestCase() and emptyOutput() in
+// cleanup().
+class PipelineFolders {
+protected:
+    // Quiets FFmpeg's log and makes the fixture maker; false when a folder could not be made.
+    bool ready();
+    // Every test starts with an empty output folder, so numbering never depends on the order of the tests.
+    void emptyOutput() const;
+    // One item through the pipeline, into the output folder unless the options name another.
+    PipelineRun run(const QString& input, PipelineOptions options = {}) const;
+
+    QTemporaryDir fixtureDir;
+    QTemporaryDir outputDir;
+    std::unique_ptr<Fixtures> fixtures;
+};
 
 // Indices 0, 1, 2, ... in order: the constant-rate output never skips or reorders.
 bool contiguous(const RecordingClient& core);

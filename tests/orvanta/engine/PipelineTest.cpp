@@ -54,21 +54,10 @@ std::int64_t leadingZeroSamples(const std::vector<qint16>& samples) {
 
 } // namespace
 
-class PipelineTest : public QObject {
+class PipelineTest : public QObject, PipelineFolders {
     Q_OBJECT
 
 private:
-    QTemporaryDir fixtureDir;
-    QTemporaryDir outputDir;
-    std::unique_ptr<Fixtures> fixtures;
-
-    PipelineRun run(const QString& input, PipelineOptions options = {}) {
-        if (options.outputDirectory.isEmpty()) {
-            options.outputDirectory = outputDir.path();
-        }
-        return runPipeline(input, options);
-    }
-
     QString audioOnly(const QString& name, const QString& asetpts, int seconds = 3) {
         return fixtures->make(name, tone48k(seconds) + QStringList{"-af", "asetpts='" + asetpts + "'"} + Pcm);
     }
@@ -95,19 +84,8 @@ private:
     }
 
 private slots:
-    void initTestCase() {
-        av_log_set_level(AV_LOG_QUIET);
-        QVERIFY(fixtureDir.isValid());
-        QVERIFY(outputDir.isValid());
-        fixtures = std::make_unique<Fixtures>(fixtureDir.path());
-    }
-
-    void cleanup() {
-        // Every test starts with an empty output folder, so numbering never depends on the order of the
-        // tests.
-        QDir(outputDir.path()).removeRecursively();
-        QDir().mkpath(outputDir.path());
-    }
+    void initTestCase() { QVERIFY(ready()); }
+    void cleanup() { emptyOutput(); }
 
     // The setpts expressions count in the source's time base (one frame, one sample), so they stay exact.
     void variableFrameRateDropsAndRepeats() {

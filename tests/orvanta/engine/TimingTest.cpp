@@ -100,18 +100,8 @@ std::size_t distinctPictures(const RecordingClient& core) {
 
 } // namespace
 
-class TimingTest : public QObject {
+class TimingTest : public QObject, PipelineFolders {
     Q_OBJECT
-
-    QTemporaryDir fixtureDir;
-    QTemporaryDir outputDir;
-    std::unique_ptr<Fixtures> fixtures;
-
-    PipelineRun run(const QString& input) {
-        PipelineOptions options;
-        options.outputDirectory = outputDir.path();
-        return runPipeline(input, options);
-    }
 
     // One recording of flashes and beeps as a transport stream with AAC, starting at the given time.
     QString recording(const QString& name, double seconds, double offset) {
@@ -121,17 +111,8 @@ class TimingTest : public QObject {
     }
 
 private slots:
-    void initTestCase() {
-        av_log_set_level(AV_LOG_QUIET);
-        QVERIFY(fixtureDir.isValid());
-        QVERIFY(outputDir.isValid());
-        fixtures = std::make_unique<Fixtures>(fixtureDir.path());
-    }
-
-    void cleanup() {
-        QDir(outputDir.path()).removeRecursively();
-        QDir().mkpath(outputDir.path());
-    }
+    void initTestCase() { QVERIFY(ready()); }
+    void cleanup() { emptyOutput(); }
 
     // Every third frame repeats its predecessor's slot and leaves the next one empty: each frame one slot
     // late takes that free slot, so nothing is dropped, nothing repeated and nothing moves by more than a
