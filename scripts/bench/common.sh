@@ -83,3 +83,12 @@ compare() {
 content_hash() { # file [streams, default all]
   ffmpeg -nostdin -v error -i "$1" -map "0${2:+:$2}" -c copy -f framemd5 - | grep -v '^#' | md5sum | cut -c1-12
 }
+
+# Prints whether two files hold the same coded packets of the given streams. Usage: say_same A B STREAMS CLAIM
+say_same() {
+  if [[ "$(content_hash "$1" "$3")" == "$(content_hash "$2" "$3")" ]]; then
+    echo "  $4"
+  else
+    echo "  NOT SO: $4"
+  fi
+}

@@ -25,20 +25,12 @@ for size in $sizes; do
     orvanta="rm -rf '$work/out' && mkdir '$work/out' && '$build/orvanta/orvanta-cli' --scene $preset --output-dir '$work/out' '$work/in-$size.mp4'"
     ffmpeg="ffmpeg -nostdin -v error -y -i '$work/in-$size.mp4' -fps_mode cfr -r 25 -af aresample=async=1:first_pts=0 -c:v libx264 -preset $preset -crf 23 -c:a aac -b:a 192k '$work/ffmpeg.mp4'"
     compare "$size $preset: A orvanta-cli, B ffmpeg" "$orvanta" "$ffmpeg"
-    if [[ "$(content_hash "$work/out/in-$size.mp4")" == "$(content_hash "$work/ffmpeg.mp4")" ]]; then
-      echo "  same coded video and audio as ffmpeg"
-    else
-      echo "  coded content differs from ffmpeg's"
-    fi
+    say_same "$work/out/in-$size.mp4" "$work/ffmpeg.mp4" "" "orvanta-cli coded the same video and audio as ffmpeg"
     [[ "${BENCH_FLOOR:-1}" == 0 ]] && continue
     floor="ffmpeg -nostdin -v error -y -f rawvideo -pix_fmt yuv420p -s $size -r 25 -i '$work/raw-$size.yuv' \
 -c:v libx264 -preset $preset -crf 23 '$work/floor.mp4'"
     compare "$size $preset: A x264 alone on raw frames, B ffmpeg" "$floor" "$ffmpeg"
-    if [[ "$(content_hash "$work/floor.mp4" v)" == "$(content_hash "$work/ffmpeg.mp4" v)" ]]; then
-      echo "  x264 alone coded the same video as ffmpeg"
-    else
-      echo "  x264 alone coded other video than ffmpeg"
-    fi
+    say_same "$work/floor.mp4" "$work/ffmpeg.mp4" v "x264 alone coded the same video as ffmpeg"
     compare "$size $preset: A orvanta-cli, B x264 alone on raw frames" "$orvanta" "$floor"
   done
   rm -f "$work/raw-$size.yuv"
