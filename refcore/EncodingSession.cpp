@@ -49,6 +49,9 @@ EncodingSession::EncodingSession(const QuorvexPro::SessionRecord& record, const 
     if (tracks.video) {
         tracks.video->encoderThreads = encoderThreads;
     }
+    if (tracks.audio) {
+        tracks.audio->encoderThreads = encoderThreads;
+    }
     const auto file = sessionFile(record);
     const auto outputNodes = SceneNodes::nodesOfType(scene, SceneNodes::Output);
     if (outputNodes.empty()) {
@@ -126,4 +129,14 @@ std::vector<std::filesystem::path> EncodingSession::files() const {
         result.push_back(output->path());
     }
     return result;
+}
+
+std::vector<std::string> EncodingSession::encoderThreads() const {
+    std::vector<std::string> lines;
+    for (const auto& output : outputs) {
+        for (auto& line : output->encoderThreads()) {
+            lines.push_back(output->path().filename().string() + ": " + line);
+        }
+    }
+    return lines;
 }
