@@ -1,6 +1,7 @@
 #include "engine/BatchProcessor.h"
 
 #include "access/CoreHome.h"
+#include "engine/BatchSchedule.h"
 #include "engine/CoreStart.h"
 #include "engine/Settings.h"
 #include "pipeline/ItemTranscoder.h"
@@ -41,6 +42,7 @@ void BatchProcessor::start(const QList<QueueItem>& items, const QString& default
     if (batchThread.joinable()) {
         batchThread.join();
     }
+    itemBudgets.clear();
     // A joined std::thread, so that the thread has ended completely (Qt's per-thread data included) before
     // the processor goes, even when the process exits right after.
     batchThread = std::thread([this, items, defaultOutputDirectory, options] {
@@ -99,6 +101,14 @@ BatchProcessor::Counts BatchProcessor::runParallel(const QList<QueueItem>& items
         }
     }
 
+    // Longest first, each item with threads by its share of the batch's work.
+    const BatchSchedule schedule = BatchSchedule::make(BatchSchedule::probeDurations(items),
+                                                       std::min<int>(threadCount, int(items.size())),
+                                                       ThreadBudget::cores());
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        itemBudgets.insert(items[i].number - 1, schedule.budgets[i]);
+    }
+
     CoreAccess::ClientFactory factory;
     try {
         factory = buildFactory ? buildFactory() : CoreAccess::ClientFactory();
@@ -110,16 +120,16 @@ BatchProcessor::Counts BatchProcessor::runParallel(const QList<QueueItem>& items
         if (stopRequested.load()) {
             // Items never started leave nothing behind.
             for (qsizetype j = i; j < items.size(); ++j) {
-                if (plans[std::size_t(j)]) {
-                    plans[std::size_t(j)]->removePlaceholder();
+                if (plans[std::size_t(schedule.order[j])]) {
+                    plans[std::size_t(schedule.order[j])]->removePlaceholder();
                 }
             }
             failed += int(items.size() - i);
             finished.release(int(items.size() - i));
             break;
         }
-        const QueueItem item = items[i];
-        const std::optional<ItemOutputPlan> plan = plans[std::size_t(i)];
+        const QueueItem item = items[schedule.order[i]];
+        const std::optional<ItemOutputPlan> plan = plans[std::size_t(schedule.order[i])];
         pool.start([this, item, plan, defaultOutputDirectory, &factory, &succeeded, &failed, &finished] {
             const int row = item.number - 1;
             if (stopRequested.load()) {
@@ -209,7 +219,8 @@ ItemResult BatchProcessor::transcodeItem(const QueueItem& item, const QString& d
     events.throughput = [this, row](qint64 frames, double mediaSeconds, double durationSeconds) {
         emit itemThroughput(row, frames, mediaSeconds, durationSeconds);
     };
-    ItemTranscoder transcoder(item, core, budget, std::move(events), [this] { return stopRequested.load(); });
+    ItemTranscoder transcoder(item, core, threadBudget(row), std::move(events),
+                              [this] { return stopRequested.load(); });
     return transcoder.run(defaultOutputDirectory, plan, outputsStarted, error);
 }
 

@@ -7,6 +7,7 @@
 #include "engine/QueueItem.h"
 #include "engine/ThreadBudget.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -60,6 +61,8 @@ public:
     bool isStopRequested() const { return stopRequested.load(); }
     // The threads each item of the current batch may use; start() sets it from the items running at once.
     const ThreadBudget& threadBudget() const { return budget; }
+    // The threads of one row of the current batch: its share of a parallel batch's work, else threadBudget().
+    ThreadBudget threadBudget(int row) const { return itemBudgets.value(row, budget); }
     // For an item run outside start(), as in a worker process: the budget its batch gave it.
     void setThreadBudget(const ThreadBudget& itemBudget) { budget = itemBudget; }
 
@@ -103,6 +106,9 @@ private:
     FactoryBuilder buildFactory;
     ItemRunner itemRunner;
     ThreadBudget budget = ThreadBudget::forItemsAtOnce(1, ThreadBudget::cores());
+    // A parallel batch's budget of each row, by its share of the work; rows without one take budget. Written
+    // before the batch's items start, only read while they run.
+    QHash<int, ThreadBudget> itemBudgets;
     QuorvexPro::LogCallback itemClientLog;
 };
 

@@ -26,6 +26,6 @@ done
 make_input "$work/short.mp4" 30 1280x720
 make_input "$work/long.mp4" "$long" 1280x720
 for input in short long; do
-  read -r wall peak < <(measure "rm -rf '$work/out' && mkdir '$work/out' && '$build/orvanta/orvanta-cli' --scene veryfast --output-dir '$work/out' '$work/$input.mp4'")
+  read -r wall peak _ < <(measure "rm -rf '$work/out' && mkdir '$work/out' && '$build/orvanta/orvanta-cli' --scene veryfast --output-dir '$work/out' '$work/$input.mp4'")
   echo "one item, $input input: ${wall}s, peak ${peak} MiB"
 done
