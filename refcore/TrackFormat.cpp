@@ -114,7 +114,8 @@ int conversionCost(AVSampleFormat to, AVSampleFormat from) {
     const bool floatTo = packedTo == AV_SAMPLE_FMT_FLT || packedTo == AV_SAMPLE_FMT_DBL;
     const bool floatFrom = packedFrom == AV_SAMPLE_FMT_FLT || packedFrom == AV_SAMPLE_FMT_DBL;
     return lost * LostBitCost + added * AddedBitCost +
-           (av_sample_fmt_is_planar(to) != av_sample_fmt_is_planar(from) ? 1 : 0) + (floatTo != floatFrom ? 1 : 0);
+           (av_sample_fmt_is_planar(to) != av_sample_fmt_is_planar(from) ? 1 : 0) +
+           (floatTo != floatFrom ? 1 : 0);
 }
 
 } // namespace

@@ -18,7 +18,8 @@ qint64 statedDuration(const AVFormatContext& input) {
     for (unsigned i = 0; i < input.nb_streams; ++i) {
         const AVStream* stream = input.streams[i];
         if (stream->duration > 0) {
-            longest = std::max<qint64>(longest, av_rescale_q(stream->duration, stream->time_base, AV_TIME_BASE_Q));
+            longest =
+                std::max<qint64>(longest, av_rescale_q(stream->duration, stream->time_base, AV_TIME_BASE_Q));
         }
     }
     return longest;
@@ -50,8 +51,9 @@ BatchSchedule BatchSchedule::make(const QList<qint64>& durations, int itemsAtOnc
     std::stable_sort(schedule.order.begin(), schedule.order.end(), [&durations](qsizetype a, qsizetype b) {
         return std::max<qint64>(durations[a], 0) > std::max<qint64>(durations[b], 0);
     });
-    const qint64 knownWork = std::accumulate(durations.begin(), durations.end(), qint64(0),
-                                             [](qint64 sum, qint64 d) { return sum + std::max<qint64>(d, 0); });
+    const qint64 knownWork =
+        std::accumulate(durations.begin(), durations.end(), qint64(0),
+                        [](qint64 sum, qint64 d) { return sum + std::max<qint64>(d, 0); });
     const ThreadBudget fair = ThreadBudget::forItemsAtOnce(itemsAtOnce, cores);
     for (const qint64 duration : durations) {
         ThreadBudget budget = fair;

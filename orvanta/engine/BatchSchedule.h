@@ -19,8 +19,8 @@ struct BatchSchedule {
     QList<ThreadBudget> budgets;
 
     // From each item's duration in microseconds (0 or less: unknown), the items running at once and the
-    // machine's cores. Longest first; equal durations keep the list's order, and unknown ones come last in it.
-    // Each item's encoders get its share of the known work times the cores, rounded up, at least the fair
+    // machine's cores. Longest first; equal durations keep the list's order, and unknown ones come last in
+    // it. Each item's encoders get its share of the known work times the cores, rounded up, at least the fair
     // share of ThreadBudget::forItemsAtOnce and at most every core; decoders keep the fair share.
     static BatchSchedule make(const QList<qint64>& durations, int itemsAtOnce, int cores);
 

@@ -71,9 +71,10 @@ ProbedFile probeMedia(const std::filesystem::path& path) {
 
 namespace {
 
-// Decodes the file's best stream of the given type and gives each frame to take, in order; false when the file
-// cannot be decoded.
-bool decodeFrames(const std::filesystem::path& path, AVMediaType type, const std::function<void(AVFrame&)>& take) {
+// Decodes the file's best stream of the given type and gives each frame to take, in order; false when the
+// file cannot be decoded.
+bool decodeFrames(const std::filesystem::path& path, AVMediaType type,
+                  const std::function<void(AVFrame&)>& take) {
     AVFormatContext* raw = nullptr;
     if (avformat_open_input(&raw, path.string().c_str(), nullptr, nullptr) < 0) {
         return false;

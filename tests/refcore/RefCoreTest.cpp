@@ -15,8 +15,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
 #include <csignal>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -814,7 +814,8 @@ protected:
         EXPECT_EQ(client->open(record(file, {videoTrack()})), 0);
         writeVideoRun(*client, 0);
         EXPECT_EQ(client->close(true), 0);
-        const std::regex line(std::string("video encoder ") + GetParam().codec + ": (\\d+) (frame|slice) threads");
+        const std::regex line(std::string("video encoder ") + GetParam().codec +
+                              ": (\\d+) (frame|slice) threads");
         const std::lock_guard lock(linesMutex);
         for (const auto& text : lines) {
             std::smatch match;
@@ -822,7 +823,8 @@ protected:
                 EXPECT_EQ(match[2].str(), GetParam().kind) << text;
                 return std::stoi(match[1].str());
             }
-            if (text.find(std::string("video encoder ") + GetParam().codec + ": 1 thread") != std::string::npos) {
+            if (text.find(std::string("video encoder ") + GetParam().codec + ": 1 thread") !=
+                std::string::npos) {
                 return 1;
             }
         }
@@ -843,7 +845,8 @@ TEST_P(RefCoreEncoderThreads, GetTheBudgetOrFfmpegsChoiceAndLogIt) {
     EXPECT_EQ(probeMedia(data / "threads.out").video.packets, 50);
 }
 
-// These encoders code each picture (and each of FFV1's slices) on its own, so the thread count changes no bit.
+// These encoders code each picture (and each of FFV1's slices) on its own, so the thread count changes no
+// bit.
 TEST_P(RefCoreEncoderThreads, CodeTheSameBitsAsOneThread) {
     encode(data / "one.out", "1");
     encode(data / "many.out", GetParam().hint);
@@ -882,7 +885,8 @@ std::vector<std::int32_t> writeNoise(QuorvexPro::IClient& client, const std::str
     const int bytes = av_get_bytes_per_sample(sampleFormat);
     const bool deep = format != "s16";
     std::mt19937 random(7);
-    std::uniform_int_distribution<std::int32_t> value(deep ? -(1 << 23) : -(1 << 15), deep ? (1 << 23) - 1 : (1 << 15) - 1);
+    std::uniform_int_distribution<std::int32_t> value(deep ? -(1 << 23) : -(1 << 15),
+                                                      deep ? (1 << 23) - 1 : (1 << 15) - 1);
     std::vector<std::int32_t> expected;
     for (int block = 0; block < 12; ++block) {
         const int samples = 2001 + block * 37;
@@ -893,7 +897,8 @@ std::vector<std::int32_t> writeNoise(QuorvexPro::IClient& client, const std::str
         for (int i = 0; i < samples; ++i) {
             for (int c = 0; c < 2; ++c) {
                 const std::int32_t v = value(random);
-                auto* at = planes[planar ? c : 0].data() + std::size_t(planar ? i : 2 * i + c) * std::size_t(bytes);
+                auto* at =
+                    planes[planar ? c : 0].data() + std::size_t(planar ? i : 2 * i + c) * std::size_t(bytes);
                 if (format == "s16") {
                     const auto sample = std::int16_t(v);
                     std::memcpy(at, &sample, 2);
@@ -907,7 +912,9 @@ std::vector<std::int32_t> writeNoise(QuorvexPro::IClient& client, const std::str
                 expected.push_back(deep ? v * 256 : v);
             }
         }
-        EXPECT_EQ(client.writeAudio(0, {planes[0].data(), planar ? planes[1].data() : nullptr}, planes[0].size()), 0);
+        EXPECT_EQ(
+            client.writeAudio(0, {planes[0].data(), planar ? planes[1].data() : nullptr}, planes[0].size()),
+            0);
     }
     return expected;
 }

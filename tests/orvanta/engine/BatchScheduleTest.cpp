@@ -70,18 +70,19 @@ private slots:
         QTest::newRow("mixed batch, long ones last in the list")
             << mixedBatch() << 8 << 15 << mixedOrder() << mixedThreads(5);
         // The share scales with the machine: nothing here is tuned to one core count.
-        QTest::newRow("mixed batch on 64 cores") << mixedBatch() << 32 << 64 << mixedOrder() << mixedThreads(20);
-        QTest::newRow("mixed batch on 2 cores")
-            << mixedBatch() << 1 << 2 << mixedOrder() << Threads(32, 0);
+        QTest::newRow("mixed batch on 64 cores")
+            << mixedBatch() << 32 << 64 << mixedOrder() << mixedThreads(20);
+        QTest::newRow("mixed batch on 2 cores") << mixedBatch() << 1 << 2 << mixedOrder() << Threads(32, 0);
         // Equal items keep the list's order and the fair share ceil(15 / 8).
-        QTest::newRow("16 equal items") << Durations(16, 8 * Second) << 8 << 15
-                                        << Indices{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}
-                                        << Threads(16, 2);
+        QTest::newRow("16 equal items")
+            << Durations(16, 8 * Second) << 8 << 15
+            << Indices{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15} << Threads(16, 2);
         // Unknown durations come last, in list order, with the fair share.
-        QTest::newRow("unknown durations") << Durations{0, 10 * Second, -1, 20 * Second, 10 * Second} << 2 << 8
-                                           << Indices{3, 1, 4, 0, 2} << Threads{4, 4, 4, 4, 4};
+        QTest::newRow("unknown durations") << Durations{0, 10 * Second, -1, 20 * Second, 10 * Second} << 2
+                                           << 8 << Indices{3, 1, 4, 0, 2} << Threads{4, 4, 4, 4, 4};
         // One item far longer than the rest gets every core, no more.
-        QTest::newRow("one long item") << seconds({1, 600, 1}) << 3 << 4 << Indices{1, 0, 2} << Threads{2, 4, 2};
+        QTest::newRow("one long item")
+            << seconds({1, 600, 1}) << 3 << 4 << Indices{1, 0, 2} << Threads{2, 4, 2};
         // One item at a time leaves every encoder its own choice.
         QTest::newRow("one at a time") << seconds({3, 9}) << 1 << 15 << Indices{1, 0} << Threads{0, 0};
         QTest::newRow("no items") << Durations{} << 1 << 15 << Indices{} << Threads{};
@@ -98,7 +99,8 @@ private slots:
         Threads threads;
         for (const auto& budget : schedule.budgets) {
             threads.append(budget.encoderThreads);
-            QCOMPARE(budget.decoderThreads, Orvanta::ThreadBudget::forItemsAtOnce(itemsAtOnce, cores).decoderThreads);
+            QCOMPARE(budget.decoderThreads,
+                     Orvanta::ThreadBudget::forItemsAtOnce(itemsAtOnce, cores).decoderThreads);
         }
         QCOMPARE(threads, encoderThreads);
     }
