@@ -30,7 +30,6 @@ if [[ -n "${ORVANTA_BENCH_BASELINE:-}" ]]; then
   compare "mixed batch: A orvanta-cli, B orvanta-cli of the baseline" "$(cli "$build")" "$(cli "$ORVANTA_BENCH_BASELINE")"
 fi
 for n in $rivals; do
-  ffmpeg="ls '$work/in/'*.mp4 | xargs -P $n -n 1 sh -c 'exec ffmpeg -nostdin -v error -y -i \"\$1\" -fps_mode cfr -r 25 \
--af aresample=async=1:first_pts=0 -c:v libx264 -preset veryfast -crf 23 -c:a aac -b:a 192k \"\$0/\${1##*/}\"' '$work/ff'"
+  ffmpeg=$(xargs_ffmpeg "$n" "$work/in" "$work/ff")
   compare "mixed batch: A orvanta-cli, B xargs -P $n ffmpeg" "$(cli "$build")" "$ffmpeg"
 done

@@ -18,8 +18,7 @@ echo "$(nproc) cores; 16 items of ${seconds}s 720p with stereo 48 kHz audio; $ru
 
 orvanta="rm -rf '$work/out' && mkdir '$work/out' && '$build/orvanta/orvanta-cli' --scene veryfast --output-dir '$work/out' '$work/in/'*.mp4"
 for n in 1 2 4 8 15; do
-  ffmpeg="ls '$work/in/'*.mp4 | xargs -P $n -n 1 sh -c 'exec ffmpeg -nostdin -v error -y -i \"\$1\" -fps_mode cfr -r 25 \
--af aresample=async=1:first_pts=0 -c:v libx264 -preset veryfast -crf 23 -c:a aac -b:a 192k \"\$0/\${1##*/}\"' '$work/ff'"
+  ffmpeg=$(xargs_ffmpeg "$n" "$work/in" "$work/ff")
   compare "16 items: A orvanta-cli, B xargs -P $n ffmpeg" "$orvanta" "$ffmpeg"
 done
 

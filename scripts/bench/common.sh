@@ -92,6 +92,13 @@ compare() {
          "$label" "$wa" "$ma" "$ca" "$wb" "$mb" "$cb" "$r" "$rc" "$runs" "$load"
 }
 
+# The command line of `xargs -P N ffmpeg` over the .mp4 files of a folder in list order, with the bench scene's
+# encoders at veryfast and orvanta-cli's timing repair. Usage: xargs_ffmpeg N INPUT_FOLDER OUTPUT_FOLDER
+xargs_ffmpeg() {
+  echo "ls '$2/'*.mp4 | xargs -P $1 -n 1 sh -c 'exec ffmpeg -nostdin -v error -y -i \"\$1\" -fps_mode cfr -r 25 \
+-af aresample=async=1:first_pts=0 -c:v libx264 -preset veryfast -crf 23 -c:a aac -b:a 192k \"\$0/\${1##*/}\"' '$3'"
+}
+
 # The video and audio packets of a file, hashed: equal hashes mean the same coded content.
 content_hash() { # file [streams, default all]
   ffmpeg -nostdin -v error -i "$1" -map "0${2:+:$2}" -c copy -f framemd5 - | grep -v '^#' | md5sum | cut -c1-12

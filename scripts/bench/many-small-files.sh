@@ -17,7 +17,6 @@ for i in $(seq -w 1 "$count"); do cp "$work/clip.mp4" "$work/in/item$i.mp4"; don
 echo "$(nproc) cores; $count items of ${seconds}s 320x240 with stereo 48 kHz audio; $runs pairs after a warm-up pair"
 orvanta="rm -rf '$work/out' && mkdir '$work/out' && '$build/orvanta/orvanta-cli' --scene veryfast --output-dir '$work/out' '$work/in/'*.mp4"
 for n in $rivals; do
-  ffmpeg="ls '$work/in/'*.mp4 | xargs -P $n -n 1 sh -c 'exec ffmpeg -nostdin -v error -y -i \"\$1\" -fps_mode cfr -r 25 \
--af aresample=async=1:first_pts=0 -c:v libx264 -preset veryfast -crf 23 -c:a aac -b:a 192k \"\$0/\${1##*/}\"' '$work/ff'"
+  ffmpeg=$(xargs_ffmpeg "$n" "$work/in" "$work/ff")
   compare "$count small items: A orvanta-cli, B xargs -P $n ffmpeg" "$orvanta" "$ffmpeg"
 done
