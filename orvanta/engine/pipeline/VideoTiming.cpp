@@ -52,13 +52,24 @@ std::int64_t toleranceUs(const Timeline& timeline) {
     return timeline.framesToUs(std::max<std::int64_t>(1, frames));
 }
 
-// The frame after a suspect confirms its step when it lies about one frame after it.
-bool continuesSuspect(const TranscodeState& state, const AVFrame* next) {
+// The output index a frame's timestamp asks for under the current shift, without jump handling.
+std::int64_t askedIndex(const TranscodeState& state, const AVFrame* frame) {
+    const Timeline& timeline = state.timeline;
+    return usToFrameIndex(timeline, frameTimeUs(state, frame) - timeline.origin + timeline.videoShift);
+}
+
+// A suspect is a corrupted timestamp only when it disagrees with both neighbours: the frame after it returns
+// to the line of the frames before it. A frame that the next one follows in time is a pause (screen
+// recorders write single frames between them), and its step stands.
+bool confirmsSuspect(const TranscodeState& state, const AVFrame* next) {
     if (next->best_effort_timestamp == AV_NOPTS_VALUE) {
         return false;
     }
-    const std::int64_t step = frameTimeUs(state, next) - frameTimeUs(state, state.video.suspectFrame.get());
-    return step > 0 && step <= state.timeline.framesToUs(1) + toleranceUs(state.timeline);
+    const std::int64_t line = state.video.framesWritten + 1;
+    if (std::llabs(state.timeline.framesToUs(askedIndex(state, next) - line)) <= toleranceUs(state.timeline)) {
+        return false;
+    }
+    return frameTimeUs(state, next) > frameTimeUs(state, state.video.suspectFrame.get());
 }
 
 // The output index a frame's timestamp asks for, with jumps absorbed into the video shift; none for a step
@@ -186,10 +197,7 @@ Status placeSuspect(TranscodeState& state, bool confirmed) {
     if (confirmed) {
         return writeAt(state, suspect.get(), *targetFor(state, suspect.get(), true));
     }
-    const Timeline& timeline = state.timeline;
-    const std::int64_t asked =
-        usToFrameIndex(timeline, frameTimeUs(state, suspect.get()) - timeline.origin + timeline.videoShift);
-    const std::int64_t off = asked - state.video.framesWritten;
+    const std::int64_t off = askedIndex(state, suspect.get()) - state.video.framesWritten;
     state.session.log(
         QStringLiteral("Video timestamp off by %1 frames at frame %2 and not followed by the next frame, "
                        "placed in sequence")
@@ -200,7 +208,7 @@ Status placeSuspect(TranscodeState& state, bool confirmed) {
 
 Status placeVideoFrame(TranscodeState& state, const AVFrame* frame) {
     if (state.video.suspectFrame) {
-        if (Status status = placeSuspect(state, continuesSuspect(state, frame)); !status.ok()) {
+        if (Status status = placeSuspect(state, confirmsSuspect(state, frame)); !status.ok()) {
             return status;
         }
     }

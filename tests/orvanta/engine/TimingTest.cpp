@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -85,6 +86,28 @@ QString syncProblem(const RecordingClient& core, int expected, double limit) {
     for (std::size_t i = 0; i < flashes.size(); ++i) {
         if (std::fabs(flashes[i] - beeps[i]) > limit) {
             return QStringLiteral("marker %1 apart by %2 s:%3").arg(i).arg(flashes[i] - beeps[i]).arg(seen);
+        }
+    }
+    return {};
+}
+
+// Empty when there are the expected flashes and each has a beep within the limit; flashes may be missing
+// where the picture paused, beeps never are.
+QString flashesOnBeeps(const RecordingClient& core, int expected, double limit) {
+    const auto flashes = flashTimes(core);
+    const auto beeps = beepTimes(core);
+    QString seen;
+    for (const double flash : flashes) {
+        seen += QStringLiteral(" %1").arg(flash);
+    }
+    if (int(flashes.size()) != expected) {
+        return QStringLiteral("%1 flashes, not %2:%3").arg(flashes.size()).arg(expected).arg(seen);
+    }
+    for (const double flash : flashes) {
+        const bool met = std::any_of(beeps.begin(), beeps.end(),
+                                     [&](double beep) { return std::fabs(flash - beep) <= limit; });
+        if (!met) {
+            return QStringLiteral("no beep within %1 s of the flash at %2 s:%3").arg(limit).arg(flash).arg(seen);
         }
     }
     return {};
@@ -219,6 +242,43 @@ private slots:
         QVERIFY(contiguous(*r.core));
         // AAC's priming and padding are a few milliseconds; a third of a frame left over would be far more.
         const QString problem = syncProblem(*r.core, 6, 0.004);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
+
+    // A screen recorder's pauses: frames until 0.96 s, then single frames at 2.00, 2.48, 3.00, 3.48, 4.00 and
+    // 4.48 s, continuous from 5 s. Each single frame is followed in time by the next one, so none is a
+    // corrupted timestamp: in a transport stream as in Matroska every flash meets its beep.
+    void framesBetweenPausesStayWhereTheySay_data() {
+        QTest::addColumn<QString>("container");
+        QTest::newRow("Matroska") << "mkv";
+        QTest::newRow("transport stream") << "ts";
+    }
+
+    void framesBetweenPausesStayWhereTheySay() {
+        QFETCH(QString, container);
+        const QString paused =
+            fixtures->make("paused.mkv",
+                           flashes25(7) + beeps48k(7) +
+                               QStringList{"-filter:v",
+                                           "select='lt(n\\,25)+eq(n\\,50)+eq(n\\,62)+eq(n\\,75)+eq(n\\,87)+"
+                                           "eq(n\\,100)+eq(n\\,112)+gte(n\\,125)'",
+                                           "-fps_mode", "passthrough"} +
+                               FastVideo + QStringList{"-c:a", "aac"});
+        QVERIFY(!paused.isEmpty());
+        // The same streams, in a container whose timestamps may jump.
+        const QString input =
+            container == "mkv" ? paused
+                               : fixtures->make("paused.ts", {"-i", paused, "-c", "copy", "-output_ts_offset", "1.4"});
+        QVERIFY(!input.isEmpty());
+        const PipelineRun r = run(input);
+        QCOMPARE(r.error, QString());
+        QVERIFY(r.core->logsWith("placed in sequence").empty());
+        QVERIFY(r.core->logsWith("timestamp jump").empty());
+        QVERIFY2(r.core->video.size() >= 174 && r.core->video.size() <= 176,
+                 qPrintable(QString::number(r.core->video.size())));
+        QVERIFY(contiguous(*r.core));
+        // The flashes of 2.48, 3.48 and 4.48 s are single frames; that of 1.48 s was never recorded.
+        const QString problem = flashesOnBeeps(*r.core, 6, FrameSeconds);
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
     }
 
