@@ -16,6 +16,10 @@ constexpr std::int64_t SmallAudioDeviation = 40000;  // 40 ms
 constexpr std::int64_t PreOpenAudioLimit = 10000000; // 10 s of audio before a video frame
 constexpr std::int64_t MaxLoggedCorrections = 10;
 constexpr int SilenceBlockSamples = 4096;
+// An encoder's resampler keeps back about its filter's length of input, so that a stream shorter than this
+// gave no audio at all: such a stream is padded with silence to this length (which the encoder then pads to
+// one of its frames).
+constexpr std::int64_t MinimumAudioSamples = 64;
 
 // How a frame comes to placement: as decoded, as the first of the held frames released, or as the first of
 // them after a rejected suspect, which is placed in sequence without a correction.
@@ -293,7 +297,17 @@ Status finishAudio(TranscodeState& state) {
             return status;
         }
     }
-    return drainResampler(state.audioConverter, state.audio, state.session);
+    if (Status status = drainResampler(state.audioConverter, state.audio, state.session); !status.ok()) {
+        return status;
+    }
+    const std::int64_t written = state.audio.samplesWritten;
+    if (state.session.audioTrack < 0 || written < 1 || written >= MinimumAudioSamples) {
+        return {};
+    }
+    state.session.log(QStringLiteral("The audio has only %1 samples, padded with silence to %2")
+                          .arg(written)
+                          .arg(MinimumAudioSamples));
+    return writeSilence(state, MinimumAudioSamples - written);
 }
 
 Status writeSamples(AudioPlacement& placement, const AudioConverter& converter, const CoreSession& session,

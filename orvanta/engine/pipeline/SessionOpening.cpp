@@ -48,6 +48,19 @@ std::string fieldOrder(const AVFrame* frame, const AVCodecContext* decoder) {
     }
 }
 
+// A time base taken for a frame rate (a WMV's 1000 fps): the rate the first frames' timestamps show, when
+// they show one within the limit; else the nominal rate stays, to be refused.
+AVRational rateFromTimestamps(const TranscodeState& state, AVRational nominal) {
+    const AVRational measured = state.video.measuredRate;
+    if (measured.num < 1 || !RepairLimits::checkFrameRate(measured).ok()) {
+        return nominal;
+    }
+    state.session.log(QStringLiteral("The input states %1 fps, but its timestamps show %2 fps; using %2 fps")
+                          .arg(av_q2d(nominal))
+                          .arg(av_q2d(measured)));
+    return measured;
+}
+
 Status describeVideo(TranscodeState& state, const AVFrame* frame, QuorvexPro::Description& track) {
     const AVCodecContext* decoder = state.videoDecoder;
     int width = frame ? frame->width : decoder->width;
@@ -59,6 +72,9 @@ Status describeVideo(TranscodeState& state, const AVFrame* frame, QuorvexPro::De
                                QStringLiteral("Cannot determine the video format of the input file"));
     }
     AVRational rate = av_guess_frame_rate(state.input, state.videoStream, const_cast<AVFrame*>(frame));
+    if (!RepairLimits::checkFrameRate(rate).ok()) {
+        rate = rateFromTimestamps(state, rate);
+    }
     if (rate.num < 1 || rate.den < 1) {
         state.session.log(QStringLiteral("Unknown frame rate, using 25 fps"));
         rate = FallbackFrameRate;
@@ -174,6 +190,12 @@ QString sessionOpenFailure(int result) {
 }
 
 } // namespace
+
+bool nominalRateBeyondLimit(const TranscodeState& state, const AVFrame* videoFrame) {
+    const AVRational rate =
+        av_guess_frame_rate(state.input, state.videoStream, const_cast<AVFrame*>(videoFrame));
+    return !RepairLimits::checkFrameRate(rate).ok();
+}
 
 Status openSession(TranscodeState& state, const AVFrame* videoFrame) {
     QuorvexPro::SessionRecord record;

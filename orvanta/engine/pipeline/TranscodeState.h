@@ -19,6 +19,10 @@ struct VideoPlacement {
     FFmpeg::Frame lastWrittenFrame;
     bool lastPlacedLate = false; // the last frame went one slot after the one its timestamp asks for
     FFmpeg::Frame suspectFrame;  // a frame whose step waits for the next frame to confirm it
+    // The first frame, held while the nominal rate is beyond the limit, until the next one shows the rate
+    // the timestamps have.
+    FFmpeg::Frame rateProbeFrame;
+    AVRational measuredRate{0, 1}; // from the first two frames' timestamps, when the nominal rate is refused
 };
 
 // The video track's format, fixed when the session opens, and the filter graph that converts to it.

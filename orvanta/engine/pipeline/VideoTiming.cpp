@@ -5,6 +5,7 @@
 #include "pipeline/SessionOpening.h"
 #include "pipeline/VideoConversion.h"
 
+#include <climits>
 #include <cstdlib>
 #include <optional>
 
@@ -220,9 +221,47 @@ Status placeVideoFrame(TranscodeState& state, const AVFrame* frame) {
     return writeAt(state, frame, *target);
 }
 
+// The rate that two frames' timestamps show: one frame per step, in the stream's time base; none without a
+// forward step.
+AVRational measuredRate(const TranscodeState& state, const AVFrame* first, const AVFrame* second) {
+    if (first->best_effort_timestamp == AV_NOPTS_VALUE || second->best_effort_timestamp == AV_NOPTS_VALUE ||
+        second->best_effort_timestamp <= first->best_effort_timestamp) {
+        return AVRational{-1, 1};
+    }
+    const AVRational base = state.videoStream->time_base;
+    AVRational rate{0, 1};
+    av_reduce(&rate.num, &rate.den, base.den,
+              std::int64_t(base.num) * (second->best_effort_timestamp - first->best_effort_timestamp), INT_MAX);
+    return rate;
+}
+
+// Opens the session (unless the audio did) and places the frame held for the rate.
+Status openAndPlaceProbe(TranscodeState& state) {
+    const FFmpeg::Frame probe = std::move(state.video.rateProbeFrame);
+    if (!state.session.open) {
+        if (Status status = openSession(state, probe.get()); !status.ok()) {
+            return status;
+        }
+    }
+    return placeVideoFrame(state, probe.get());
+}
+
 } // namespace
 
 Status acceptVideoFrame(TranscodeState& state, const AVFrame* frame) {
+    VideoPlacement& video = state.video;
+    if (!state.session.open && !video.rateProbeFrame && video.measuredRate.num == 0 &&
+        nominalRateBeyondLimit(state, frame)) {
+        // The next frame's timestamp shows the rate the frames really have.
+        video.rateProbeFrame.reset(av_frame_clone(frame));
+        return video.rateProbeFrame ? Status() : Status::outOfMemory();
+    }
+    if (video.rateProbeFrame) {
+        video.measuredRate = measuredRate(state, video.rateProbeFrame.get(), frame);
+        if (Status status = openAndPlaceProbe(state); !status.ok()) {
+            return status;
+        }
+    }
     if (!state.session.open) {
         if (Status status = openSession(state, frame); !status.ok()) {
             return status;
@@ -232,6 +271,12 @@ Status acceptVideoFrame(TranscodeState& state, const AVFrame* frame) {
 }
 
 Status finishVideo(TranscodeState& state) {
+    if (state.video.rateProbeFrame) {
+        // A single frame shows no rate.
+        if (Status status = openAndPlaceProbe(state); !status.ok()) {
+            return status;
+        }
+    }
     return state.video.suspectFrame ? placeSuspect(state, false) : Status();
 }
 

@@ -307,6 +307,37 @@ private slots:
         const QString problem = syncProblem(*r.core, 5, 0.004);
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
     }
+    // A WMV's time base of 1 ms read as 1000 fps: beyond the limit, the rate that the frames' timestamps show
+    // is taken and said; a single frame shows none, and the item is refused.
+    void nominalRateBeyondTheLimit_data() {
+        QTest::addColumn<int>("frames");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("two frames 1 s apart") << 2 << QString();
+        QTest::newRow("a single frame")
+            << 1 << QStringLiteral("The input asks for a frame rate of 1000 fps; Orvanta encodes at most 300 fps");
+    }
+
+    void nominalRateBeyondTheLimit() {
+        QFETCH(int, frames);
+        QFETCH(QString, error);
+        const QString input = fixtures->make(
+            QStringLiteral("slow%1.wmv").arg(frames),
+            {"-f", "lavfi", "-t", QString::number(frames), "-i", "testsrc2=size=160x120:rate=1", "-c:v", "wmv2"});
+        QVERIFY(!input.isEmpty());
+        const PipelineRun r = run(input);
+        QCOMPARE(r.error, error);
+        if (!error.isEmpty()) {
+            return;
+        }
+        QCOMPARE(r.core->logsWith("The input states 1000 fps, but its timestamps show 1 fps").size(),
+                 std::size_t(1));
+        const auto& track = r.core->record.tracks.at(0);
+        QCOMPARE(std::get<std::int64_t>(track.at("timebase_num")), std::int64_t(1));
+        QCOMPARE(std::get<std::int64_t>(track.at("timebase_den")), std::int64_t(1));
+        QCOMPARE(r.core->video.size(), std::size_t(2));
+        QVERIFY(contiguous(*r.core));
+        QCOMPARE(distinctPictures(*r.core), std::size_t(2));
+    }
 };
 
 QTEST_GUILESS_MAIN(TimingTest)
