@@ -179,6 +179,33 @@ std::int64_t audioLead(const TranscodeState& state, std::int64_t videoStart) {
     return frames >= 1 ? state.timeline.framesToUs(frames) : 0;
 }
 
+// Where the timeline starts in input time, from the first frame's timestamp. A stream the scene does not
+// encode still anchors it by its start, so that the output lines up as one with both streams would: sound
+// that starts late follows silence, sound that starts early keeps its whole frames of lead.
+std::int64_t timelineOrigin(TranscodeState& state, const AVFrame* videoFrame, std::int64_t first) {
+    const AVStream* unused = state.unusedStream;
+    if (!unused || unused->start_time == AV_NOPTS_VALUE) {
+        return videoFrame ? first - audioLead(state, first) : first;
+    }
+    const std::int64_t unusedStart = av_rescale_q(unused->start_time, unused->time_base, AV_TIME_BASE_Q);
+    if (!videoFrame) {
+        // On the frame grid of the video that is not decoded.
+        const AVRational rate = av_guess_frame_rate(state.input, const_cast<AVStream*>(unused), nullptr);
+        if (rate.num >= 1 && rate.den >= 1) {
+            state.timeline.frameRate = rate;
+        }
+    }
+    const std::int64_t videoStart = videoFrame ? first : unusedStart;
+    const std::int64_t lead = videoStart - (videoFrame ? unusedStart : first);
+    if (lead > JumpThreshold || (lead <= 0 && videoFrame)) {
+        // Far apart, the streams disagree: the decoded one keeps its own start.
+        return first;
+    }
+    const std::int64_t frames =
+        lead > 0 ? av_rescale_q_rnd(lead, AV_TIME_BASE_Q, av_inv_q(state.timeline.frameRate), AV_ROUND_DOWN) : 0;
+    return videoStart - state.timeline.framesToUs(frames);
+}
+
 // The item's text when the core refuses a session: its number and where the core's log tells the reason.
 QString sessionOpenFailure(int result) {
     // The interface gives only a number; the core writes its reason into its log.
@@ -223,7 +250,7 @@ Status openSession(TranscodeState& state, const AVFrame* videoFrame) {
     }
     session.open = true;
     if (const std::int64_t first = firstTimestamp(state, videoFrame); first != AV_NOPTS_VALUE) {
-        state.timeline.origin = videoFrame ? first - audioLead(state, first) : first;
+        state.timeline.origin = timelineOrigin(state, videoFrame, first);
     }
     for (const FFmpeg::Frame& frame : state.audio.beforeSession.take()) {
         if (Status status = placeAudioFrame(state, frame.get()); !status.ok()) {

@@ -77,6 +77,8 @@ struct TranscodeState {
     AVCodecContext* videoDecoder = nullptr;
     AVStream* audioStream = nullptr;
     AVCodecContext* audioDecoder = nullptr;
+    // The video or audio stream the scene does not encode, not decoded: its start still anchors the timeline.
+    AVStream* unusedStream = nullptr;
     std::function<bool()> cancelCheck;
     std::function<void(double)> progress;
     // Called after every decoded frame with the frames written and the media time done, in seconds.
