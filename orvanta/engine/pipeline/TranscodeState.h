@@ -61,6 +61,7 @@ struct AudioPlacement {
     std::int64_t corrections = 0;
     std::int64_t silenceAdded = 0;
     std::int64_t trimmed = 0;
+    std::int64_t droppedBeyondSpan = 0; // frames
     AudioQueue held;          // waits for the video's jump, or for the next frame to confirm a suspect
     bool suspect = false;     // the one held frame waits for the next one to confirm its step
     bool suspectJump = false; // and that step is a jump, not a gap or overlap

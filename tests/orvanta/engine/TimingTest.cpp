@@ -282,6 +282,39 @@ private slots:
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
     }
 
+    // A damaged Ogg: the Vorbis stream starts 4.1 s before the pictures, and four of every seven of its
+    // packets are cut short and garbled. Repair keeps the file's own timeline: the sound written does not run past what
+    // the input's timestamps span.
+    void damagedOggKeepsItsSpan() {
+        const QString clean = fixtures->make("clean.ogg", QStringList{"-itsoffset", "4.1"} + flashes25(8) +
+                                                              beeps48k(12.1, 4.1) +
+                                                              QStringList{"-c:v", "libtheora", "-c:a", "libvorbis"});
+        QVERIFY(!clean.isEmpty());
+        const QString input =
+            fixtures->remux("damaged.ogg", clean, "ogg", [](AVPacket* packet, const AVStream* stream, long n) {
+                if (stream->codecpar->codec_type != AVMEDIA_TYPE_AUDIO || n < 3) {
+                    return;
+                }
+                if (n % 7 < 4) {
+                    // Cut short and garbled: undecodable.
+                    packet->size = std::min(packet->size, 5);
+                    std::fill(packet->data, packet->data + packet->size, std::uint8_t(n * 37));
+                }
+            });
+        QVERIFY(!input.isEmpty());
+        const PipelineRun r = run(input);
+        QCOMPARE(r.error, QString());
+        QVERIFY(r.core->logsWith("could not be decoded").size() == 1);
+        // Without the guard, repair wrote 35 s of sound, most of it silence. What the garbled packets' timestamps
+        // leave is at least half of it.
+        const double audioSeconds = double(recordedFirstChannel(*r.core).size()) / Rate;
+        QVERIFY2(audioSeconds >= 6 && audioSeconds <= 12.1 + 0.5 + 0.05, qPrintable(QString::number(audioSeconds)));
+        QVERIFY2(r.core->video.size() >= 301 && r.core->video.size() <= 304,
+                 qPrintable(QString::number(r.core->video.size())));
+        QVERIFY(contiguous(*r.core));
+        QCOMPARE(r.core->logsWith("lies beyond the input's span").size(), std::size_t(1));
+    }
+
     // One PTS of each stream moved by 0.2 s, as a bit error in a broadcast capture does: the next frame does
     // not follow it, so the timeline stays and the frame is placed in sequence.
     void singleCorruptedTimestampsInATransportStream() {
