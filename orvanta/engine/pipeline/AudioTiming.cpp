@@ -128,7 +128,8 @@ std::int64_t spanEndUs(const TranscodeState& state) {
     const AVFormatContext* input = state.input;
     const Timeline& timeline = state.timeline;
     if (!timeline.discontinuous || !input || input->duration <= 0 || input->start_time == AV_NOPTS_VALUE ||
-        input->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE || timeline.origin == AV_NOPTS_VALUE) {
+        input->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE ||
+        timeline.origin == AV_NOPTS_VALUE) {
         return AV_NOPTS_VALUE;
     }
     const std::int64_t shift = state.session.videoTrack >= 0 ? timeline.videoShift : timeline.audioShift;

@@ -171,8 +171,9 @@ Status ItemTranscoder::openDecoder(AVStream* stream, FFmpeg::CodecContext& decod
     decoder->pkt_timebase = stream->time_base;
     decoder->thread_count = StreamChoice::decoderThreads(codec->id, budget.decoderThreads);
     if (decoder->thread_count < budget.decoderThreads) {
-        logLine(client, QStringLiteral("Decoding %1 with one thread: its threaded decoder is not deterministic")
-                            .arg(QLatin1String(codec->name)));
+        logLine(client,
+                QStringLiteral("Decoding %1 with one thread: its threaded decoder is not deterministic")
+                    .arg(QLatin1String(codec->name)));
     }
     if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
         // Pictures beyond the limit are refused before their buffers exist, and their size is kept for the

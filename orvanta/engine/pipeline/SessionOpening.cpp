@@ -202,7 +202,8 @@ std::int64_t timelineOrigin(TranscodeState& state, const AVFrame* videoFrame, st
         return first;
     }
     const std::int64_t frames =
-        lead > 0 ? av_rescale_q_rnd(lead, AV_TIME_BASE_Q, av_inv_q(state.timeline.frameRate), AV_ROUND_DOWN) : 0;
+        lead > 0 ? av_rescale_q_rnd(lead, AV_TIME_BASE_Q, av_inv_q(state.timeline.frameRate), AV_ROUND_DOWN)
+                 : 0;
     return videoStart - state.timeline.framesToUs(frames);
 }
 

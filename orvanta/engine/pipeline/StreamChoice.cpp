@@ -89,7 +89,8 @@ Result<StreamChoice> StreamChoice::choose(AVFormatContext* input, const QuorvexP
                 QStringLiteral("Scene \"%1\" encodes only audio, and the input file has no audio stream")
                     .arg(sceneName));
         }
-        skipped = streamText(choice.video, "video") + QStringLiteral(" is not decoded: the scene encodes no video");
+        skipped =
+            streamText(choice.video, "video") + QStringLiteral(" is not decoded: the scene encodes no video");
         std::swap(choice.unused, choice.video);
     } else if (choice.audio && !sceneUses(scene, SceneNodes::AudioEncoder)) {
         if (!choice.video) {
@@ -98,7 +99,8 @@ Result<StreamChoice> StreamChoice::choose(AVFormatContext* input, const QuorvexP
                 QStringLiteral("Scene \"%1\" encodes only video, and the input file has no video stream")
                     .arg(sceneName));
         }
-        skipped = streamText(choice.audio, "audio") + QStringLiteral(" is not decoded: the scene encodes no audio");
+        skipped =
+            streamText(choice.audio, "audio") + QStringLiteral(" is not decoded: the scene encodes no audio");
         std::swap(choice.unused, choice.audio);
     }
     if (choice.video) {

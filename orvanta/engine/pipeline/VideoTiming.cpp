@@ -67,7 +67,8 @@ bool confirmsSuspect(const TranscodeState& state, const AVFrame* next) {
         return false;
     }
     const std::int64_t line = state.video.framesWritten + 1;
-    if (std::llabs(state.timeline.framesToUs(askedIndex(state, next) - line)) <= toleranceUs(state.timeline)) {
+    if (std::llabs(state.timeline.framesToUs(askedIndex(state, next) - line)) <=
+        toleranceUs(state.timeline)) {
         return false;
     }
     return frameTimeUs(state, next) > frameTimeUs(state, state.video.suspectFrame.get());
@@ -231,7 +232,8 @@ AVRational measuredRate(const TranscodeState& state, const AVFrame* first, const
     const AVRational base = state.videoStream->time_base;
     AVRational rate{0, 1};
     av_reduce(&rate.num, &rate.den, base.den,
-              std::int64_t(base.num) * (second->best_effort_timestamp - first->best_effort_timestamp), INT_MAX);
+              std::int64_t(base.num) * (second->best_effort_timestamp - first->best_effort_timestamp),
+              INT_MAX);
     return rate;
 }
 

@@ -384,18 +384,44 @@ private slots:
         QVERIFY(r.core->video.empty());
     }
 
-    // An AVIF sequence with alpha, written by FFmpeg's AVIF muxer (the alpha plane a second, luma-only track),
-    // whose picture track is not flagged enabled: FFmpeg's own choice falls on the alpha track. The picture
-    // is taken, with its colour tags, and the log says so.
+    // An AVIF sequence with alpha, written by FFmpeg's AVIF muxer (the alpha plane a second, luma-only
+    // track), whose picture track is not flagged enabled: FFmpeg's own choice falls on the alpha track. The
+    // picture is taken, with its colour tags, and the log says so.
     void primaryPictureOverItsAlphaPlane() {
         const QString path = QDir(fixtures->folder).filePath("alpha.avif");
-        const QString made = fixtures->make(
-            "alpha-made.avif",
-            {"-f", "lavfi", "-t", "0.4", "-i", "color=c=0x3050a0:size=64x64:rate=5", "-f", "lavfi", "-t", "0.4",
-             "-i", "testsrc2=size=64x64:rate=5,noise=alls=100:allf=t,format=gray", "-map", "0", "-map", "1",
-             "-c:v", "libaom-av1", "-cpu-used", "8", "-pix_fmt:v:0", "yuv420p", "-pix_fmt:v:1", "gray",
-             "-color_primaries:v:0", "bt709", "-color_trc:v:0", "bt709", "-colorspace:v:0", "bt709",
-             "-disposition:v:1", "default"});
+        const QString made =
+            fixtures->make("alpha-made.avif", {"-f",
+                                               "lavfi",
+                                               "-t",
+                                               "0.4",
+                                               "-i",
+                                               "color=c=0x3050a0:size=64x64:rate=5",
+                                               "-f",
+                                               "lavfi",
+                                               "-t",
+                                               "0.4",
+                                               "-i",
+                                               "testsrc2=size=64x64:rate=5,noise=alls=100:allf=t,format=gray",
+                                               "-map",
+                                               "0",
+                                               "-map",
+                                               "1",
+                                               "-c:v",
+                                               "libaom-av1",
+                                               "-cpu-used",
+                                               "8",
+                                               "-pix_fmt:v:0",
+                                               "yuv420p",
+                                               "-pix_fmt:v:1",
+                                               "gray",
+                                               "-color_primaries:v:0",
+                                               "bt709",
+                                               "-color_trc:v:0",
+                                               "bt709",
+                                               "-colorspace:v:0",
+                                               "bt709",
+                                               "-disposition:v:1",
+                                               "default"});
         QVERIFY(!made.isEmpty());
         QFile::remove(path);
         QVERIFY(QFile::copy(made, path));
@@ -430,9 +456,10 @@ private slots:
     void streamsTheSceneDoesNotEncodeAreNotDecoded() {
         QFETCH(QString, kept);
         QFETCH(double, soundOffset);
-        const QString input = fixtures->make(QStringLiteral("offset%1.mkv").arg(soundOffset),
-                                             video25(3) + QStringList{"-itsoffset", QString::number(soundOffset)} +
-                                                 tone48k(3) + FastVideo + Pcm);
+        const QString input =
+            fixtures->make(QStringLiteral("offset%1.mkv").arg(soundOffset),
+                           video25(3) + QStringList{"-itsoffset", QString::number(soundOffset)} + tone48k(3) +
+                               FastVideo + Pcm);
         QVERIFY(!input.isEmpty());
         const std::string encoder = kept == "audio" ? SceneNodes::AudioEncoder : SceneNodes::VideoEncoder;
         auto withBoth = singleOutputScene();
@@ -469,9 +496,9 @@ private slots:
     // FFmpeg 5.1's frame-threaded Theora decoder gave different pictures from run to run under load: Theora
     // is decoded with one thread, and runs side by side give the same pictures.
     void theoraDecodesTheSameInParallel() {
-        const QString input = fixtures->make(
-            "parallel.ogv", {"-f", "lavfi", "-t", "4", "-i", "testsrc2=size=320x240:rate=25", "-c:v", "libtheora",
-                             "-q:v", "7", "-g", "250"});
+        const QString input =
+            fixtures->make("parallel.ogv", {"-f", "lavfi", "-t", "4", "-i", "testsrc2=size=320x240:rate=25",
+                                            "-c:v", "libtheora", "-q:v", "7", "-g", "250"});
         QVERIFY(!input.isEmpty());
         constexpr int Runs = 6;
         std::vector<std::future<PipelineRun>> runs;
@@ -479,7 +506,8 @@ private slots:
             PipelineOptions options;
             options.outputDirectory = QDir(outputDir.path()).filePath(QString::number(i));
             QDir().mkpath(options.outputDirectory);
-            runs.push_back(std::async(std::launch::async, [this, input, options] { return run(input, options); }));
+            runs.push_back(
+                std::async(std::launch::async, [this, input, options] { return run(input, options); }));
         }
         std::vector<std::uint64_t> first;
         for (auto& pending : runs) {

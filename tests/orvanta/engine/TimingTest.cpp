@@ -107,7 +107,10 @@ QString flashesOnBeeps(const RecordingClient& core, int expected, double limit) 
         const bool met = std::any_of(beeps.begin(), beeps.end(),
                                      [&](double beep) { return std::fabs(flash - beep) <= limit; });
         if (!met) {
-            return QStringLiteral("no beep within %1 s of the flash at %2 s:%3").arg(limit).arg(flash).arg(seen);
+            return QStringLiteral("no beep within %1 s of the flash at %2 s:%3")
+                .arg(limit)
+                .arg(flash)
+                .arg(seen);
         }
     }
     return {};
@@ -256,19 +259,19 @@ private slots:
 
     void framesBetweenPausesStayWhereTheySay() {
         QFETCH(QString, container);
-        const QString paused =
-            fixtures->make("paused.mkv",
-                           flashes25(7) + beeps48k(7) +
-                               QStringList{"-filter:v",
-                                           "select='lt(n\\,25)+eq(n\\,50)+eq(n\\,62)+eq(n\\,75)+eq(n\\,87)+"
-                                           "eq(n\\,100)+eq(n\\,112)+gte(n\\,125)'",
-                                           "-fps_mode", "passthrough"} +
-                               FastVideo + QStringList{"-c:a", "aac"});
+        const QString paused = fixtures->make(
+            "paused.mkv", flashes25(7) + beeps48k(7) +
+                              QStringList{"-filter:v",
+                                          "select='lt(n\\,25)+eq(n\\,50)+eq(n\\,62)+eq(n\\,75)+eq(n\\,87)+"
+                                          "eq(n\\,100)+eq(n\\,112)+gte(n\\,125)'",
+                                          "-fps_mode", "passthrough"} +
+                              FastVideo + QStringList{"-c:a", "aac"});
         QVERIFY(!paused.isEmpty());
         // The same streams, in a container whose timestamps may jump.
         const QString input =
-            container == "mkv" ? paused
-                               : fixtures->make("paused.ts", {"-i", paused, "-c", "copy", "-output_ts_offset", "1.4"});
+            container == "mkv"
+                ? paused
+                : fixtures->make("paused.ts", {"-i", paused, "-c", "copy", "-output_ts_offset", "1.4"});
         QVERIFY(!input.isEmpty());
         const PipelineRun r = run(input);
         QCOMPARE(r.error, QString());
@@ -283,15 +286,15 @@ private slots:
     }
 
     // A damaged Ogg: the Vorbis stream starts 4.1 s before the pictures, and four of every seven of its
-    // packets are cut short and garbled. Repair keeps the file's own timeline: the sound written does not run past what
-    // the input's timestamps span.
+    // packets are cut short and garbled. Repair keeps the file's own timeline: the sound written does not run
+    // past what the input's timestamps span.
     void damagedOggKeepsItsSpan() {
-        const QString clean = fixtures->make("clean.ogg", QStringList{"-itsoffset", "4.1"} + flashes25(8) +
-                                                              beeps48k(12.1, 4.1) +
-                                                              QStringList{"-c:v", "libtheora", "-c:a", "libvorbis"});
+        const QString clean = fixtures->make(
+            "clean.ogg", QStringList{"-itsoffset", "4.1"} + flashes25(8) + beeps48k(12.1, 4.1) +
+                             QStringList{"-c:v", "libtheora", "-c:a", "libvorbis"});
         QVERIFY(!clean.isEmpty());
-        const QString input =
-            fixtures->remux("damaged.ogg", clean, "ogg", [](AVPacket* packet, const AVStream* stream, long n) {
+        const QString input = fixtures->remux(
+            "damaged.ogg", clean, "ogg", [](AVPacket* packet, const AVStream* stream, long n) {
                 if (stream->codecpar->codec_type != AVMEDIA_TYPE_AUDIO || n < 3) {
                     return;
                 }
@@ -305,10 +308,11 @@ private slots:
         const PipelineRun r = run(input);
         QCOMPARE(r.error, QString());
         QVERIFY(r.core->logsWith("could not be decoded").size() == 1);
-        // Without the guard, repair wrote 35 s of sound, most of it silence. What the garbled packets' timestamps
-        // leave is at least half of it.
+        // Without the guard, repair wrote 35 s of sound, most of it silence. What the garbled packets'
+        // timestamps leave is at least half of it.
         const double audioSeconds = double(recordedFirstChannel(*r.core).size()) / Rate;
-        QVERIFY2(audioSeconds >= 6 && audioSeconds <= 12.1 + 0.5 + 0.05, qPrintable(QString::number(audioSeconds)));
+        QVERIFY2(audioSeconds >= 6 && audioSeconds <= 12.1 + 0.5 + 0.05,
+                 qPrintable(QString::number(audioSeconds)));
         QVERIFY2(r.core->video.size() >= 301 && r.core->video.size() <= 304,
                  qPrintable(QString::number(r.core->video.size())));
         QVERIFY(contiguous(*r.core));
@@ -347,15 +351,16 @@ private slots:
         QTest::addColumn<QString>("error");
         QTest::newRow("two frames 1 s apart") << 2 << QString();
         QTest::newRow("a single frame")
-            << 1 << QStringLiteral("The input asks for a frame rate of 1000 fps; Orvanta encodes at most 300 fps");
+            << 1
+            << QStringLiteral("The input asks for a frame rate of 1000 fps; Orvanta encodes at most 300 fps");
     }
 
     void nominalRateBeyondTheLimit() {
         QFETCH(int, frames);
         QFETCH(QString, error);
-        const QString input = fixtures->make(
-            QStringLiteral("slow%1.wmv").arg(frames),
-            {"-f", "lavfi", "-t", QString::number(frames), "-i", "testsrc2=size=160x120:rate=1", "-c:v", "wmv2"});
+        const QString input = fixtures->make(QStringLiteral("slow%1.wmv").arg(frames),
+                                             {"-f", "lavfi", "-t", QString::number(frames), "-i",
+                                              "testsrc2=size=160x120:rate=1", "-c:v", "wmv2"});
         QVERIFY(!input.isEmpty());
         const PipelineRun r = run(input);
         QCOMPARE(r.error, error);
