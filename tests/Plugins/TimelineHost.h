@@ -79,7 +79,7 @@ public:
             const bool white = flashes(index) && row < video.height / 4;
             const LONG stored = bottomUp(video.pixelLayout) ? video.height - 1 - row : row;
             BYTE* line = picture.data() + std::size_t(stored) * std::size_t(rowBytes);
-            std::memset(line, white ? 0xFF : 0x10, std::size_t(video.width * pixelBytes));
+            std::memset(line, white ? 0xFF : 0x10, std::size_t(video.width) * std::size_t(pixelBytes));
         }
         *pixels = picture.data();
         *stride = rowBytes;
