@@ -402,11 +402,10 @@ TEST_F(RecordingCoreHost, TheWholeSelectorSequence) {
         ASSERT_EQ(written[2 * frame], expected) << frame;
         ASSERT_EQ(written[2 * frame + 1], expected) << frame;
     }
+    // One client for the format's extensions, however often they are asked for, and one for the export.
     const std::string expectedCalls =
         "init\n"
         "event startup dimension1=Adobe Audition\n"
-        "init\n"
-        "init\n"
         "init\n"
         "event export dimension1=Adobe Audition\n"
         "setScene Voice (M4A)\n"
