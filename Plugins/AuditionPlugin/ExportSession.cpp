@@ -155,9 +155,9 @@ bool ExportSession::refuseGap(std::int64_t position, std::int64_t gap, std::stri
     }
     failed = true;
     errorText = "The host placed a block at sample " + std::to_string(position) + ", " + std::to_string(gap) +
-                " samples (" + durationText(gap, format.sampleRate) + ") after the last sample written to \"" +
-                path + "\". Quorvex Pro fills at most " + maxGapText() +
-                " of silence before a block, so the export stopped.";
+                " samples (" + durationText(gap, format.sampleRate) +
+                ") after the last sample written to \"" + path + "\". Quorvex Pro fills at most " +
+                maxGapText() + " of silence before a block, so the export stopped.";
     client->logError(LogPrefix + errorText);
     return true;
 }

@@ -96,7 +96,8 @@ std::string channelLayoutDescription(int channels, std::uint32_t channelMask) {
 }
 
 bool HostAudioFormat::holdsEveryBuffer(const void* const* buffers) const {
-    return buffers && std::all_of(buffers, buffers + bufferCount(), [](const void* buffer) { return buffer; });
+    return buffers &&
+           std::all_of(buffers, buffers + bufferCount(), [](const void* buffer) { return buffer; });
 }
 
 std::optional<HostAudioFormat> HostAudioFormat::fromHost(int sampleRate, int channels,

@@ -144,12 +144,13 @@ INT_PTR CALLBACK dialogProcedure(HWND dialog, UINT message, WPARAM wParam, LPARA
 // The system's own text for an error number, without its line break.
 std::string systemErrorText(DWORD error) {
     wchar_t* text = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-        error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                            FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     std::wstring message = length ? std::wstring(text, length) : L"unknown error";
     LocalFree(text);
-    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L'.')) {
+    while (!message.empty() &&
+           (message.back() == L'\n' || message.back() == L'\r' || message.back() == L'.')) {
         message.pop_back();
     }
     return Platform::wideToUtf8(message);
@@ -185,10 +186,11 @@ Outcome run(SettingsDialogModel& model, void* parentWindow, std::string& errorTe
     // The dialog ends only with IDOK or IDCANCEL: 0 (a parent that is no window) and -1 mean it never opened.
     if (result != IDOK && result != IDCANCEL) {
         const DWORD error = GetLastError();
-        errorText = "Quorvex Pro could not open its export settings dialog: " +
-                    (error == ERROR_SUCCESS ? std::string("Windows gave no reason")
-                                            : systemErrorText(error) + " (error " + std::to_string(error) + ")") +
-                    ".";
+        errorText =
+            "Quorvex Pro could not open its export settings dialog: " +
+            (error == ERROR_SUCCESS ? std::string("Windows gave no reason")
+                                    : systemErrorText(error) + " (error " + std::to_string(error) + ")") +
+            ".";
         return Outcome::NotShown;
     }
     return result == IDOK && model.canAccept() ? Outcome::Chosen : Outcome::Cancelled;

@@ -350,8 +350,8 @@ TEST_F(ReferenceCoreHost, FormatInfoStartsNoCoreClientPerCall) {
     EXPECT_LE(logFiles(), 3);
 }
 
-// Ten minutes of 5.1 silence at 96 kHz cost the AAC encoder many seconds; an abort from the host's other thread
-// ends them at once.
+// Ten minutes of 5.1 silence at 96 kHz cost the AAC encoder many seconds; an abort from the host's other
+// thread ends them at once.
 TEST_F(ReferenceCoreHost, AbortFromAnotherThreadStopsAFarGap) {
     constexpr int FarRate = 96000;
     constexpr int Channels = 6;
@@ -359,8 +359,8 @@ TEST_F(ReferenceCoreHost, AbortFromAnotherThreadStopsAFarGap) {
     const auto folder = data / "out";
     std::filesystem::create_directories(folder);
     std::int32_t result = 0;
-    auto begun = host.begin((folder / "far.m4a").string(), settingsFor("AAC audio only (M4A)"), result, FarRate,
-                            Channels);
+    auto begun = host.begin((folder / "far.m4a").string(), settingsFor("AAC audio only (M4A)"), result,
+                            FarRate, Channels);
     ASSERT_EQ(result, Amio::ResultOk) << begun.errorText;
     const std::vector<float> samples(std::size_t(Frames * Channels), 0.25f);
     const void* buffers[] = {samples.data()};

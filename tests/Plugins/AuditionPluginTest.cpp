@@ -430,7 +430,8 @@ TEST(AuditionExportSession, TheSilenceBeforeABlockIsBounded) {
         }
         EXPECT_EQ(session.writtenEnd(), 1) << c.what; // not one sample of the gap was written
         EXPECT_NE(error.find(c.asked), std::string::npos) << error;
-        EXPECT_NE(error.find("at most 10 minutes (28800000 samples at 48000 Hz)"), std::string::npos) << error;
+        EXPECT_NE(error.find("at most 10 minutes (28800000 samples at 48000 Hz)"), std::string::npos)
+            << error;
         EXPECT_FALSE(session.write(1, 1, buffers, error)) << c.what;
         EXPECT_FALSE(session.finish(error)) << c.what;
         EXPECT_EQ(client->calls.back(), "close false") << c.what;
@@ -702,8 +703,8 @@ TEST(AuditionSceneExtensionCache, ReadsTheScenesOnlyForANameNotSeenSinceTheLastR
         int readings; // after the question
     };
     const Ask asked[] = {
-        {"M4A", "m4a", 1},  {"Video", "", 1}, {"Later", "m4a", 1}, {"M4A", "m4a", 1},
-        {"Gone", "", 2},    {"Gone", "", 2},  {"Video", "", 2},
+        {"M4A", "m4a", 1}, {"Video", "", 1}, {"Later", "m4a", 1}, {"M4A", "m4a", 1},
+        {"Gone", "", 2},   {"Gone", "", 2},  {"Video", "", 2},
     };
     for (const auto& ask : asked) {
         EXPECT_EQ(cache.extension(ask.name, read), ask.extension) << ask.name;

@@ -106,7 +106,8 @@ TEST_P(AuditionSessionRace, WritesRacingTheEndAreRefusedNeverFollowed) {
             // Every write before the end was taken, the first after it refused as an unknown handle; a write
             // that an abort met on its way fails instead.
             ASSERT_FALSE(seen.empty());
-            const bool stoppedByAbort = GetParam() != Amio::SelectorExportEnd && seen.back() == Amio::ResultFailed;
+            const bool stoppedByAbort =
+                GetParam() != Amio::SelectorExportEnd && seen.back() == Amio::ResultFailed;
             EXPECT_TRUE(seen.back() == Amio::ResultBadParameter || stoppedByAbort)
                 << "round " << round << ": " << seen.back();
             EXPECT_EQ(std::count(seen.begin(), seen.end(), Amio::ResultOk), std::ptrdiff_t(seen.size() - 1))

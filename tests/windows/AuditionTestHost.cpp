@@ -196,7 +196,8 @@ void dialogThatCannotOpen() {
     block.newSettings = buffer.data();
     block.newSettingsCapacity = std::uint32_t(buffer.size());
     CHECK_EQ(call(Amio::SelectorSettingsDialog, block), Amio::ResultFailed);
-    CHECK(std::string(block.errorText).starts_with("Quorvex Pro could not open its export settings dialog: "));
+    CHECK(
+        std::string(block.errorText).starts_with("Quorvex Pro could not open its export settings dialog: "));
     CHECK_EQ(block.newSettingsLength, 0u);
     if (Check::failed()) {
         std::printf("%s\n", block.errorText);
