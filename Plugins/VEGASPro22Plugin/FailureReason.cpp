@@ -37,7 +37,11 @@ bool somethingAt(const std::filesystem::path& path) {
 }
 
 std::string quoted(const std::filesystem::path& path) {
-    return "\"" + pathText(path) + "\"";
+    // Appended, not "\"" + text: GCC 12 at -O3 warns falsely (-Wrestrict) about the prepend.
+    std::string text(1, '"');
+    text += pathText(path);
+    text += '"';
+    return text;
 }
 
 } // namespace

@@ -454,7 +454,8 @@ TEST_F(VegasRender, AnotherThreadListsTemplatesWhileARenderWaitsInProgress) {
     };
     HRESULT rendered = E_FAIL;
     std::thread renderThread([&] { rendered = render(rendering, output / "busy.mp4", host, &video, &audio); });
-    running.get_future().wait();
+    // Bounded too: a render that fails before its first Progress never says it runs.
+    EXPECT_TRUE(running.get_future().wait_for(HangLimit) == std::future_status::ready);
     CallsBack calls;
     finishesWithin(HangLimit, "listing templates during a render", [&] {
         rendering->GetTemplateCount(&calls.sameObjectCount);
