@@ -46,7 +46,8 @@ std::string quoted(const std::filesystem::path& path) {
 
 } // namespace
 
-std::string failureReason(int error, const std::filesystem::path& target, const QuorvexPro::SceneInfo& scene) {
+std::string failureReason(int error, const std::filesystem::path& target,
+                          const QuorvexPro::SceneInfo& scene) {
     if (error >= 0 || error < -LastErrno) {
         return {};
     }

@@ -21,8 +21,8 @@ namespace Keys = QuorvexPro::Keys;
 // Audio without video, and audio after the last frame, goes to the core in blocks of this many samples.
 constexpr std::int64_t AudioBlockSamples = 4096;
 constexpr std::int64_t Microseconds = 1000000;
-// The host reports progress in microseconds as a 64-bit count, and FFmpeg's own time base is microseconds too:
-// a timeline must last less than this (about 292,000 years).
+// The host reports progress in microseconds as a 64-bit count, and FFmpeg's own time base is microseconds
+// too: a timeline must last less than this (about 292,000 years).
 constexpr std::int64_t MaxMicroseconds = INT64_MAX;
 
 // value * multiplier / divisor (all positive) without an overflow in between; MaxMicroseconds when the result
@@ -71,7 +71,8 @@ HRESULT RenderSession::fail(const std::string& text) {
 HRESULT RenderSession::failInCore(const std::string& what, int error) {
     std::error_code ignored;
     const auto target = std::filesystem::absolute(pathFromText(path), ignored);
-    return fail(RenderMessages::coreFailure(what, error, failureReason(error, target, *renderTemplate.scene)));
+    return fail(
+        RenderMessages::coreFailure(what, error, failureReason(error, target, *renderTemplate.scene)));
 }
 
 // A count the host gives must be positive, and the timeline it makes must fit the microseconds of progress.
@@ -99,7 +100,8 @@ bool RenderSession::describeVideo(const RenderVideoFormat& video) {
              ", field order " + std::to_string(video.fieldOrder) + ").");
         return false;
     }
-    const auto microseconds = scaled(video.frameCount, Microseconds * video.rateDenominator, video.rateNumerator);
+    const auto microseconds =
+        scaled(video.frameCount, Microseconds * video.rateDenominator, video.rateNumerator);
     if (!countFits(video.frameCount, "frames", microseconds)) {
         return false;
     }
@@ -122,9 +124,9 @@ bool RenderSession::describeVideo(const RenderVideoFormat& video) {
 bool RenderSession::describeAudio(const RenderAudioFormat& audio) {
     const auto layout = sampleLayoutInfo(audio.sampleLayout);
     if (!layout || audio.sampleRate <= 0 || audio.channels <= 0 || (layout->planar && audio.channels > 8)) {
-        fail("Quorvex Pro cannot take the host's audio format (" + std::to_string(audio.sampleRate) + " Hz, " +
-             std::to_string(audio.channels) + " channels, sample layout " + std::to_string(audio.sampleLayout) +
-             ").");
+        fail("Quorvex Pro cannot take the host's audio format (" + std::to_string(audio.sampleRate) +
+             " Hz, " + std::to_string(audio.channels) + " channels, sample layout " +
+             std::to_string(audio.sampleLayout) + ").");
         return false;
     }
     const auto microseconds = scaled(audio.sampleCount, Microseconds, audio.sampleRate);
@@ -188,8 +190,9 @@ HRESULT RenderSession::run(const std::string& target, const RenderVideoFormat* v
         }
         if (audioFormat) {
             // The audio that plays during this frame, so that both tracks advance together.
-            const std::int64_t end = scaled(frame + 1, std::int64_t(audioFormat->sampleRate) * videoFormat->rateDenominator,
-                                            videoFormat->rateNumerator);
+            const std::int64_t end =
+                scaled(frame + 1, std::int64_t(audioFormat->sampleRate) * videoFormat->rateDenominator,
+                       videoFormat->rateNumerator);
             if (const HRESULT result = writeAudio(std::min(end, audioFormat->sampleCount)); result != S_OK) {
                 return result;
             }
@@ -236,8 +239,8 @@ HRESULT RenderSession::writeFrame(std::int64_t index) {
     }
     const int written = client.writeVideo(videoTrack, index, planes, lineSizes);
     if (written < 0) {
-        return failInCore("Quorvex Pro could not encode frame " + std::to_string(index) + " of \"" + path + "\"",
-                          written);
+        return failInCore(
+            "Quorvex Pro could not encode frame " + std::to_string(index) + " of \"" + path + "\"", written);
     }
     return S_OK;
 }

@@ -29,7 +29,8 @@ template <typename Call> void finishesWithin(std::chrono::seconds limit, const c
         done.set_value();
     });
     if (finished.wait_for(limit) != std::future_status::ready) {
-        std::fprintf(stderr, "FAILED: %s did not return within %lld s\n", what, static_cast<long long>(limit.count()));
+        std::fprintf(stderr, "FAILED: %s did not return within %lld s\n", what,
+                     static_cast<long long>(limit.count()));
         std::fflush(stderr);
         std::_Exit(1);
     }

@@ -453,7 +453,8 @@ TEST_F(VegasRender, AnotherThreadListsTemplatesWhileARenderWaitsInProgress) {
         }
     };
     HRESULT rendered = E_FAIL;
-    std::thread renderThread([&] { rendered = render(rendering, output / "busy.mp4", host, &video, &audio); });
+    std::thread renderThread(
+        [&] { rendered = render(rendering, output / "busy.mp4", host, &video, &audio); });
     // Bounded too: a render that fails before its first Progress never says it runs.
     EXPECT_TRUE(running.get_future().wait_for(HangLimit) == std::future_status::ready);
     CallsBack calls;
@@ -527,21 +528,21 @@ constexpr LONGLONG TenTo13 = 10000000000000;
 
 INSTANTIATE_TEST_SUITE_P(
     Table, VegasRenderCounts,
-    testing::Values(
-        CountCase{"noFrames", Mp4Scene, 25, 0, 9600, "0 frames", 0},
-        CountCase{"negativeFrames", Mp4Scene, 25, -1, 9600, "-1 frames", 0},
-        CountCase{"noSamples", Mp4Scene, 25, 5, 0, "0 samples", 0},
-        CountCase{"negativeSamples", Mp4Scene, 25, 5, -1, "-1 samples", 0},
-        CountCase{"audioOnlyNegativeSamples", AudioOnlyScene, 25, 5, -1, "-1 samples", 0},
-        // 10^13 frames of 1 s and the most samples: more microseconds than 64 bits hold.
-        CountCase{"framesBeyondTheClock", Mp4Scene, 1, TenTo13, 9600, "292,000 years", 0},
-        CountCase{"samplesBeyondTheClock", AudioOnlyScene, 25, 5, LLONG_MAX, "292,000 years", 0},
-        // Near 10^13 and still within it: the render starts and reports the whole length.
-        CountCase{"tenTo13Frames", Mp4Scene, 25, TenTo13, TenTo13 / 25 * 48000, nullptr, TenTo13 / 25 * 1000000},
-        CountCase{"tenTo13Samples", AudioOnlyScene, 25, 5, TenTo13, nullptr, TenTo13 / 48000 * 1000000 +
-                                                                                 TenTo13 % 48000 * 1000000 / 48000},
-        // A scene without video does not look at the host's video.
-        CountCase{"audioOnlyIgnoresNoFrames", AudioOnlyScene, 25, 0, 9600, nullptr, 200000}),
+    testing::Values(CountCase{"noFrames", Mp4Scene, 25, 0, 9600, "0 frames", 0},
+                    CountCase{"negativeFrames", Mp4Scene, 25, -1, 9600, "-1 frames", 0},
+                    CountCase{"noSamples", Mp4Scene, 25, 5, 0, "0 samples", 0},
+                    CountCase{"negativeSamples", Mp4Scene, 25, 5, -1, "-1 samples", 0},
+                    CountCase{"audioOnlyNegativeSamples", AudioOnlyScene, 25, 5, -1, "-1 samples", 0},
+                    // 10^13 frames of 1 s and the most samples: more microseconds than 64 bits hold.
+                    CountCase{"framesBeyondTheClock", Mp4Scene, 1, TenTo13, 9600, "292,000 years", 0},
+                    CountCase{"samplesBeyondTheClock", AudioOnlyScene, 25, 5, LLONG_MAX, "292,000 years", 0},
+                    // Near 10^13 and still within it: the render starts and reports the whole length.
+                    CountCase{"tenTo13Frames", Mp4Scene, 25, TenTo13, TenTo13 / 25 * 48000, nullptr,
+                              TenTo13 / 25 * 1000000},
+                    CountCase{"tenTo13Samples", AudioOnlyScene, 25, 5, TenTo13, nullptr,
+                              TenTo13 / 48000 * 1000000 + TenTo13 % 48000 * 1000000 / 48000},
+                    // A scene without video does not look at the host's video.
+                    CountCase{"audioOnlyIgnoresNoFrames", AudioOnlyScene, 25, 0, 9600, nullptr, 200000}),
     [](const testing::TestParamInfo<CountCase>& info) { return std::string(info.param.name); });
 
 struct ExistingCase {
@@ -587,7 +588,8 @@ INSTANTIATE_TEST_SUITE_P(
     Table, VegasRenderFailures,
     testing::Values(
         // The file the host asked for does not exist; the scene's second output does.
-        ExistingCase{"proxyExists", ProxyScene, "n_proxy.mp4", "n.mp4", "n_proxy.mp4\" exists already", -EEXIST},
+        ExistingCase{"proxyExists", ProxyScene, "n_proxy.mp4", "n.mp4", "n_proxy.mp4\" exists already",
+                     -EEXIST},
         ExistingCase{"masterExists", ProxyScene, "n.mp4", "n.mp4", "n.mp4\" exists already", -EEXIST},
         ExistingCase{"fileExists", Mp4Scene, "n.mp4", "n.mp4", "n.mp4\" exists already", -EEXIST},
         ExistingCase{"noFolder", Mp4Scene, nullptr, "missing/n.mp4",

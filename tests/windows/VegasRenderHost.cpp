@@ -277,8 +277,8 @@ void refusedCounts(Vegas::IRenderFileClass* renderClass, const Core& core) {
         const char16_t* text;
     };
     CHECK_EQ(renderClass->SelectTemplate(0), S_OK);
-    for (const Case& c : {Case{0, 19200, u"0 frames"}, Case{-3, 19200, u"-3 frames"}, Case{10, -1, u"-1 samples"},
-                          Case{LLONG_MAX, 19200, u"292,000 years"}}) {
+    for (const Case& c : {Case{0, 19200, u"0 frames"}, Case{-3, 19200, u"-3 frames"},
+                          Case{10, -1, u"-1 samples"}, Case{LLONG_MAX, 19200, u"292,000 years"}}) {
         auto video = ShortVideo;
         video.frameCount = c.frames;
         auto audio = ShortAudio;
