@@ -496,6 +496,39 @@ private slots:
         }
     }
 
+    // With the video not read, where an MP4 should end is what its audio track's own duration says: a video
+    // longer than the sound does not make a whole file look cut, and a cut file is still told.
+    void inputEndWithoutTheVideo_data() {
+        QTest::addColumn<bool>("cut");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("whole, video 2 s longer") << false << QString();
+        QTest::newRow("cut in half") << true << QStringLiteral("The input file ends early, at ");
+    }
+
+    void inputEndWithoutTheVideo() {
+        QFETCH(bool, cut);
+        QFETCH(QString, error);
+        const QString made =
+            fixtures->make("longvideo.mp4", video25(6) + tone48k(4) +
+                                                QStringList{"-c:v", "libx264", "-preset", "ultrafast", "-c:a",
+                                                            "aac", "-movflags", "+faststart"});
+        QVERIFY(!made.isEmpty());
+        const QString input =
+            QDir(fixtures->folder).filePath(cut ? "longvideo-cut.mp4" : "longvideo-whole.mp4");
+        QFile::remove(input);
+        QVERIFY(QFile::copy(made, input));
+        if (cut) {
+            QVERIFY(QFile(input).resize(QFileInfo(input).size() / 2));
+        }
+        auto audioScene = singleOutputScene("m4a");
+        audioScene->nodes.push_back({SceneNodes::AudioEncoder, {}});
+        PipelineOptions options;
+        options.scene = audioScene;
+        const PipelineRun r = run(input, options);
+        QVERIFY2(error.isEmpty() ? r.error.isEmpty() : r.error.startsWith(error), qPrintable(r.error));
+        QCOMPARE(r.core->logsWith("video stream 0 (h264) is not decoded").size(), std::size_t(1));
+    }
+
     // FFmpeg 5.1's frame-threaded Theora decoder gave different pictures from run to run under load: Theora
     // is decoded with one thread, and runs side by side give the same pictures.
     void theoraDecodesTheSameInParallel() {
