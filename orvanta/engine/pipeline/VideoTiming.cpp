@@ -279,7 +279,8 @@ Status finishVideo(TranscodeState& state) {
             return status;
         }
     }
-    return state.video.suspectFrame ? placeSuspect(state, false) : Status();
+    // The last frame has no next one to disagree with: like a frame after a pause, it stays where it says.
+    return state.video.suspectFrame ? placeSuspect(state, true) : Status();
 }
 
 } // namespace Orvanta

@@ -249,39 +249,54 @@ private slots:
     }
 
     // A screen recorder's pauses: frames until 0.96 s, then single frames at 2.00, 2.48, 3.00, 3.48, 4.00 and
-    // 4.48 s, continuous from 5 s. Each single frame is followed in time by the next one, so none is a
-    // corrupted timestamp: in a transport stream as in Matroska every flash meets its beep.
+    // 4.48 s, continuous from 5 s (or, in the second pattern, until 6 s and then one last frame at 6.48 s).
+    // Each single frame is followed in time by the next one, or by none, so none is a corrupted timestamp: in
+    // a transport stream as in Matroska every flash meets its beep.
     void framesBetweenPausesStayWhereTheySay_data() {
         QTest::addColumn<QString>("container");
-        QTest::newRow("Matroska") << "mkv";
-        QTest::newRow("transport stream") << "ts";
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<int>("frames");
+        QTest::addColumn<int>("flashes");
+        const QString continuous = "gte(n\\,125)";
+        const QString lone = "between(n\\,125\\,149)+eq(n\\,162)";
+        for (const QString container : {"mkv", "ts"}) {
+            QTest::addRow("%s, continuous to the end", qPrintable(container))
+                << container << continuous << 175 << 6;
+            QTest::addRow("%s, a lone last frame", qPrintable(container)) << container << lone << 163 << 6;
+        }
     }
 
     void framesBetweenPausesStayWhereTheySay() {
         QFETCH(QString, container);
-        const QString paused = fixtures->make(
-            "paused.mkv", flashes25(7) + beeps48k(7) +
-                              QStringList{"-filter:v",
-                                          "select='lt(n\\,25)+eq(n\\,50)+eq(n\\,62)+eq(n\\,75)+eq(n\\,87)+"
-                                          "eq(n\\,100)+eq(n\\,112)+gte(n\\,125)'",
-                                          "-fps_mode", "passthrough"} +
-                              FastVideo + QStringList{"-c:a", "aac"});
+        QFETCH(QString, ending);
+        QFETCH(int, frames);
+        QFETCH(int, flashes);
+        const QString name = QStringLiteral("paused%1").arg(frames);
+        const QString paused =
+            fixtures->make(name + ".mkv", flashes25(7) + beeps48k(7) +
+                                              QStringList{"-filter:v",
+                                                          "select='lt(n\\,25)+eq(n\\,50)+eq(n\\,62)+eq(n\\,"
+                                                          "75)+eq(n\\,87)+eq(n\\,100)+eq(n\\,112)+" +
+                                                              ending + "'",
+                                                          "-fps_mode", "passthrough"} +
+                                              FastVideo + QStringList{"-c:a", "aac"});
         QVERIFY(!paused.isEmpty());
         // The same streams, in a container whose timestamps may jump.
         const QString input =
             container == "mkv"
                 ? paused
-                : fixtures->make("paused.ts", {"-i", paused, "-c", "copy", "-output_ts_offset", "1.4"});
+                : fixtures->make(name + ".ts", {"-i", paused, "-c", "copy", "-output_ts_offset", "1.4"});
         QVERIFY(!input.isEmpty());
         const PipelineRun r = run(input);
         QCOMPARE(r.error, QString());
         QVERIFY(r.core->logsWith("placed in sequence").empty());
         QVERIFY(r.core->logsWith("timestamp jump").empty());
-        QVERIFY2(r.core->video.size() >= 174 && r.core->video.size() <= 176,
+        QVERIFY2(std::abs(int(r.core->video.size()) - frames) <= 1,
                  qPrintable(QString::number(r.core->video.size())));
         QVERIFY(contiguous(*r.core));
-        // The flashes of 2.48, 3.48 and 4.48 s are single frames; that of 1.48 s was never recorded.
-        const QString problem = flashesOnBeeps(*r.core, 6, FrameSeconds);
+        // The flashes of 2.48, 3.48 and 4.48 s are single frames (and that of 6.48 s in the second pattern);
+        // that of 1.48 s was never recorded.
+        const QString problem = flashesOnBeeps(*r.core, flashes, FrameSeconds);
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
     }
 
