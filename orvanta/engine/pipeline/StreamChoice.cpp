@@ -69,6 +69,31 @@ QString streamText(const AVStream* stream, const char* kind) {
         .arg(QLatin1String(avcodec_get_name(stream->codecpar->codec_id)));
 }
 
+// A stream of a kind that the scene has no encoder for moves to the unused one; an input with nothing the
+// scene encodes fails.
+Status leaveUnused(StreamChoice& choice, const QuorvexPro::SceneInfo& scene, QStringList& notes) {
+    const bool videoUsed = sceneUses(scene, SceneNodes::VideoEncoder);
+    const bool audioUsed = sceneUses(scene, SceneNodes::AudioEncoder);
+    AVStream*& unused = choice.video && !videoUsed   ? choice.video
+                        : choice.audio && !audioUsed ? choice.audio
+                                                     : choice.unused;
+    if (!unused) {
+        return {};
+    }
+    const char* kind = unused == choice.video ? "video" : "audio";
+    const char* other = unused == choice.video ? "audio" : "video";
+    if (!(unused == choice.video ? choice.audio : choice.video)) {
+        return Status::failure(
+            AVERROR_STREAM_NOT_FOUND,
+            QStringLiteral("Scene \"%1\" encodes only %2, and the input file has no %2 stream")
+                .arg(QString::fromStdString(scene.name), QLatin1String(other)));
+    }
+    notes << streamText(unused, kind) +
+                 QStringLiteral(" is not decoded: the scene encodes no %1").arg(QLatin1String(kind));
+    std::swap(choice.unused, unused);
+    return {};
+}
+
 } // namespace
 
 Result<StreamChoice> StreamChoice::choose(AVFormatContext* input, const QuorvexPro::SceneInfo& scene) {
@@ -80,28 +105,15 @@ Result<StreamChoice> StreamChoice::choose(AVFormatContext* input, const QuorvexP
         return Status::failure(AVERROR_STREAM_NOT_FOUND,
                                QStringLiteral("No video or audio streams found in input file"));
     }
-    const QString sceneName = QString::fromStdString(scene.name);
-    QString skipped;
-    if (choice.video && !sceneUses(scene, SceneNodes::VideoEncoder)) {
-        if (!choice.audio) {
-            return Status::failure(
-                AVERROR_STREAM_NOT_FOUND,
-                QStringLiteral("Scene \"%1\" encodes only audio, and the input file has no audio stream")
-                    .arg(sceneName));
-        }
-        skipped =
-            streamText(choice.video, "video") + QStringLiteral(" is not decoded: the scene encodes no video");
-        std::swap(choice.unused, choice.video);
-    } else if (choice.audio && !sceneUses(scene, SceneNodes::AudioEncoder)) {
-        if (!choice.video) {
-            return Status::failure(
-                AVERROR_STREAM_NOT_FOUND,
-                QStringLiteral("Scene \"%1\" encodes only video, and the input file has no video stream")
-                    .arg(sceneName));
-        }
-        skipped =
-            streamText(choice.audio, "audio") + QStringLiteral(" is not decoded: the scene encodes no audio");
-        std::swap(choice.unused, choice.audio);
+    QStringList notes;
+    const int best = av_find_best_stream(input, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (best >= 0 && choice.video && input->streams[best] != choice.video &&
+        isAuxiliary(input->streams[best])) {
+        notes << streamText(input->streams[best], "video") +
+                     QStringLiteral(" is an auxiliary plane (alpha or depth), not the picture");
+    }
+    if (Status status = leaveUnused(choice, scene, notes); !status.ok()) {
+        return status;
     }
     if (choice.video) {
         if (const QString problem = RepairLimits::pictureSizeProblem(choice.video->codecpar->width,
@@ -120,10 +132,8 @@ Result<StreamChoice> StreamChoice::choose(AVFormatContext* input, const QuorvexP
     if (choice.audio) {
         decoded << streamText(choice.audio, "audio");
     }
-    choice.text = QStringLiteral("Decoding %1").arg(decoded.join(QStringLiteral(" and ")));
-    if (!skipped.isEmpty()) {
-        choice.text += QStringLiteral("; ") + skipped;
-    }
+    choice.text = (QStringList{QStringLiteral("Decoding ") + decoded.join(QStringLiteral(" and "))} + notes)
+                      .join(QStringLiteral("; "));
     return choice;
 }
 

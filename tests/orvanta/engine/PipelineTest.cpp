@@ -437,7 +437,12 @@ private slots:
 
         const PipelineRun r = run(path);
         QCOMPARE(r.error, QString());
-        QCOMPARE(r.core->logsWith("Orvanta: Decoding video stream 0 (av1)").size(), std::size_t(1));
+        QCOMPARE(
+            r.core
+                ->logsWith("Orvanta: Decoding video stream 0 (av1); video stream 1 (av1) is an auxiliary "
+                           "plane (alpha or depth), not the picture")
+                .size(),
+            std::size_t(1));
         QCOMPARE(r.core->record.tracks.size(), std::size_t(1));
         QCOMPARE(stringValue(r.core->record.tracks[0], Keys::Format), std::string("yuv420p"));
         QCOMPARE(stringValue(r.core->record.tracks[0], Keys::ColorPrimaries), std::string("bt709"));
