@@ -688,6 +688,10 @@ private slots:
                                        << "Invalid scene configuration";
         QTest::newRow("no nodes") << "nonodes"
                                   << "Invalid scene configuration";
+        QTest::newRow("audio scene, video input")
+            << "audioscene"
+            << "Scene \"recording\" encodes only audio, and the input file "
+               "has no audio stream";
     }
 
     void failures() {
@@ -721,6 +725,9 @@ private slots:
             auto scene = std::make_shared<QuorvexPro::SceneInfo>();
             scene->name = kind == "noname" ? "" : "gone";
             options.scene = kind == "nonodes" ? scene : nullptr;
+        } else if (kind == "audioscene") {
+            options.scene = singleOutputScene("m4a");
+            options.scene->nodes.push_back({SceneNodes::AudioEncoder, {}});
         }
         PipelineRun r;
         if (kind == "noscene" || kind == "noname") {
