@@ -892,7 +892,7 @@ std::vector<std::int32_t> writeNoise(QuorvexPro::IClient& client, const std::str
         const int samples = 2001 + block * 37;
         std::array<std::vector<std::uint8_t>, 2> planes;
         for (auto& plane : planes) {
-            plane.resize(std::size_t(samples * bytes * (planar ? 1 : 2)));
+            plane.resize(std::size_t(samples) * std::size_t(bytes) * (planar ? 1U : 2U));
         }
         for (int i = 0; i < samples; ++i) {
             for (int c = 0; c < 2; ++c) {
