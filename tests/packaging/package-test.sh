@@ -54,9 +54,9 @@ check_tree() { # root of the installed tree (the prefix)
            share/doc/orvanta/{README.md,cli.md,events.schema.json,farm.md,scenes.md,limits.md,copyright,changelog.gz}; do
     [[ -e "$p/$f" ]] || fail "$p/$f is not installed"
   done
-  # Every program on the path has its page.
+  # Every program on the path has its page, and the Designer beside the core.
   local program
-  for program in "$p"/bin/*; do
+  for program in "$p"/bin/* "$p/lib/quorvexpro/Designer"; do
     [[ -s "$p/share/man/man1/$(basename "$program").1.gz" ]] || fail "no man page for $program"
   done
   local desktop="$p/share/applications/org.orvanta.Orvanta.desktop"
