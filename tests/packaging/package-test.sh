@@ -77,7 +77,7 @@ check_window() { # bin folder
   home=$(mktemp -d "$scratch/window-XXXX")
   local classes
   classes=$(env -u QUORVEXPRO_HOME XDG_RUNTIME_DIR="$home" LOCALAPPDATA="$home" XDG_DATA_HOME="$home/share" \
-    ASAN_OPTIONS=detect_leaks=0 timeout 120 xvfb-run -a bash -c '
+    QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 timeout 120 xvfb-run -a bash -c '
       "$1" "$2" & window=$!
       for _ in $(seq 150); do
         ids=$(xwininfo -root -tree | awk "/\"Orvanta\"/ { print \$1 }")
