@@ -15,8 +15,10 @@ namespace {
 
 const char* const Usage =
     "Usage: Designer [-- SCENE]\n"
-    "The Quorvex Pro Designer: creates a scene in the user's scene file, or edits the scene named after \"--\".\n"
-    "Orvanta starts it from the queue's Scene column and its Scene menu. The first scene file starts from the\n"
+    "The Quorvex Pro Designer: creates a scene in the user's scene file, or edits the scene named after "
+    "\"--\".\n"
+    "Orvanta starts it from the queue's Scene column and its Scene menu. The first scene file starts from "
+    "the\n"
     "preset scenes.\n"
     "\n"
     "Exit status: 0 the scene was saved; 1 it was not (cancelled, no such scene, an unreadable scene file).\n"

@@ -31,8 +31,8 @@ int main(int argc, char** argv) {
         print(stdout, *answer);
         return 0;
     }
-    // The X11 instance name is the desktop id, so that WM_CLASS ties the window to its desktop entry. Only the
-    // xcb platform takes -name out of the arguments; the others leave it, and it is dropped below.
+    // The X11 instance name is the desktop id, so that WM_CLASS ties the window to its desktop entry. Only
+    // the xcb platform takes -name out of the arguments; the others leave it, and it is dropped below.
     std::vector<char*> qtArguments(argv, argv + argc);
     char nameOption[] = "-name";
     std::string desktopId = Orvanta::Startup::DesktopId;
@@ -45,8 +45,8 @@ int main(int argc, char** argv) {
     if (left.size() >= 3 && left[1] == nameOption && left[2] == desktopId.data()) {
         left.erase(left.begin() + 1, left.begin() + 3);
     }
-    const Orvanta::StartupOptions options = Orvanta::StartupOptions::parse(
-        nativeArguments(int(left.size()), left.data()), QDir::currentPath());
+    const Orvanta::StartupOptions options =
+        Orvanta::StartupOptions::parse(nativeArguments(int(left.size()), left.data()), QDir::currentPath());
     if (options.answer) {
         print(options.exitCode == 0 ? stdout : stderr, *options.answer);
         return options.exitCode;

@@ -56,10 +56,11 @@ int Startup::run(QApplication& app, const CoreAccess::SystemEnvironmentStore& st
         MainWindow window(core.client);
         window.show();
         window.addFiles(options.paths);
-        QObject::connect(&instance, &SingleInstance::pathsReceived, &window, [&window](const QStringList& paths) {
-            window.addFiles(paths);
-            bringForward(window);
-        });
+        QObject::connect(&instance, &SingleInstance::pathsReceived, &window,
+                         [&window](const QStringList& paths) {
+                             window.addFiles(paths);
+                             bringForward(window);
+                         });
         if (role == SingleInstance::Role::First && !instance.listen()) {
             warn(instance.errorText());
         }

@@ -7,8 +7,9 @@ class QApplication;
 
 namespace Orvanta {
 
-// Everything main does once the QApplication exists: hand the paths to a window that is open already, or find,
-// load and start the core, show the window with the paths queued, and run. Returns the process exit code.
+// Everything main does once the QApplication exists: hand the paths to a window that is open already, or
+// find, load and start the core, show the window with the paths queued, and run. Returns the process exit
+// code.
 class Startup {
 public:
     // The desktop entry's id; docks and desktops tie the window to its entry by it.

@@ -11,7 +11,8 @@ constexpr int ExitUsage = 2;
 
 const char* const Description =
     "Orvanta transcodes queues of media files through Quorvex Pro scenes.\n"
-    "Files and folders given are added to the queue as Add Files and Add Folder do (a folder brings its media "
+    "Files and folders given are added to the queue as Add Files and Add Folder do (a folder brings its "
+    "media "
     "files,\nsubfolders included). While an Orvanta window is open, a second orvanta hands its files to that "
     "window\nand exits.";
 
@@ -38,7 +39,8 @@ struct Parser {
             // The usage line names the program as typed, or not at all without an application object.
             QString text = parser.helpText();
             const qsizetype start = text.indexOf(QLatin1Char(' ')) + 1;
-            return text.replace(start, text.indexOf(QLatin1Char(' '), start) - start, QStringLiteral("orvanta"));
+            return text.replace(start, text.indexOf(QLatin1Char(' '), start) - start,
+                                QStringLiteral("orvanta"));
         }
         if (parser.isSet(version)) {
             return QStringLiteral("orvanta %1\n").arg(QStringLiteral(ORVANTA_VERSION));

@@ -9,8 +9,8 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QGuiApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -19,9 +19,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cstring>
 #include <functional>
 #include <optional>
-#include <cstring>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -82,7 +82,6 @@ private:
     QTimer timer;
     int windowPolls = 0;
 };
-
 
 constexpr int HandOverWaitMs = 30000;
 
@@ -150,7 +149,8 @@ struct LaunchFolder {
         ::chmod(QFile::encodeName(file("run")).constData(), 0700);
     }
     QString file(const QString& name) const { return QDir(root.path()).filePath(name); }
-    // What the queue holds after the clip and the folder: the folder's media files, by name, without the notes.
+    // What the queue holds after the clip and the folder: the folder's media files, by name, without the
+    // notes.
     QStringList queuedClipAndFolder() const {
         return {file("clip.mp4"), file("folder/b.mkv"), file("folder/sub/A.mov")};
     }
@@ -338,7 +338,8 @@ private slots:
         QTest::addColumn<int>("role");
         QTest::newRow("missing") << "missing" << int(Orvanta::SingleInstance::Role::First);
         QTest::newRow("open to all") << "0777" << int(Orvanta::SingleInstance::Role::First);
-        QTest::newRow("a link to another folder") << "link" << int(Orvanta::SingleInstance::Role::Unavailable);
+        QTest::newRow("a link to another folder")
+            << "link" << int(Orvanta::SingleInstance::Role::Unavailable);
         QTest::newRow("a file") << "file" << int(Orvanta::SingleInstance::Role::Unavailable);
     }
 
