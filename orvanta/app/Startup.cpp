@@ -18,8 +18,22 @@ void warn(const QString& text) {
     std::fprintf(stderr, "orvanta: %s\n", text.toLocal8Bit().constData());
 }
 
+// Other: the paths went to the window that is open already. Unavailable: this window serves no later ones.
+SingleInstance::Role claimOrHandOver(SingleInstance& instance, const QStringList& paths) {
+    const SingleInstance::Role role = instance.claim();
+    if (role == SingleInstance::Role::Other && !instance.handOver(paths)) {
+        warn(instance.errorText() + QStringLiteral(" Opening a window of its own."));
+        return SingleInstance::Role::Unavailable;
+    }
+    if (role == SingleInstance::Role::Unavailable) {
+        warn(instance.errorText() + QStringLiteral(" This window takes no files from later ones."));
+    }
+    return role;
+}
+
+// Out of the dock when minimised, but a maximised window stays maximised.
 void bringForward(MainWindow& window) {
-    window.showNormal();
+    window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
     window.raise();
     window.activateWindow();
 }
@@ -35,14 +49,9 @@ int Startup::run(QApplication& app, const CoreAccess::SystemEnvironmentStore& st
 
     SingleInstance instance(instanceFolder.isEmpty() ? SingleInstance::defaultFolder() : instanceFolder);
     const SingleInstance::Role role =
-        options.newWindow ? SingleInstance::Role::Unavailable : instance.claim();
+        options.newWindow ? SingleInstance::Role::Unavailable : claimOrHandOver(instance, options.paths);
     if (role == SingleInstance::Role::Other) {
-        if (instance.handOver(options.paths)) {
-            return 0;
-        }
-        warn(instance.errorText() + QStringLiteral(" Opening a window of its own."));
-    } else if (!options.newWindow && role == SingleInstance::Role::Unavailable) {
-        warn(instance.errorText() + QStringLiteral(" This window takes no files from later ones."));
+        return 0;
     }
 
     StartedCore core = startCore(store);

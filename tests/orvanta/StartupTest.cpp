@@ -182,6 +182,11 @@ private slots:
         qputenv("LOCALAPPDATA", localData.path().toUtf8());
         // The window keeps its queue under the data folder; never the user's own.
         qputenv("XDG_DATA_HOME", QDir(localData.path()).filePath("share").toUtf8());
+        // Nor does it hand its files to a window the user has open.
+        const QString runtime = QDir(localData.path()).filePath("run");
+        QVERIFY(QDir().mkpath(runtime));
+        QVERIFY(::chmod(QFile::encodeName(runtime).constData(), 0700) == 0);
+        qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
     }
 
     void failures_data() {
