@@ -57,17 +57,18 @@ _orvanta_cli() {
     if [[ $prev == -* ]]; then
         case $(_orvanta_cli_value_name "$program" "$prev") in
             "") ;; # takes no value: the word is completed as any other
-            NAME) _orvanta_cli_scenes "$program" && return ;;
-            DIR) _filedir -d && return ;;
-            FILE) _filedir && return ;;
-            N) mapfile -t COMPREPLY < <(compgen -W "auto $(seq 1 16)" -- "$cur") && return ;;
+            NAME) _orvanta_cli_scenes "$program"; return ;;
+            DIR) _filedir -d; return ;;
+            FILE) _filedir; return ;;
+            N) mapfile -t COMPREPLY < <(compgen -W "auto $(seq 1 16)" -- "$cur"); return ;;
             *) return ;; # seconds, a slice: nothing to offer
         esac
     fi
     $split && return
 
     if [[ $cur == -* ]]; then
-        mapfile -t COMPREPLY < <(compgen -W "$(_parse_help "$program")" -- "$cur")
+        # From standard input: _parse_help would evaluate the program's name as typed.
+        mapfile -t COMPREPLY < <(compgen -W "$("$program" --help 2>/dev/null | _parse_help -)" -- "$cur")
         return
     fi
     _filedir

@@ -33,10 +33,15 @@ CASES = [
     ('orvanta-cli --scene "Tom\t', ["--scene", TRICKY]),
     ("orvanta-cli --scene 'Tom\t", ["--scene", TRICKY]),
     ("orvanta-cli --sce\t", ["--scene"]),
+    # What an option takes comes from --help: a folder, a file.
+    ("orvanta-cli --output-dir ou\t", ["--output-dir", "out dir/"]),
+    ("orvanta-cli --files-from li\t", ["--files-from", "list (1).txt"]),
 ]
 
 
 def stand_in(folder):
+    os.mkdir(os.path.join(folder, "out dir"))
+    open(os.path.join(folder, "list (1).txt"), "w").close()
     names = [scene["name"] for scene in json.load(open(presets, encoding="utf-8"))["scenes"]] + [TRICKY]
     with open(os.path.join(folder, "names"), "w", encoding="utf-8") as stream:
         stream.write("\n".join(names) + "\n")
