@@ -2,7 +2,7 @@
 """orvanta-cli's JSON events against docs/events.schema.json and docs/cli.md, from real batches.
 
 Every line of a few batches (one after another with a failure, several at once with a skipped item, a batch
-stopped by SIGTERM) and of --list-scenes --json must match the schema; the events come in the order docs/cli.md
+stopped by SIGTERM, items in worker processes) and of --list-scenes --json must match the schema; the events come in the order docs/cli.md
 gives; and the schema and docs/cli.md's tables name the same fields for every event.
 
 Arguments: orvanta-cli, the core's home, the preset scene file, the schema, docs/cli.md.
@@ -153,6 +153,9 @@ def main():
             ("several at once, one skipped", scene + ["--parallel", "2", "--skip-existing", "a.mkv", "b.mkv", "c.mkv"],
              None, 0),
             ("stopped by SIGTERM", scene + ["--parallel", "1", "long.mkv", "b.mkv"], "progress", 143),
+            ("isolated, several at once",
+             ["--scene", "H.264 MP4 (AAC)", "--output-dir", "isolated", "--isolate", "--parallel", "2", "a.mkv",
+              "b.mkv"], None, 0),
         ]
         seen = set()
         for name, arguments, stop_at, exit_code in runs:
