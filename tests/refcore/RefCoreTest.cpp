@@ -4,6 +4,7 @@
 #include "QuorvexPro/Keys.h"
 #include "access/CoreLoader.h"
 #include "scene/OutputFiles.h"
+#include "support/EncoderOptionCases.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempDirectory.h"
 
@@ -602,6 +603,72 @@ INSTANTIATE_TEST_SUITE_P(
         MisuseCase{"passFlag", "pass flag", {videoTrack()}, "\"flags=+pass1\""},
         MisuseCase{"escapingTemplate", "escaping template", {videoTrack()}, "writes outside the folder"}),
     [](const testing::TestParamInfo<MisuseCase>& info) { return std::string(info.param.name); });
+
+// The test process works in a folder of the test's while it lives: encoders write their defaults there.
+class WorkingFolder {
+public:
+    explicit WorkingFolder(const std::filesystem::path& folder)
+        : before(std::filesystem::current_path()) {
+        std::filesystem::create_directories(folder);
+        std::filesystem::current_path(folder);
+    }
+    ~WorkingFolder() { std::filesystem::current_path(before); }
+    WorkingFolder(const WorkingFolder&) = delete;
+    WorkingFolder& operator=(const WorkingFolder&) = delete;
+
+private:
+    std::filesystem::path before;
+};
+
+std::shared_ptr<QuorvexPro::SceneInfo> optionScene(const EncoderOptionCase& c, const std::string& target) {
+    auto scene = std::make_shared<QuorvexPro::SceneInfo>();
+    scene->name = c.name;
+    QuorvexPro::NodeInfo encoder{"videoEncoder", {{"id", "v"}, {"codec", c.codec}, {"pixelFormat", "yuv420p"}}};
+    if (std::string(c.option) != "preset") {
+        encoder.properties["option.preset"] = "ultrafast";
+    }
+    encoder.properties[std::string("option.") + c.option] = withTarget(c.value, target);
+    scene->nodes = {encoder, {"output", {{"container", "matroska"}, {"video", "v"}}}};
+    return scene;
+}
+
+class RefCoreEncoderOptions : public RefCore, public testing::WithParamInterface<EncoderOptionCase> {};
+
+// A refused option leaves the user's file byte for byte and nothing in the working folder (x264 puts its
+// default statistics and a negated file option's "false" there); its harmless twin encodes.
+TEST_P(RefCoreEncoderOptions, RefusesWhatWritesFilesAndEncodesItsTwin) {
+    const auto& c = GetParam();
+    const auto target = data / "notes.txt";
+    const std::string notes = "the user's notes\n";
+    writeFile(target, notes);
+    const auto work = data / "work";
+    const WorkingFolder inWork(work);
+    auto client = startClient();
+    client->setScene(optionScene(c, target.string()));
+    const auto file = data / "out.mkv";
+    const int opened = client->open(record(file, {videoTrack()}));
+    if (c.refusal) {
+        EXPECT_LT(opened, 0);
+        EXPECT_TRUE(logged(c.refusal)) << "expected a log line with: " << c.refusal;
+        EXPECT_TRUE(logged(std::string("encoder option \"") + c.option));
+        EXPECT_FALSE(std::filesystem::exists(file));
+    } else {
+        ASSERT_EQ(opened, 0);
+        for (int index = 0; index < 3; ++index) {
+            const Picture picture(index);
+            EXPECT_EQ(client->writeVideo(0, index, picture.planes(), picture.lineSizes()), 0);
+        }
+        ASSERT_EQ(client->close(true), 0);
+        EXPECT_EQ(probeMedia(file).video.packets, 3);
+    }
+    EXPECT_EQ(fileText(target), notes);
+    EXPECT_TRUE(std::filesystem::is_empty(work)) << std::filesystem::directory_iterator(work)->path();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RefCoreEncoderOptions, testing::ValuesIn(encoderOptionCases()),
+                         [](const testing::TestParamInfo<EncoderOptionCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(RefCore, WritesWithoutASessionOrToAMissingTrackFail) {
     auto client = startClient();
