@@ -88,6 +88,7 @@ void EncodingSession::writeVideo(int track, std::int64_t frameIndex, const Quorv
     for (auto& output : outputs) {
         output->writeVideo(frameIndex, planes, lineSizes);
     }
+    received = true;
 }
 
 void EncodingSession::writeAudio(int track, const QuorvexPro::Planes& planes, std::size_t bytesPerPlane) {
@@ -97,9 +98,15 @@ void EncodingSession::writeAudio(int track, const QuorvexPro::Planes& planes, st
     for (auto& output : outputs) {
         output->writeAudio(planes, bytesPerPlane);
     }
+    received = received || bytesPerPlane > 0;
 }
 
 void EncodingSession::finish() {
+    if (!received) {
+        abandon();
+        throw CoreError(AVERROR(ENODATA), "the session received no video frame and no audio sample; its files "
+                                          "would hold nothing and were not kept");
+    }
     try {
         // Every file is complete before the first one takes its final name.
         for (auto& output : outputs) {

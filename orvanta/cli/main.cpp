@@ -5,6 +5,7 @@
 #include "ExistingOutputs.h"
 #include "IsolatedItemRunner.h"
 #include "ItemWorker.h"
+#include "SignalStop.h"
 #include "WorkerProtocol.h"
 
 #include "SceneFile.h"
@@ -51,13 +52,17 @@ void printLine(FILE* stream, const QString& text) {
     std::fflush(stream);
 }
 
-// Ctrl+C stops the batch the way Orvanta's Stop does; the batch then ends by itself.
+// Ctrl+C stops the batch the way Orvanta's Stop does; the batch then ends by itself. A second SIGINT or
+// SIGTERM during that stop ends the process at once (SignalStop).
 std::atomic<Orvanta::BatchProcessor*> interruptTarget{nullptr};
 std::atomic<int> interruptSignal{0};
 
 void onInterrupt(int signal) {
     int none = 0;
-    interruptSignal.compare_exchange_strong(none, signal);
+    if (!interruptSignal.compare_exchange_strong(none, signal) && (signal == SIGINT || signal == SIGTERM)) {
+        SignalStop::forceExit(signal);
+        return;
+    }
     if (Orvanta::BatchProcessor* processor = interruptTarget.load()) {
         processor->stop();
     }
@@ -278,6 +283,7 @@ int main(int argc, char** argv) {
                              QCoreApplication::quit();
                          });
         interruptTarget.store(&processor);
+        SignalStop::arm(QFile::encodeName(outputDirectory).toStdString());
         catchSignal(SIGINT);
         catchSignal(SIGTERM);
         // A closed terminal stops the batch like a kill does (129). A reader that went away (`| head`) must

@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -223,6 +225,55 @@ private slots:
             QVERIFY(output.open(QIODevice::ReadOnly));
             QCOMPARE(output.readAll(), QByteArray("frames 10\n"));
         }
+    }
+
+    void aSecondSignalEndsAHungCallAtOnce_data() {
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("second");
+        QTest::newRow("Ctrl+C twice") << SIGINT << SIGINT;
+        QTest::newRow("SIGTERM after Ctrl+C") << SIGINT << SIGTERM;
+        QTest::newRow("SIGTERM twice") << SIGTERM << SIGTERM;
+    }
+
+    // The core hangs inside a call in the process itself: the first signal's stop waits for that call for
+    // ever; the second ends the process, removing the hung item's placeholder and partial file only.
+    void aSecondSignalEndsAHungCallAtOnce() {
+        QFETCH(int, first);
+        QFETCH(int, second);
+        QStringList files;
+        for (const QString& name : {QString("first"), QString("hang")}) {
+            const QString path = QDir(work.path()).filePath("fixtures/" + name + ".mkv");
+            QVERIFY(QFile::exists(path) || QFile::copy(input, path));
+            files.append(path);
+        }
+        const QString outputs = outputFolder("signals-" + QString(QTest::currentDataTag()).replace(' ', '-'));
+        QVERIFY(QDir().mkpath(outputs));
+        const QString someoneElses = QDir(outputs).filePath("other.txt.1@elsewhere.partial");
+        QFile planted(someoneElses);
+        QVERIFY(planted.open(QIODevice::WriteOnly));
+        planted.close();
+        QProcess cli;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QUORVEXPRO_HOME", QString::fromStdString(testCoreHome("hanginwrite")));
+        environment.insert("LOCALAPPDATA", QDir(work.path()).filePath("data"));
+        cli.setProcessEnvironment(environment);
+        cli.start(ORVANTA_CLI, QStringList{"--scene", "Test", "--parallel", "1", "--output-dir", outputs} + files);
+        QVERIFY(cli.waitForStarted());
+        const auto partials = [&] {
+            return QDir(outputs).entryList({"hang.txt.*.partial"}, QDir::Files);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(QDir(outputs).filePath("first.txt")) && !partials().isEmpty(),
+                                 60000);
+        QTest::qWait(300); // well inside the hung call
+        QCOMPARE(::kill(pid_t(cli.processId()), first), 0);
+        QVERIFY(!cli.waitForFinished(1500)); // the stop cannot end the call
+        QCOMPARE(::kill(pid_t(cli.processId()), second), 0);
+        QVERIFY(cli.waitForFinished(10000));
+        QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(cli.exitCode(), 128 + second);
+        QVERIFY2(cli.readAllStandardError().contains("Stopped at once by a second signal"), "no message");
+        QCOMPARE(QDir(outputs).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+                 QStringList({"first.txt", "other.txt.1@elsewhere.partial"}));
     }
 
     void aCoreThatThrowsAtStartIsAFailedStart() {

@@ -586,6 +586,13 @@ Description withoutWidth() {
     return track;
 }
 
+Description sizedVideoTrack(std::int64_t width, std::int64_t height) {
+    auto track = videoTrack();
+    track[Keys::Width] = width;
+    track[Keys::Height] = height;
+    return track;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, RefCoreOpenMisuse,
     testing::Values(
@@ -596,6 +603,12 @@ INSTANTIATE_TEST_SUITE_P(
         MisuseCase{"noTracks", "h264", {}, "the session has no track"},
         MisuseCase{"scriptedFileName", "scripted", {audioTrack()}, "JavaScript"},
         MisuseCase{"hugeWidth", "huge width", {videoTrack()}, "is larger than 32768 pixels per side"},
+        MisuseCase{"trackWidthNearIntMax", "h264", {sizedVideoTrack(INT32_MAX - 1, 240)},
+                   "the picture size 2147483646x240 is larger than the core takes"},
+        MisuseCase{"trackOf65536Squared", "h264", {sizedVideoTrack(65536, 65536)},
+                   "the picture size 65536x65536 is larger"},
+        MisuseCase{"trackBeyondFFmpeg", "h264", {sizedVideoTrack(32768, 32768)},
+                   "the picture size 32768x32768 is larger"},
         MisuseCase{"imageSequence", "image sequence", {videoTrack()}, "\"image2\" of scene"},
         MisuseCase{"playlist", "playlist", {videoTrack()}, "writes files of its own"},
         MisuseCase{"tee", "tee", {videoTrack()}, "\"tee\" of scene"},
@@ -690,6 +703,36 @@ TEST_F(RefCore, WritesWithoutASessionOrToAMissingTrackFail) {
     EXPECT_LT(client->writeVideo(0, 5, picture.planes(), picture.lineSizes()), 0);
     EXPECT_TRUE(logged("does not follow"));
     EXPECT_EQ(client->close(false), 0);
+}
+
+// Indices beyond any timeline would overflow the timestamps; the session goes on with the next real frame.
+TEST_F(RefCore, FrameIndicesOutsideTheTimelineAreRefused) {
+    auto client = startClient();
+    client->setScene(scene(*client, "h264"));
+    const auto file = data / "indices.mp4";
+    ASSERT_EQ(client->open(record(file, {videoTrack()})), 0);
+    const Picture picture(0);
+    for (const std::int64_t index : {INT64_MAX, std::int64_t(1) << 41, std::int64_t(-1), INT64_MIN}) {
+        EXPECT_EQ(client->writeVideo(0, index, picture.planes(), picture.lineSizes()), AVERROR(EINVAL)) << index;
+        EXPECT_TRUE(logged("writeVideo: video frame index " + std::to_string(index) + " is outside 0 to"));
+    }
+    EXPECT_EQ(client->writeVideo(0, 0, picture.planes(), picture.lineSizes()), 0);
+    EXPECT_EQ(client->writeVideo(0, 1, picture.planes(), picture.lineSizes()), 0);
+    ASSERT_EQ(client->close(true), 0);
+    const auto probed = probeMedia(file);
+    EXPECT_EQ(probed.video.packets, 2);
+    EXPECT_NEAR(probed.video.durationSeconds, 2 / 25.0, 0.001);
+}
+
+TEST_F(RefCore, ASessionThatReceivedNothingFailsAndKeepsNoFile) {
+    auto client = startClient();
+    client->setScene(scene(*client, "master and proxy"));
+    const auto file = data / "empty.mp4";
+    ASSERT_EQ(client->open(record(file, {videoTrack(), audioTrack()})), 0);
+    EXPECT_EQ(client->close(true), AVERROR(ENODATA));
+    EXPECT_TRUE(logged("close: the session received no video frame and no audio sample"));
+    // Neither output nor a partial file is left: the folder holds the core's own folder alone.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(data.path()), {}), 1);
 }
 
 TEST_F(RefCore, OpenWithoutSceneOrInitFails) {

@@ -403,6 +403,13 @@ ItemResult ItemTranscoder::run(const QString& defaultOutputDirectory, ItemOutput
         return ItemFailed;
     }
     logSummary(state);
+    if (state.video.framesWritten == 0 && state.audio.samplesWritten == 0) {
+        // A file without streams is no output; the guard closes the session without keeping its files.
+        error = QStringLiteral("\"%1\" gave no video frame and no audio sample that could be encoded; "
+                               "nothing was written")
+                    .arg(item.filePath);
+        return ItemFailed;
+    }
     guard.disarm();
     state.session.open = false;
     const int closed = client.close(true);
