@@ -19,6 +19,9 @@
 #ifndef ORVANTA_CLI
 #error "ORVANTA_CLI must name the built orvanta-cli"
 #endif
+#ifndef REFCORE_HOME
+#error "REFCORE_HOME must name the folder of the built reference core"
+#endif
 
 class CoreFailureCliTest : public QObject {
     Q_OBJECT
@@ -36,7 +39,9 @@ class CoreFailureCliTest : public QObject {
     Run runCli(const QString& core, const QStringList& arguments) {
         QProcess cli;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("QUORVEXPRO_HOME", QString::fromStdString(testCoreHome(core.toStdString())));
+        environment.insert("QUORVEXPRO_HOME", core == "reference"
+                                                  ? QString(REFCORE_HOME)
+                                                  : QString::fromStdString(testCoreHome(core.toStdString())));
         environment.insert("LOCALAPPDATA", QDir(work.path()).filePath("data"));
         cli.setProcessEnvironment(environment);
         cli.start(ORVANTA_CLI, arguments);
@@ -84,6 +89,29 @@ class CoreFailureCliTest : public QObject {
         }
         file.write(QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", data) +
                    chunk("IEND", {}));
+        return path;
+    }
+
+    // A mono 16-bit WAV whose header declares 536918912 Hz: its 4800 samples last 9 microseconds, which an AAC
+    // encoder resamples to less than one packet.
+    QString absurdRateWav() const {
+        const auto le = [](quint32 value, int bytes) {
+            QByteArray out;
+            for (int i = 0; i < bytes; ++i) {
+                out.append(char(value >> (8 * i)));
+            }
+            return out;
+        };
+        const quint32 rate = 536918912u;
+        const QByteArray samples(9600, '\x01');
+        const QByteArray wav = "RIFF" + le(36 + quint32(samples.size()), 4) + "WAVEfmt " + le(16, 4) + le(1, 2) +
+                               le(1, 2) + le(rate, 4) + le(rate * 2, 4) + le(2, 2) + le(16, 2) + "data" +
+                               le(quint32(samples.size()), 4) + samples;
+        const QString path = QDir(work.path()).filePath("fixtures/absurd-rate.wav");
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(wav) != wav.size()) {
+            return {};
+        }
         return path;
     }
 
@@ -225,6 +253,28 @@ private slots:
             QVERIFY(output.open(QIODevice::ReadOnly));
             QCOMPARE(output.readAll(), QByteArray("frames 10\n"));
         }
+    }
+
+    // FFmpeg itself makes an MP4 without streams of it and calls that done; an output with nothing in it is
+    // a failure, and no file is kept.
+    void anInputThatGivesNothingFails() {
+        const QString wav = absurdRateWav();
+        QVERIFY(!wav.isEmpty());
+        const QString scenes = QDir(work.path()).filePath("fixtures/aac.json");
+        QFile sceneFile(scenes);
+        QVERIFY(sceneFile.open(QIODevice::WriteOnly));
+        sceneFile.write(R"({"version": 1, "scenes": [{"name": "aac", "nodes": [
+            {"type": "audioEncoder", "id": "a", "codec": "aac"},
+            {"type": "output", "container": "mp4", "audio": "a"}]}]})");
+        sceneFile.close();
+        const QString outputs = outputFolder("nothing");
+        const Run run = runCli("reference", {"--scenes", scenes, "--scene", "aac", "--output-dir", outputs, wav});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains("Nothing was encoded from \"" + wav + "\": the core received no video frame and "
+                                  "no audio sample that made a packet"),
+                 qPrintable(run.err));
+        QVERIFY2(QDir(outputs).isEmpty(),
+                 qPrintable(QDir(outputs).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).join(", ")));
     }
 
     void aSecondSignalEndsAHungCallAtOnce_data() {

@@ -413,6 +413,12 @@ ItemResult ItemTranscoder::run(const QString& defaultOutputDirectory, ItemOutput
     guard.disarm();
     state.session.open = false;
     const int closed = client.close(true);
+    if (closed == AVERROR(ENODATA)) {
+        error = QStringLiteral("Nothing was encoded from \"%1\": the core received no video frame and no audio "
+                               "sample that made a packet, so no output was kept")
+                    .arg(item.filePath);
+        return ItemFailed;
+    }
     if (closed < 0) {
         error = QStringLiteral("Encoding failed during finalization (error %1)").arg(coreResultText(closed));
         return ItemFailed;
