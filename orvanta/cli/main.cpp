@@ -261,7 +261,7 @@ int main(int argc, char** argv) {
                                {"scene", command.sceneName},
                                {"outputDirectory", outputDirectory},
                                {"items", int(command.files.size())},
-                               {"parallel", options.parallel ? options.threadCount : 1},
+                               {"parallel", options.itemsAtOnce(int(items.size()))},
                                {"skipExisting", command.skipExisting}},
                               rows);
         for (auto it = skipped.cbegin(); it != skipped.cend(); ++it) {
