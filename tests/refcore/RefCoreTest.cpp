@@ -871,6 +871,23 @@ INSTANTIATE_TEST_SUITE_P(
                              "is not a regular file"},
         HostileSceneFileCase{"directory", [](const auto& path) { std::filesystem::create_directories(path); },
                              "is not a regular file"},
+        HostileSceneFileCase{"sceneNameWithALineBreak",
+                             [](const auto& path) {
+                                 writeFile(path, R"({"version": 1, "scenes": [{"name": "one\ntwo"}]})");
+                             },
+                             "the scene name \"one\\x0Atwo\" holds a control character"},
+        HostileSceneFileCase{"nulInATemplate",
+                             [](const auto& path) {
+                                 writeFile(path, R"({"version": 1, "scenes": [{"name": "n", "nodes": [
+                                     {"type": "output", "container": "mp4", "fileName": "a\u0000.mp4"}]}]})");
+                             },
+                             "the fileName \"a\\x00.mp4\" of scene \"n\" holds a control character"},
+        HostileSceneFileCase{"tabInAnExtension",
+                             [](const auto& path) {
+                                 writeFile(path, R"({"version": 1, "scenes": [{"name": "t", "nodes": [
+                                     {"type": "output", "container": "mp4", "extension": "mp\t4"}]}]})");
+                             },
+                             "the extension \"mp\\x094\" of scene \"t\" holds a control character"},
         HostileSceneFileCase{"danglingLink",
                              [](const auto& path) {
                                  std::filesystem::create_directories(path.parent_path());
