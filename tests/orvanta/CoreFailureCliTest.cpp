@@ -326,6 +326,23 @@ private slots:
                  QStringList({"first.txt", "other.txt.1@elsewhere.partial"}));
     }
 
+    void aCoreThatCannotLoadNamesTheFileAndTheReason_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("quiet") << QStringList{"--list-scenes"};
+        QTest::newRow("--verbose") << QStringList{"--list-scenes", "--verbose"};
+    }
+
+    void aCoreThatCannotLoadNamesTheFileAndTheReason() {
+        QFETCH(QStringList, arguments);
+        const Run run = runCli("notalibrary", arguments);
+        QCOMPARE(run.exitCode, 2);
+        const QString library = QString::fromStdString(testCoreHome("notalibrary")) + "/libquorvexpro.so";
+        QVERIFY2(run.err.contains("Unable to load the Quorvex Pro library.") &&
+                     run.err.contains("Tried: " + library + ", then ") &&
+                     run.err.contains("Reason: " + library + ": file too short"),
+                 qPrintable(run.err));
+    }
+
     void aCoreThatThrowsAtStartIsAFailedStart() {
         const Run run = runCli("throwingevent", {"--list-scenes"});
         QCOMPARE(run.exitCode, 2);
