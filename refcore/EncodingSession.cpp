@@ -21,10 +21,11 @@ std::filesystem::path sessionFile(const QuorvexPro::SessionRecord& record) {
 std::filesystem::path outputPath(const QuorvexPro::NodeInfo& output, const QuorvexPro::SceneInfo& scene,
                                  const std::filesystem::path& file) {
     if (SceneNodes::isScriptedOutput(output)) {
-        throw CoreError(AVERROR_PATCHWELCOME,
-                        "scene \"" + scene.name +
-                            "\" computes a file name with a JavaScript template, which this "
-                            "core does not support");
+        // ENOSYS, not FFmpeg's "patches welcome", which front-ends would show as if FFmpeg lacked something.
+        throw CoreError(AVERROR(ENOSYS), "scene \"" + scene.name +
+                                             "\" computes a file name with a JavaScript template "
+                                             "(\"fileNameScript\"), which this core does not support; give "
+                                             "the output a \"fileName\" template instead");
     }
     const auto fileNameTemplate =
         SceneNodes::propertyOr(output, SceneNodes::FileName, SceneNodes::DefaultFileNameTemplate);

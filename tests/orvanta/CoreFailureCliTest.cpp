@@ -326,6 +326,29 @@ private slots:
                  QStringList({"first.txt", "other.txt.1@elsewhere.partial"}));
     }
 
+    // A template's subfolder whose name a file holds cannot be made; the item says where and why.
+    void aSubfolderThatCannotBeMadeSaysWhy() {
+        const QString outputs = outputFolder("blocked");
+        QVERIFY(QDir().mkpath(outputs));
+        QFile blocker(QDir(outputs).filePath("proxies"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const QString scenes = QDir(work.path()).filePath("fixtures/subfolder.json");
+        QFile sceneFile(scenes);
+        QVERIFY(sceneFile.open(QIODevice::WriteOnly));
+        sceneFile.write(R"({"version": 1, "scenes": [{"name": "Test", "nodes": [
+            {"type": "videoEncoder", "id": "v", "codec": "ffv1"},
+            {"type": "output", "container": "matroska", "extension": "txt",
+             "fileName": "proxies/$(OutputFile.Name).txt", "video": "v"}]}]})");
+        sceneFile.close();
+        const Run run =
+            runCli("unloading", {"--scenes", scenes, "--scene", "Test", "--output-dir", outputs, input});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains("Failed to create directory:\n" + QDir(outputs).filePath("proxies") +
+                                  "\nReason: Not a directory"),
+                 qPrintable(run.err));
+    }
+
     void aCoreThatCannotLoadNamesTheFileAndTheReason_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::newRow("quiet") << QStringList{"--list-scenes"};

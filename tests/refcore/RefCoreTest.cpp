@@ -601,7 +601,9 @@ INSTANTIATE_TEST_SUITE_P(
         MisuseCase{"unknownSampleFormat", "h264", {audioTrack("float128")}, "unknown sample format"},
         MisuseCase{"refusedOptions", "bad options", {videoTrack()}, "does not know the options"},
         MisuseCase{"noTracks", "h264", {}, "the session has no track"},
-        MisuseCase{"scriptedFileName", "scripted", {audioTrack()}, "JavaScript"},
+        MisuseCase{"scriptedFileName", "scripted", {audioTrack()},
+                   "JavaScript template (\"fileNameScript\"), which this core does not support; give the output "
+                   "a \"fileName\" template instead"},
         MisuseCase{"hugeWidth", "huge width", {videoTrack()}, "is larger than 32768 pixels per side"},
         MisuseCase{"trackWidthNearIntMax", "h264", {sizedVideoTrack(INT32_MAX - 1, 240)},
                    "the picture size 2147483646x240 is larger than the core takes"},
