@@ -17,6 +17,7 @@
 #include "engine/Settings.h"
 #include "engine/ThreadBudget.h"
 #include "platform/LocalAppData.h"
+#include "scene/OutputFiles.h"
 #include "scene/SceneNodes.h"
 
 #include <QCoreApplication>
@@ -204,7 +205,10 @@ int main(int argc, char** argv) {
         QDir(command.outputDirectory.isEmpty() ? QDir::currentPath() : command.outputDirectory)
             .absolutePath();
     if (!QDir().mkpath(outputDirectory)) {
-        printLine(stderr, QStringLiteral("Failed to create directory:\n%1").arg(outputDirectory));
+        printLine(stderr, QStringLiteral("Failed to create directory:\n%1\nReason: %2")
+                              .arg(outputDirectory, QString::fromLocal8Bit(OutputFiles::folderCreationError(
+                                                                               QFile::encodeName(outputDirectory).toStdString())
+                                                                               .message())));
         return ExitUsage;
     }
 

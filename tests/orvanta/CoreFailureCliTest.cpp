@@ -347,6 +347,12 @@ private slots:
         QVERIFY2(run.err.contains("Failed to create directory:\n" + QDir(outputs).filePath("proxies") +
                                   "\nReason: Not a directory"),
                  qPrintable(run.err));
+        // The same for the output folder itself.
+        const QString below = QDir(outputs).filePath("proxies/out");
+        const Run folderRun = runCli("unloading", {"--scene", "Test", "--output-dir", below, input});
+        QCOMPARE(folderRun.exitCode, 2);
+        QVERIFY2(folderRun.err.contains("Failed to create directory:\n" + below + "\nReason: Not a directory"),
+                 qPrintable(folderRun.err));
     }
 
     void aCoreThatCannotLoadNamesTheFileAndTheReason_data() {
