@@ -57,7 +57,12 @@ std::shared_ptr<QuorvexPro::IClient> sharedClient() {
     return starter->ensureStarted() ? starter->client() : nullptr;
 }
 
-std::mutex& clientMutex() {
+std::atomic<bool>& renderRunning() {
+    static std::atomic<bool> running{false};
+    return running;
+}
+
+std::mutex& sceneMutex() {
     static std::mutex mutex;
     return mutex;
 }
