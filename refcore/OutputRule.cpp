@@ -15,8 +15,6 @@ extern "C" {
 namespace OutputRule {
 namespace {
 
-using Options = std::vector<std::pair<std::string, std::string>>;
-
 // Encoder options whose value is a file the encoder writes.
 constexpr std::array<std::string_view, 2> FileOptions{"stats", "passlogfile"};
 // Keys of the libraries' parameter strings that write files or make the library write them: two-pass

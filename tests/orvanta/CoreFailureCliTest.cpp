@@ -277,6 +277,37 @@ private slots:
                  qPrintable(QDir(outputs).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).join(", ")));
     }
 
+    // The scene of a hostile colleague: x264 would write its statistics over the user's notes. The item
+    // fails, the notes stay byte for byte, and the core's log names the option and why.
+    void aSceneWhoseEncoderWouldWriteAFileIsRefused() {
+        const QString notes = QDir(work.path()).filePath("notes.txt");
+        const QByteArray text = "the user's notes\n";
+        QFile notesFile(notes);
+        QVERIFY(notesFile.open(QIODevice::WriteOnly) && notesFile.write(text) == text.size());
+        notesFile.close();
+        const QString scenes = QDir(work.path()).filePath("fixtures/hostile.json");
+        QFile sceneFile(scenes);
+        QVERIFY(sceneFile.open(QIODevice::WriteOnly));
+        sceneFile.write(QStringLiteral(R"({"version": 1, "scenes": [{"name": "h264", "nodes": [
+            {"type": "videoEncoder", "id": "v", "codec": "libx264",
+             "options": {"preset": "ultrafast", "x264-params": "'pass'=1:'stats'=%1"}},
+            {"type": "output", "container": "mp4", "video": "v"}]}]})")
+                            .arg(notes)
+                            .toUtf8());
+        sceneFile.close();
+        const QString outputs = outputFolder("hostile-scene");
+        const Run run = runCli("reference", {"--scenes", scenes, "--scene", "h264", "--verbose", "--output-dir",
+                                             outputs, input});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains("the encoder option \"x264-params\" with \"pass\" of scene \"h264\" makes the "
+                                  "encoder write a file of its own"),
+                 qPrintable(run.err));
+        QVERIFY(notesFile.open(QIODevice::ReadOnly));
+        QCOMPARE(notesFile.readAll(), text);
+        QVERIFY2(QDir(outputs).isEmpty(),
+                 qPrintable(QDir(outputs).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).join(", ")));
+    }
+
     void aSecondSignalEndsAHungCallAtOnce_data() {
         QTest::addColumn<int>("first");
         QTest::addColumn<int>("second");
