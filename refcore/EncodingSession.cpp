@@ -105,8 +105,9 @@ void EncodingSession::writeAudio(int track, const QuorvexPro::Planes& planes, st
 void EncodingSession::finish() {
     if (!received) {
         abandon();
-        throw CoreError(AVERROR(ENODATA), "the session received no video frame and no audio sample; its files "
-                                          "would hold nothing and were not kept");
+        throw CoreError(AVERROR(ENODATA),
+                        "the session received no video frame and no audio sample; its files "
+                        "would hold nothing and were not kept");
     }
     try {
         // Every file is complete before the first one takes its final name.

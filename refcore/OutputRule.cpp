@@ -20,11 +20,20 @@ constexpr std::array<std::string_view, 2> FileOptions{"stats", "passlogfile"};
 // Keys of the libraries' parameter strings that write files or make the library write them: two-pass
 // statistics and dumps (x264, x265), the OpenCL kernel cache (x264), CSV logs and analysis files (x265),
 // partition and pass logs (libaom).
-constexpr std::array<std::string_view, 14> FileParameters{
-    "stats",         "pass",          "dump-yuv",           "opencl",
-    "opencl-clbin",  "csv",           "analysis-save",      "analysis-file",
-    "recon",         "analysis-reuse-file", "multi-pass-opt-analysis", "multi-pass-opt-distortion",
-    "partition-info-path", "second-pass-log"};
+constexpr std::array<std::string_view, 14> FileParameters{"stats",
+                                                          "pass",
+                                                          "dump-yuv",
+                                                          "opencl",
+                                                          "opencl-clbin",
+                                                          "csv",
+                                                          "analysis-save",
+                                                          "analysis-file",
+                                                          "recon",
+                                                          "analysis-reuse-file",
+                                                          "multi-pass-opt-analysis",
+                                                          "multi-pass-opt-distortion",
+                                                          "partition-info-path",
+                                                          "second-pass-log"};
 constexpr int PassFlags = AV_CODEC_FLAG_PASS1 | AV_CODEC_FLAG_PASS2;
 
 bool isParameterString(const std::string& option) {
@@ -121,8 +130,8 @@ std::string encoderProblem(const QuorvexPro::NodeInfo& encoder, const std::strin
     }
     for (const auto& [option, value] : SceneNodes::options(encoder)) {
         if (const auto fault = optionFault(scratch.get(), option, value)) {
-            return "the encoder option " + quoted(option == "flags" ? "flags=" + value : option) + fault.part +
-                   " of scene " + quoted(sceneName) + " " + fault.reason +
+            return "the encoder option " + quoted(option == "flags" ? "flags=" + value : option) +
+                   fault.part + " of scene " + quoted(sceneName) + " " + fault.reason +
                    "; only the outputs' files may be written";
         }
     }

@@ -205,10 +205,10 @@ int main(int argc, char** argv) {
         QDir(command.outputDirectory.isEmpty() ? QDir::currentPath() : command.outputDirectory)
             .absolutePath();
     if (!QDir().mkpath(outputDirectory)) {
+        const auto reason =
+            OutputFiles::folderCreationError(QFile::encodeName(outputDirectory).toStdString());
         printLine(stderr, QStringLiteral("Failed to create directory:\n%1\nReason: %2")
-                              .arg(outputDirectory, QString::fromLocal8Bit(OutputFiles::folderCreationError(
-                                                                               QFile::encodeName(outputDirectory).toStdString())
-                                                                               .message())));
+                              .arg(outputDirectory, QString::fromLocal8Bit(reason.message())));
         return ExitUsage;
     }
 

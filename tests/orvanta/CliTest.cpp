@@ -784,9 +784,9 @@ private slots:
         for (int i = 0; i < files; ++i) {
             inputs.append(QStringLiteral("missing%1.mkv").arg(i));
         }
-        const CliRun run = cli(QStringList{"--scene", "fast", "--json", "--output-dir",
-                                           QDir(work.path()).filePath("mode")} +
-                               arguments + inputs);
+        const CliRun run =
+            cli(QStringList{"--scene", "fast", "--json", "--output-dir", QDir(work.path()).filePath("mode")} +
+                arguments + inputs);
         QCOMPARE(eventsNamed(run.events, "batchStarted").value(0)["parallel"].toInt(), parallel);
     }
 

@@ -92,8 +92,8 @@ class CoreFailureCliTest : public QObject {
         return path;
     }
 
-    // A mono 16-bit WAV whose header declares 536918912 Hz: its 4800 samples last 9 microseconds, which an AAC
-    // encoder resamples to less than one packet.
+    // A mono 16-bit WAV whose header declares 536918912 Hz: its 4800 samples last 9 microseconds, which an
+    // AAC encoder resamples to less than one packet.
     QString absurdRateWav() const {
         const auto le = [](quint32 value, int bytes) {
             QByteArray out;
@@ -104,9 +104,9 @@ class CoreFailureCliTest : public QObject {
         };
         const quint32 rate = 536918912u;
         const QByteArray samples(9600, '\x01');
-        const QByteArray wav = "RIFF" + le(36 + quint32(samples.size()), 4) + "WAVEfmt " + le(16, 4) + le(1, 2) +
-                               le(1, 2) + le(rate, 4) + le(rate * 2, 4) + le(2, 2) + le(16, 2) + "data" +
-                               le(quint32(samples.size()), 4) + samples;
+        const QByteArray wav = "RIFF" + le(36 + quint32(samples.size()), 4) + "WAVEfmt " + le(16, 4) +
+                               le(1, 2) + le(1, 2) + le(rate, 4) + le(rate * 2, 4) + le(2, 2) + le(16, 2) +
+                               "data" + le(quint32(samples.size()), 4) + samples;
         const QString path = QDir(work.path()).filePath("fixtures/absurd-rate.wav");
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(wav) != wav.size()) {
@@ -268,9 +268,11 @@ private slots:
             {"type": "output", "container": "mp4", "audio": "a"}]}]})");
         sceneFile.close();
         const QString outputs = outputFolder("nothing");
-        const Run run = runCli("reference", {"--scenes", scenes, "--scene", "aac", "--output-dir", outputs, wav});
+        const Run run =
+            runCli("reference", {"--scenes", scenes, "--scene", "aac", "--output-dir", outputs, wav});
         QCOMPARE(run.exitCode, 1);
-        QVERIFY2(run.err.contains("Nothing was encoded from \"" + wav + "\": the core received no video frame and "
+        QVERIFY2(run.err.contains("Nothing was encoded from \"" + wav +
+                                  "\": the core received no video frame and "
                                   "no audio sample that made a packet"),
                  qPrintable(run.err));
         QVERIFY2(QDir(outputs).isEmpty(),
@@ -296,12 +298,13 @@ private slots:
                             .toUtf8());
         sceneFile.close();
         const QString outputs = outputFolder("hostile-scene");
-        const Run run = runCli("reference", {"--scenes", scenes, "--scene", "h264", "--verbose", "--output-dir",
-                                             outputs, input});
+        const Run run = runCli("reference", {"--scenes", scenes, "--scene", "h264", "--verbose",
+                                             "--output-dir", outputs, input});
         QCOMPARE(run.exitCode, 1);
-        QVERIFY2(run.err.contains("the encoder option \"x264-params\" with \"pass\" of scene \"h264\" makes the "
-                                  "encoder write a file of its own"),
-                 qPrintable(run.err));
+        QVERIFY2(
+            run.err.contains("the encoder option \"x264-params\" with \"pass\" of scene \"h264\" makes the "
+                             "encoder write a file of its own"),
+            qPrintable(run.err));
         QVERIFY(notesFile.open(QIODevice::ReadOnly));
         QCOMPARE(notesFile.readAll(), text);
         QVERIFY2(QDir(outputs).isEmpty(),
@@ -338,11 +341,10 @@ private slots:
         environment.insert("QUORVEXPRO_HOME", QString::fromStdString(testCoreHome("hanginwrite")));
         environment.insert("LOCALAPPDATA", QDir(work.path()).filePath("data"));
         cli.setProcessEnvironment(environment);
-        cli.start(ORVANTA_CLI, QStringList{"--scene", "Test", "--parallel", "1", "--output-dir", outputs} + files);
+        cli.start(ORVANTA_CLI,
+                  QStringList{"--scene", "Test", "--parallel", "1", "--output-dir", outputs} + files);
         QVERIFY(cli.waitForStarted());
-        const auto partials = [&] {
-            return QDir(outputs).entryList({"hang.txt.*.partial"}, QDir::Files);
-        };
+        const auto partials = [&] { return QDir(outputs).entryList({"hang.txt.*.partial"}, QDir::Files); };
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(QDir(outputs).filePath("first.txt")) && !partials().isEmpty(),
                                  60000);
         QTest::qWait(300); // well inside the hung call
@@ -382,8 +384,9 @@ private slots:
         const QString below = QDir(outputs).filePath("proxies/out");
         const Run folderRun = runCli("unloading", {"--scene", "Test", "--output-dir", below, input});
         QCOMPARE(folderRun.exitCode, 2);
-        QVERIFY2(folderRun.err.contains("Failed to create directory:\n" + below + "\nReason: Not a directory"),
-                 qPrintable(folderRun.err));
+        QVERIFY2(
+            folderRun.err.contains("Failed to create directory:\n" + below + "\nReason: Not a directory"),
+            qPrintable(folderRun.err));
     }
 
     void aCoreThatCannotLoadNamesTheFileAndTheReason_data() {

@@ -601,15 +601,24 @@ INSTANTIATE_TEST_SUITE_P(
         MisuseCase{"unknownSampleFormat", "h264", {audioTrack("float128")}, "unknown sample format"},
         MisuseCase{"refusedOptions", "bad options", {videoTrack()}, "does not know the options"},
         MisuseCase{"noTracks", "h264", {}, "the session has no track"},
-        MisuseCase{"scriptedFileName", "scripted", {audioTrack()},
-                   "JavaScript template (\"fileNameScript\"), which this core does not support; give the output "
-                   "a \"fileName\" template instead"},
+        MisuseCase{
+            "scriptedFileName",
+            "scripted",
+            {audioTrack()},
+            "JavaScript template (\"fileNameScript\"), which this core does not support; give the output "
+            "a \"fileName\" template instead"},
         MisuseCase{"hugeWidth", "huge width", {videoTrack()}, "is larger than 32768 pixels per side"},
-        MisuseCase{"trackWidthNearIntMax", "h264", {sizedVideoTrack(INT32_MAX - 1, 240)},
+        MisuseCase{"trackWidthNearIntMax",
+                   "h264",
+                   {sizedVideoTrack(INT32_MAX - 1, 240)},
                    "the picture size 2147483646x240 is larger than the core takes"},
-        MisuseCase{"trackOf65536Squared", "h264", {sizedVideoTrack(65536, 65536)},
+        MisuseCase{"trackOf65536Squared",
+                   "h264",
+                   {sizedVideoTrack(65536, 65536)},
                    "the picture size 65536x65536 is larger"},
-        MisuseCase{"trackBeyondFFmpeg", "h264", {sizedVideoTrack(32768, 32768)},
+        MisuseCase{"trackBeyondFFmpeg",
+                   "h264",
+                   {sizedVideoTrack(32768, 32768)},
                    "the picture size 32768x32768 is larger"},
         MisuseCase{"imageSequence", "image sequence", {videoTrack()}, "\"image2\" of scene"},
         MisuseCase{"playlist", "playlist", {videoTrack()}, "writes files of its own"},
@@ -638,7 +647,8 @@ private:
 std::shared_ptr<QuorvexPro::SceneInfo> optionScene(const EncoderOptionCase& c, const std::string& target) {
     auto scene = std::make_shared<QuorvexPro::SceneInfo>();
     scene->name = c.name;
-    QuorvexPro::NodeInfo encoder{"videoEncoder", {{"id", "v"}, {"codec", c.codec}, {"pixelFormat", "yuv420p"}}};
+    QuorvexPro::NodeInfo encoder{"videoEncoder",
+                                 {{"id", "v"}, {"codec", c.codec}, {"pixelFormat", "yuv420p"}}};
     if (std::string(c.option) != "preset") {
         encoder.properties["option.preset"] = "ultrafast";
     }
@@ -715,7 +725,8 @@ TEST_F(RefCore, FrameIndicesOutsideTheTimelineAreRefused) {
     ASSERT_EQ(client->open(record(file, {videoTrack()})), 0);
     const Picture picture(0);
     for (const std::int64_t index : {INT64_MAX, std::int64_t(1) << 41, std::int64_t(-1), INT64_MIN}) {
-        EXPECT_EQ(client->writeVideo(0, index, picture.planes(), picture.lineSizes()), AVERROR(EINVAL)) << index;
+        EXPECT_EQ(client->writeVideo(0, index, picture.planes(), picture.lineSizes()), AVERROR(EINVAL))
+            << index;
         EXPECT_TRUE(logged("writeVideo: video frame index " + std::to_string(index) + " is outside 0 to"));
     }
     EXPECT_EQ(client->writeVideo(0, 0, picture.planes(), picture.lineSizes()), 0);
@@ -873,11 +884,10 @@ INSTANTIATE_TEST_SUITE_P(
                              "is not a regular file"},
         HostileSceneFileCase{"directory", [](const auto& path) { std::filesystem::create_directories(path); },
                              "is not a regular file"},
-        HostileSceneFileCase{"sceneNameWithALineBreak",
-                             [](const auto& path) {
-                                 writeFile(path, R"({"version": 1, "scenes": [{"name": "one\ntwo"}]})");
-                             },
-                             "the scene name \"one\\x0Atwo\" holds a control character"},
+        HostileSceneFileCase{
+            "sceneNameWithALineBreak",
+            [](const auto& path) { writeFile(path, R"({"version": 1, "scenes": [{"name": "one\ntwo"}]})"); },
+            "the scene name \"one\\x0Atwo\" holds a control character"},
         HostileSceneFileCase{"nulInATemplate",
                              [](const auto& path) {
                                  writeFile(path, R"({"version": 1, "scenes": [{"name": "n", "nodes": [

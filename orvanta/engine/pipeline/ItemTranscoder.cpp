@@ -414,9 +414,10 @@ ItemResult ItemTranscoder::run(const QString& defaultOutputDirectory, ItemOutput
     state.session.open = false;
     const int closed = client.close(true);
     if (closed == AVERROR(ENODATA)) {
-        error = QStringLiteral("Nothing was encoded from \"%1\": the core received no video frame and no audio "
-                               "sample that made a packet, so no output was kept")
-                    .arg(item.filePath);
+        error =
+            QStringLiteral("Nothing was encoded from \"%1\": the core received no video frame and no audio "
+                           "sample that made a packet, so no output was kept")
+                .arg(item.filePath);
         return ItemFailed;
     }
     if (closed < 0) {
