@@ -36,6 +36,7 @@ inline std::vector<EncoderOptionCase> encoderOptionCases() {
         {"dumpYuvInParams", "libx264", "x264-params", "dump_yuv=@TARGET@", "(read as \"dump-yuv\")"},
         {"underscoreInParams", "libx264", "x264-params", "b_pyramid=none", nullptr},
         {"dumpYuvInOpts", "libx264", "x264opts", "crf=30:dump_yuv=@TARGET@", "(read as \"dump-yuv\")"},
+        {"underscoreInOpts", "libx264", "x264opts", "crf=30:b_pyramid=none", nullptr},
         // x264 takes "no<key>=1" as "<key>=false": a file named "false" in the working folder.
         {"negatedDumpYuv", "libx264", "x264opts", "nodump-yuv=1", "(read as \"dump-yuv\")"},
         {"negatedCabac", "libx264", "x264opts", "nocabac:crf=30", nullptr},
