@@ -5,6 +5,7 @@
 #include "PropertyPage.h"
 #include "RenderMessages.h"
 #include "RenderSession.h"
+#include "RenderTurn.h"
 
 #include <algorithm>
 #include <new>
@@ -38,22 +39,6 @@ template <typename Object> HRESULT createAndQuery(REFIID riid, void** ppv) {
     }
     return result;
 }
-
-// Claims the one render of the process, so that a second Render (re-entered from a host callback or from
-// another thread) is refused instead of waiting on a lock held across callbacks.
-class RenderClaim {
-public:
-    RenderClaim()
-        : claimed(!renderRunning().exchange(true, std::memory_order_acquire)) {}
-    ~RenderClaim() {
-        if (claimed) {
-            renderRunning().store(false, std::memory_order_release);
-        }
-    }
-    RenderClaim(const RenderClaim&) = delete;
-    RenderClaim& operator=(const RenderClaim&) = delete;
-    const bool claimed;
-};
 
 } // namespace
 
@@ -352,8 +337,8 @@ HRESULT RenderFileClass::Render(const WideChar* path, const RenderVideoFormat* v
     if (!ensureCoreStarted()) {
         return E_FAIL;
     }
-    const RenderClaim claim;
-    if (!claim.claimed) {
+    const RenderTurn turn;
+    if (!turn.granted()) {
         return refuse(*host, RenderMessages::Busy);
     }
     refreshTemplates();

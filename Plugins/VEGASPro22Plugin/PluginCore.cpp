@@ -57,11 +57,6 @@ std::shared_ptr<QuorvexPro::IClient> sharedClient() {
     return starter->ensureStarted() ? starter->client() : nullptr;
 }
 
-std::atomic<bool>& renderRunning() {
-    static std::atomic<bool> running{false};
-    return running;
-}
-
 std::mutex& sceneMutex() {
     static std::mutex mutex;
     return mutex;

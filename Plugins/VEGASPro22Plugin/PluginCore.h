@@ -2,16 +2,15 @@
 
 #include "QuorvexPro/IClient.h"
 
-#include <atomic>
 #include <memory>
 #include <mutex>
 
 namespace Vegas {
 
 // The plug-in's locks, and the only order in which one is taken while another is held (never the reverse):
-//   1. renderRunning(): claimed for a whole render and held across the host's callbacks (pictures, audio,
-//      progress, boxes). It is only ever tried, never waited for: a second Render, from a callback or from
-//      another thread, is refused at once, so no host call can wait on a render.
+//   1. RenderTurn: taken for a whole render and held across the host's callbacks (pictures, audio, progress,
+//      boxes). A Render from another thread waits for it while holding no other lock; one re-entered from a
+//      callback is refused at once. Nothing else waits for it, so no other host call waits on a render.
 //   2. RenderFileClass::mutex: one object's templates, selection and page, held only to read or replace them;
 //      never across a core call, a host callback or a window's creation.
 //   3. sceneMutex(): one read of the core's scene list at a time, held across loadScenes only.
@@ -23,9 +22,6 @@ namespace Vegas {
 // restarts.
 bool ensureCoreStarted();
 std::shared_ptr<QuorvexPro::IClient> sharedClient();
-// True while a render has the shared client's one session. Claimed with exchange(true), released by its
-// claimer.
-std::atomic<bool>& renderRunning();
 // The scene list is the core's, not a session's: it is read beside a running render, one read at a time.
 std::mutex& sceneMutex();
 // Forgets the process-wide core state (on process attach).

@@ -10,8 +10,8 @@ namespace Vegas {
 
 // One render of the host's timeline through the core: the formats checked and described, the frames and the
 // audio pulled from the host in order, progress and cancel through the host. The caller holds the render
-// claim (renderRunning()), which keeps the shared client's one session for it; no other lock is held, so the
-// host's callbacks may call the plug-in again.
+// turn (RenderTurn), which keeps the shared client's one session for it; no other lock is held, so the host's
+// callbacks may call the plug-in again.
 class RenderSession {
 public:
     RenderSession(QuorvexPro::IClient& client, const RenderTemplate& renderTemplate, IRenderHost& host);

@@ -462,20 +462,22 @@ TEST_F(VegasRender, AnotherThreadListsTemplatesWhileARenderWaitsInProgress) {
         rendering->GetTemplateCount(&calls.sameObjectCount);
         listing->GetTemplateCount(&calls.newObjectCount);
         select(listing, AudioOnlyScene);
-        TimelineHost second(video, audio);
-        calls.nestedRender = render(listing, output / "second.m4a", second, &video, &audio);
-        calls.nestedMessages = second.messages;
     });
+    // A second render from another thread waits for its turn and then renders.
+    TimelineHost second(video, audio);
+    std::thread secondThread(
+        [&] { calls.nestedRender = render(listing, output / "second.m4a", second, &video, &audio); });
     listed.set_value();
     renderThread.join();
+    secondThread.join();
     EXPECT_EQ(calls.sameObjectCount, PresetSceneCount);
     EXPECT_EQ(calls.newObjectCount, PresetSceneCount);
-    EXPECT_EQ(calls.nestedRender, E_FAIL);
-    EXPECT_EQ(calls.nestedMessages.size(), 1u);
     EXPECT_EQ(rendered, S_OK);
     EXPECT_TRUE(host.messages.empty());
-    EXPECT_FALSE(std::filesystem::exists(output / "second.m4a"));
     expectTimeline(decodeRendered(output / "busy.mp4"), 10, true);
+    EXPECT_EQ(calls.nestedRender, S_OK);
+    EXPECT_TRUE(second.messages.empty());
+    EXPECT_TRUE(std::filesystem::exists(output / "second.m4a"));
 }
 
 struct CountCase {

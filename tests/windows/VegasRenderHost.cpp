@@ -198,19 +198,18 @@ struct CallsBack {
     HRESULT secondRender = S_OK;
     std::size_t secondRenderBoxes = 0;
 
-    void ask(TwoObjects& objects, const wchar_t* secondPath) {
+    void list(TwoObjects& objects) {
         objects.rendering->GetTemplateCount(&sameObjectCount);
         objects.other->GetTemplateCount(&otherObjectCount);
+    }
+    void renderSecond(TwoObjects& objects, const wchar_t* secondPath) {
         TimelineHost second(ShortVideo, ShortAudio);
         secondRender = objects.other->Render(secondPath, &ShortVideo, &ShortAudio, &second);
         secondRenderBoxes = second.messages.size();
     }
-    void check() const {
+    void checkLists() const {
         CHECK_EQ(sameObjectCount, 3);
         CHECK_EQ(otherObjectCount, 3);
-        // One session at a time: a second render is refused at once, with a box, and never reaches the core.
-        CHECK_EQ(secondRender, E_FAIL);
-        CHECK_EQ(secondRenderBoxes, std::size_t(1));
     }
 };
 
@@ -223,7 +222,8 @@ void reentryFromProgress(GetClassObject getClassObject, const Core& core) {
     CallsBack calls;
     host.onProgress = [&] {
         if (host.progressCalls == 2) {
-            calls.ask(objects, L"C:\\renders\\nested.mp4");
+            calls.list(objects);
+            calls.renderSecond(objects, L"C:\\renders\\nested.mp4");
         }
     };
     HRESULT rendered = E_FAIL;
@@ -232,7 +232,11 @@ void reentryFromProgress(GetClassObject getClassObject, const Core& core) {
     });
     CHECK_EQ(rendered, S_OK);
     CHECK(host.messages.empty());
-    calls.check();
+    calls.checkLists();
+    // One session at a time: a render re-entered from a callback is refused at once, with a box, and never
+    // reaches the core.
+    CHECK_EQ(calls.secondRender, E_FAIL);
+    CHECK_EQ(calls.secondRenderBoxes, std::size_t(1));
     CHECK_EQ(core.countPrefix("open|Recorded video|C:\\renders\\nested.mp4"), 0);
     CHECK_EQ(core.countPrefix("open|Recorded video|C:\\renders\\reentered.mp4"), 1);
 }
@@ -261,13 +265,17 @@ void listingDuringRender(GetClassObject getClassObject, const Core& core) {
     // Bounded too: a render that fails before its first Progress never says it runs.
     CHECK(running.get_future().wait_for(HangLimit) == std::future_status::ready);
     CallsBack calls;
-    finishesWithin(HangLimit, "listing templates during a render",
-                   [&] { calls.ask(objects, L"C:\\renders\\second.mp4"); });
+    finishesWithin(HangLimit, "listing templates during a render", [&] { calls.list(objects); });
+    // A render from another thread waits for its turn, then renders.
+    std::thread secondThread([&] { calls.renderSecond(objects, L"C:\\renders\\second.mp4"); });
     listed.set_value();
     renderThread.join();
+    secondThread.join();
     CHECK_EQ(rendered, S_OK);
-    calls.check();
-    CHECK_EQ(core.countPrefix("open|Recorded video|C:\\renders\\second.mp4"), 0);
+    calls.checkLists();
+    CHECK_EQ(calls.secondRender, S_OK);
+    CHECK_EQ(calls.secondRenderBoxes, std::size_t(0));
+    CHECK_EQ(core.countPrefix("open|Recorded video|C:\\renders\\second.mp4"), 1);
 }
 
 void refusedCounts(Vegas::IRenderFileClass* renderClass, const Core& core) {
