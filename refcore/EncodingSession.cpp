@@ -21,11 +21,12 @@ std::filesystem::path sessionFile(const QuorvexPro::SessionRecord& record) {
 std::filesystem::path outputPath(const QuorvexPro::NodeInfo& output, const QuorvexPro::SceneInfo& scene,
                                  const std::filesystem::path& file) {
     if (SceneNodes::isScriptedOutput(output)) {
-        // ENOSYS, not FFmpeg's "patches welcome", which front-ends would show as if FFmpeg lacked something.
-        throw CoreError(AVERROR(ENOSYS), "scene \"" + scene.name +
-                                             "\" computes a file name with a JavaScript template "
-                                             "(\"fileNameScript\"), which this core does not support; give "
-                                             "the output a \"fileName\" template instead");
+        // Not FFmpeg's "patches welcome", which front-ends would show as if FFmpeg lacked something.
+        throw CoreError(QuorvexPro::Result::NotImplemented,
+                        "scene \"" + scene.name +
+                            "\" computes a file name with a JavaScript template "
+                            "(\"fileNameScript\"), which this core does not support; give "
+                            "the output a \"fileName\" template instead");
     }
     const auto fileNameTemplate =
         SceneNodes::propertyOr(output, SceneNodes::FileName, SceneNodes::DefaultFileNameTemplate);
@@ -105,7 +106,7 @@ void EncodingSession::writeAudio(int track, const QuorvexPro::Planes& planes, st
 void EncodingSession::finish() {
     if (!received) {
         abandon();
-        throw CoreError(AVERROR(ENODATA),
+        throw CoreError(QuorvexPro::Result::NoData,
                         "the session received no video frame and no audio sample; its files "
                         "would hold nothing and were not kept");
     }

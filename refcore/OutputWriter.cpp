@@ -186,8 +186,9 @@ void OutputWriter::finish() {
         packets += muxer->streams[i]->nb_frames;
     }
     if (packets == 0) {
-        throw CoreError(AVERROR(ENODATA), "nothing was encoded into " + filePath.string() +
-                                              ": the frames and samples it received made no packet");
+        throw CoreError(QuorvexPro::Result::NoData,
+                        "nothing was encoded into " + filePath.string() +
+                            ": the frames and samples it received made no packet");
     }
     if (muxer->pb) {
         avio_flush(muxer->pb);

@@ -725,7 +725,8 @@ TEST_F(RefCore, FrameIndicesOutsideTheTimelineAreRefused) {
     ASSERT_EQ(client->open(record(file, {videoTrack()})), 0);
     const Picture picture(0);
     for (const std::int64_t index : {INT64_MAX, std::int64_t(1) << 41, std::int64_t(-1), INT64_MIN}) {
-        EXPECT_EQ(client->writeVideo(0, index, picture.planes(), picture.lineSizes()), AVERROR(EINVAL))
+        EXPECT_EQ(client->writeVideo(0, index, picture.planes(), picture.lineSizes()),
+                  QuorvexPro::Result::InvalidArgument)
             << index;
         EXPECT_TRUE(logged("writeVideo: video frame index " + std::to_string(index) + " is outside 0 to"));
     }
@@ -742,7 +743,7 @@ TEST_F(RefCore, ASessionThatReceivedNothingFailsAndKeepsNoFile) {
     client->setScene(scene(*client, "master and proxy"));
     const auto file = data / "empty.mp4";
     ASSERT_EQ(client->open(record(file, {videoTrack(), audioTrack()})), 0);
-    EXPECT_EQ(client->close(true), AVERROR(ENODATA));
+    EXPECT_EQ(client->close(true), QuorvexPro::Result::NoData);
     EXPECT_TRUE(logged("close: the session received no video frame and no audio sample"));
     // Neither output nor a partial file is left: the folder holds the core's own folder alone.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(data.path()), {}), 1);

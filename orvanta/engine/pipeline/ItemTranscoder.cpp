@@ -413,7 +413,7 @@ ItemResult ItemTranscoder::run(const QString& defaultOutputDirectory, ItemOutput
     guard.disarm();
     state.session.open = false;
     const int closed = client.close(true);
-    if (closed == AVERROR(ENODATA)) {
+    if (closed == QuorvexPro::Result::NoData) {
         error =
             QStringLiteral("Nothing was encoded from \"%1\": the core received no video frame and no audio "
                            "sample that made a packet, so no output was kept")
