@@ -203,9 +203,24 @@ private slots:
         const QString loadText =
             "Unable to load the Quorvex Pro library.\n\nPlease verify that the Core library and "
             "its dependencies are installed correctly.";
-        QTest::newRow("no library") << "does-not-exist" << QString() << loadText << -1;
-        QTest::newRow("not a library") << "notalibrary" << QString() << loadText << -1;
-        QTest::newRow("no createInstance") << "nofactory" << QString() << loadText << -1;
+        // The files the loader tried and the loader's own reason.
+        const auto loadFailure = [&](const char* core, const QString& reason) {
+            const QString home = QString::fromStdString(testCoreHome(core));
+            return loadText + "\n\nTried: " + home + "/libquorvexpro.so, then " + home +
+                   "/quorvexpro\nReason: " + reason.arg(home);
+        };
+        QTest::newRow("no library") << "does-not-exist" << QString()
+                                    << loadFailure(
+                                           "does-not-exist",
+                                           "%1/quorvexpro: cannot open shared object file: No such file or "
+                                           "directory")
+                                    << -1;
+        QTest::newRow("not a library")
+            << "notalibrary" << QString() << loadFailure("notalibrary", "%1/libquorvexpro.so: file too short")
+            << -1;
+        QTest::newRow("no createInstance")
+            << "nofactory" << QString()
+            << loadFailure("nofactory", "%1/libquorvexpro.so: undefined symbol: createInstance") << -1;
         QTest::newRow("null factory")
             << "nullfactory" << QString() << "Unable to create a Quorvex Pro instance." << -1;
         QTest::newRow("throwing factory")
