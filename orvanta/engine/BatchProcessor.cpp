@@ -37,7 +37,7 @@ void BatchProcessor::start(const QList<QueueItem>& items, const QString& default
     }
     stopRequested.store(false);
     running.store(true);
-    const int itemsAtOnce = options.parallel ? std::min<int>(options.threadCount, int(items.size())) : 1;
+    const int itemsAtOnce = options.itemsAtOnce(int(items.size()));
     budget = ThreadBudget::forItemsAtOnce(itemsAtOnce, ThreadBudget::cores());
     if (batchThread.joinable()) {
         batchThread.join();
@@ -104,7 +104,7 @@ BatchProcessor::Counts BatchProcessor::runParallel(const QList<QueueItem>& items
     // Longest first, each item with threads by its share of the batch's work.
     const BatchSchedule schedule =
         BatchSchedule::make(BatchSchedule::probeDurations(items),
-                            std::min<int>(threadCount, int(items.size())), ThreadBudget::cores());
+                            BatchOptions{true, threadCount}.itemsAtOnce(int(items.size())), ThreadBudget::cores());
     for (qsizetype i = 0; i < items.size(); ++i) {
         itemBudgets.insert(items[i].number - 1, schedule.budgets[i]);
     }
