@@ -102,9 +102,9 @@ BatchProcessor::Counts BatchProcessor::runParallel(const QList<QueueItem>& items
     }
 
     // Longest first, each item with threads by its share of the batch's work.
-    const BatchSchedule schedule =
-        BatchSchedule::make(BatchSchedule::probeDurations(items),
-                            BatchOptions{true, threadCount}.itemsAtOnce(int(items.size())), ThreadBudget::cores());
+    const BatchSchedule schedule = BatchSchedule::make(
+        BatchSchedule::probeDurations(items), BatchOptions{true, threadCount}.itemsAtOnce(int(items.size())),
+        ThreadBudget::cores());
     for (qsizetype i = 0; i < items.size(); ++i) {
         itemBudgets.insert(items[i].number - 1, schedule.budgets[i]);
     }
