@@ -1,6 +1,6 @@
 #include "pipeline/AudioConversion.h"
 
-#include "pipeline/AudioTiming.h"
+#include "pipeline/AudioWriting.h"
 
 namespace Orvanta {
 namespace {
@@ -78,7 +78,7 @@ Status growConversionFrame(AudioConverter& converter, int needed) {
 }
 
 // Runs the active resampler on input (none and 0 to flush it) and writes what comes out.
-Status resampleAndWrite(AudioConverter& converter, AudioPlacement& placement, const CoreSession& session,
+Status resampleAndWrite(AudioConverter& converter, AudioOutput& output, const CoreSession& session,
                         const std::uint8_t** input, int count) {
     const int needed = swr_get_out_samples(converter.resampler.get(), count);
     if (needed < 0) {
@@ -99,38 +99,38 @@ Status resampleAndWrite(AudioConverter& converter, AudioPlacement& placement, co
     if (got == 0) {
         return {};
     }
-    return writeSamples(placement, converter, session, converter.conversionFrame->extended_data, got);
+    return writeSamples(output, converter, session, converter.conversionFrame->extended_data, got);
 }
 
 } // namespace
 
-Status drainResampler(AudioConverter& converter, AudioPlacement& placement, const CoreSession& session) {
+Status drainResampler(AudioConverter& converter, AudioOutput& output, const CoreSession& session) {
     if (!converter.resampler) {
         return {};
     }
-    Status result = resampleAndWrite(converter, placement, session, nullptr, 0);
+    Status result = resampleAndWrite(converter, output, session, nullptr, 0);
     converter.resampler.reset();
     return result;
 }
 
-Status convertAudio(AudioConverter& converter, AudioPlacement& placement, const CoreSession& session,
+Status convertAudio(AudioConverter& converter, AudioOutput& output, const CoreSession& session,
                     const AVFrame* frame) {
     auto* planes = const_cast<const std::uint8_t**>(frame->extended_data);
     if (matchesTrack(converter, frame)) {
-        if (Status status = drainResampler(converter, placement, session); !status.ok()) {
+        if (Status status = drainResampler(converter, output, session); !status.ok()) {
             return status;
         }
-        return writeSamples(placement, converter, session, frame->extended_data, frame->nb_samples);
+        return writeSamples(output, converter, session, frame->extended_data, frame->nb_samples);
     }
     if (!matchesResampler(converter, frame)) {
-        if (Status status = drainResampler(converter, placement, session); !status.ok()) {
+        if (Status status = drainResampler(converter, output, session); !status.ok()) {
             return status;
         }
         if (Status status = makeResampler(converter, session, frame); !status.ok()) {
             return status;
         }
     }
-    return resampleAndWrite(converter, placement, session, planes, frame->nb_samples);
+    return resampleAndWrite(converter, output, session, planes, frame->nb_samples);
 }
 
 } // namespace Orvanta

@@ -10,7 +10,7 @@ void reportProgress(TranscodeState& state) {
     const double videoTime =
         state.session.videoTrack >= 0 ? double(frames) / av_q2d(state.timeline.frameRate) : 0.0;
     const double audioTime = state.session.audioTrack >= 0 && sampleRate > 0
-                                 ? double(state.audio.samplesWritten) / sampleRate
+                                 ? double(state.audioOutput.samplesWritten) / sampleRate
                                  : 0.0;
     const double done = std::max(videoTime, audioTime);
     if (state.throughput) {

@@ -1,7 +1,6 @@
 #include "pipeline/SessionOpening.h"
 
 #include "QuorvexPro/Keys.h"
-#include "pipeline/AudioTiming.h"
 #include "pipeline/RepairLimits.h"
 #include "pipeline/VideoConversion.h"
 #include "platform/LocalAppData.h"
@@ -51,7 +50,7 @@ std::string fieldOrder(const AVFrame* frame, const AVCodecContext* decoder) {
 // A time base taken for a frame rate (a WMV's 1000 fps): the rate the first frames' timestamps show, when
 // they show one within the limit; else the nominal rate stays, to be refused.
 AVRational rateFromTimestamps(const TranscodeState& state, AVRational nominal) {
-    const AVRational measured = state.video.measuredRate;
+    const AVRational measured = state.early.measuredRate;
     if (measured.num < 1 || !RepairLimits::checkFrameRate(measured).ok()) {
         return nominal;
     }
@@ -120,7 +119,7 @@ Status describeVideo(TranscodeState& state, const AVFrame* frame, QuorvexPro::De
 }
 
 Status describeAudio(TranscodeState& state, QuorvexPro::Description& track) {
-    const AudioQueue& queued = state.audio.beforeSession;
+    const AudioQueue& queued = state.early.audio;
     const AVFrame* first = queued.empty() ? nullptr : queued.frames.front().get();
     const int rate = first ? first->sample_rate : state.audioDecoder->sample_rate;
     auto format = AVSampleFormat(first ? first->format : state.audioDecoder->sample_fmt);
@@ -152,7 +151,7 @@ std::int64_t firstTimestamp(const TranscodeState& state, const AVFrame* videoFra
                    : av_rescale_q(videoFrame->best_effort_timestamp, state.videoStream->time_base,
                                   AV_TIME_BASE_Q);
     }
-    const AudioQueue& queued = state.audio.beforeSession;
+    const AudioQueue& queued = state.early.audio;
     if (queued.empty() || queued.frames.front()->best_effort_timestamp == AV_NOPTS_VALUE) {
         return AV_NOPTS_VALUE;
     }
@@ -164,7 +163,7 @@ std::int64_t firstTimestamp(const TranscodeState& state, const AVFrame* videoFra
 // the video's frame grid, and the first picture is repeated over them. Less than a frame (AAC priming) is
 // trimmed as before.
 std::int64_t audioLead(const TranscodeState& state, std::int64_t videoStart) {
-    const AudioQueue& queued = state.audio.beforeSession;
+    const AudioQueue& queued = state.early.audio;
     if (queued.empty() || queued.frames.front()->best_effort_timestamp == AV_NOPTS_VALUE) {
         return 0;
     }
@@ -252,11 +251,6 @@ Status openSession(TranscodeState& state, const AVFrame* videoFrame) {
     session.open = true;
     if (const std::int64_t first = firstTimestamp(state, videoFrame); first != AV_NOPTS_VALUE) {
         state.timeline.origin = timelineOrigin(state, videoFrame, first);
-    }
-    for (const FFmpeg::Frame& frame : state.audio.beforeSession.take()) {
-        if (Status status = placeAudioFrame(state, frame.get()); !status.ok()) {
-            return status;
-        }
     }
     return {};
 }
