@@ -14,9 +14,9 @@ QString sampleFormatName(int format) {
     return name ? QString::fromUtf8(name) : QStringLiteral("?");
 }
 
-bool matchesTrack(const AudioConverter& converter, const AVFrame* frame) {
-    return frame->format == converter.trackSampleFormat && frame->sample_rate == converter.trackSampleRate &&
-           av_channel_layout_compare(&frame->ch_layout, converter.trackLayout.get()) == 0;
+bool matchesTrack(const AudioTrackFormat& track, const AVFrame* frame) {
+    return frame->format == track.sampleFormat && frame->sample_rate == track.sampleRate &&
+           av_channel_layout_compare(&frame->ch_layout, track.layout.get()) == 0;
 }
 
 bool matchesResampler(const AudioConverter& converter, const AVFrame* frame) {
@@ -26,10 +26,12 @@ bool matchesResampler(const AudioConverter& converter, const AVFrame* frame) {
 }
 
 Status makeResampler(AudioConverter& converter, const CoreSession& session, const AVFrame* frame) {
+    const AudioTrackFormat& track = session.audioFormat;
     SwrContext* context = nullptr;
     int result =
-        swr_alloc_set_opts2(&context, converter.trackLayout.get(), converter.trackSampleFormat,
-                            converter.trackSampleRate, const_cast<AVChannelLayout*>(&frame->ch_layout),
+        swr_alloc_set_opts2(&context, const_cast<AVChannelLayout*>(track.layout.get()), track.sampleFormat,
+                            track.sampleRate,
+                            const_cast<AVChannelLayout*>(&frame->ch_layout),
                             AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr);
     FFmpeg::Resampler resampler(context);
     if (result >= 0) {
@@ -50,12 +52,12 @@ Status makeResampler(AudioConverter& converter, const CoreSession& session, cons
         QStringLiteral("Converting audio %1 Hz %2 %3 to the track format %4 Hz %5 %6")
             .arg(frame->sample_rate)
             .arg(describeLayout(frame->ch_layout), sampleFormatName(frame->format))
-            .arg(converter.trackSampleRate)
-            .arg(describeLayout(*converter.trackLayout), sampleFormatName(converter.trackSampleFormat)));
+            .arg(track.sampleRate)
+            .arg(describeLayout(*track.layout), sampleFormatName(track.sampleFormat)));
     return {};
 }
 
-Status growConversionFrame(AudioConverter& converter, int needed) {
+Status growConversionFrame(AudioConverter& converter, const AudioTrackFormat& track, int needed) {
     if (converter.conversionFrame && converter.conversionFrame->nb_samples >= needed) {
         return {};
     }
@@ -63,10 +65,10 @@ Status growConversionFrame(AudioConverter& converter, int needed) {
     if (!converter.conversionFrame) {
         return Status::outOfMemory();
     }
-    converter.conversionFrame->format = converter.trackSampleFormat;
-    converter.conversionFrame->sample_rate = converter.trackSampleRate;
+    converter.conversionFrame->format = track.sampleFormat;
+    converter.conversionFrame->sample_rate = track.sampleRate;
     converter.conversionFrame->nb_samples = needed;
-    int result = av_channel_layout_copy(&converter.conversionFrame->ch_layout, converter.trackLayout.get());
+    int result = av_channel_layout_copy(&converter.conversionFrame->ch_layout, track.layout.get());
     if (result >= 0) {
         result = av_frame_get_buffer(converter.conversionFrame.get(), 0);
     }
@@ -88,7 +90,7 @@ Status resampleAndWrite(AudioConverter& converter, AudioOutput& output, const Co
     if (needed == 0) {
         return {};
     }
-    if (Status status = growConversionFrame(converter, needed); !status.ok()) {
+    if (Status status = growConversionFrame(converter, session.audioFormat, needed); !status.ok()) {
         return status;
     }
     const int got = swr_convert(converter.resampler.get(), converter.conversionFrame->extended_data, needed,
@@ -99,7 +101,7 @@ Status resampleAndWrite(AudioConverter& converter, AudioOutput& output, const Co
     if (got == 0) {
         return {};
     }
-    return writeSamples(output, converter, session, converter.conversionFrame->extended_data, got);
+    return writeSamples(output, session, converter.conversionFrame->extended_data, got);
 }
 
 } // namespace
@@ -116,11 +118,11 @@ Status drainResampler(AudioConverter& converter, AudioOutput& output, const Core
 Status convertAudio(AudioConverter& converter, AudioOutput& output, const CoreSession& session,
                     const AVFrame* frame) {
     auto* planes = const_cast<const std::uint8_t**>(frame->extended_data);
-    if (matchesTrack(converter, frame)) {
+    if (matchesTrack(session.audioFormat, frame)) {
         if (Status status = drainResampler(converter, output, session); !status.ok()) {
             return status;
         }
-        return writeSamples(output, converter, session, frame->extended_data, frame->nb_samples);
+        return writeSamples(output, session, frame->extended_data, frame->nb_samples);
     }
     if (!matchesResampler(converter, frame)) {
         if (Status status = drainResampler(converter, output, session); !status.ok()) {

@@ -4,7 +4,7 @@
 
 namespace Orvanta {
 
-// Brings one accepted audio frame into the audio track's format and hands it to the sample writer
+// Brings one accepted audio frame into the session's audio track format and hands it to the sample writer
 // (AudioWriting).
 Status convertAudio(AudioConverter& converter, AudioOutput& output, const CoreSession& session,
                     const AVFrame* frame);

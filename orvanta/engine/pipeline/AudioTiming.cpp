@@ -32,16 +32,20 @@ enum class AudioAlignment { Write, Hold, Drop };
 Status placeFrame(TranscodeState& state, const AVFrame* frame, AudioEntry entry);
 Status releaseHeld(TranscodeState& state, AudioEntry firstEntry);
 
-AVRational trackTimeBase(const AudioConverter& converter) {
-    return AVRational{1, converter.trackSampleRate};
+AVRational trackTimeBase(const AudioTrackFormat& track) {
+    return AVRational{1, track.sampleRate};
 }
 
-std::int64_t samplesToUs(const AudioConverter& converter, std::int64_t samples) {
-    return av_rescale_q(samples, trackTimeBase(converter), AV_TIME_BASE_Q);
+std::int64_t samplesToUs(const AudioTrackFormat& track, std::int64_t samples) {
+    return av_rescale_q(samples, trackTimeBase(track), AV_TIME_BASE_Q);
 }
 
-std::int64_t usToSamples(const AudioConverter& converter, std::int64_t us) {
-    return av_rescale_q(us, AV_TIME_BASE_Q, trackTimeBase(converter));
+std::int64_t usToSamples(const AudioTrackFormat& track, std::int64_t us) {
+    return av_rescale_q(us, AV_TIME_BASE_Q, trackTimeBase(track));
+}
+
+std::int64_t position(const TranscodeState& state) {
+    return audioPosition(state.audioOutput, state.audioConverter, state.session.audioFormat);
 }
 
 Status holdFrame(TranscodeState& state, const AVFrame* frame) {
@@ -53,8 +57,7 @@ Status holdFrame(TranscodeState& state, const AVFrame* frame) {
 
 // Gap (positive) or overlap (negative) of a frame at ts samples against the timeline, for a shift.
 std::int64_t differenceFor(const TranscodeState& state, std::int64_t ts, std::int64_t shift) {
-    return ts - usToSamples(state.audioConverter, state.timeline.origin - shift) -
-           audioPosition(state.audioOutput, state.audioConverter);
+    return ts - usToSamples(state.session.audioFormat, state.timeline.origin - shift) - position(state);
 }
 
 std::int64_t audioTimeUs(const TranscodeState& state, const AVFrame* frame) {
@@ -88,30 +91,29 @@ Status confirmSuspect(TranscodeState& state, const AVFrame* frame) {
 }
 
 Status writeSilence(TranscodeState& state, std::int64_t count) {
-    const AudioConverter& converter = state.audioConverter;
+    const AudioTrackFormat& track = state.session.audioFormat;
     FFmpeg::Frame silence(av_frame_alloc());
     if (!silence) {
         return Status::outOfMemory();
     }
-    silence->format = converter.trackSampleFormat;
-    silence->sample_rate = converter.trackSampleRate;
+    silence->format = track.sampleFormat;
+    silence->sample_rate = track.sampleRate;
     silence->nb_samples = SilenceBlockSamples;
-    int result = av_channel_layout_copy(&silence->ch_layout, converter.trackLayout.get());
+    int result = av_channel_layout_copy(&silence->ch_layout, track.layout.get());
     if (result >= 0) {
         result = av_frame_get_buffer(silence.get(), 0);
     }
     if (result < 0) {
         return Status::outOfMemory(result);
     }
-    av_samples_set_silence(silence->extended_data, 0, SilenceBlockSamples, converter.trackChannels(),
-                           converter.trackSampleFormat);
+    av_samples_set_silence(silence->extended_data, 0, SilenceBlockSamples, track.channels(),
+                           track.sampleFormat);
     while (count > 0) {
         if (state.cancelled()) {
             return Status::cancelled();
         }
         const std::int64_t n = std::min<std::int64_t>(count, SilenceBlockSamples);
-        if (Status status =
-                writeSamples(state.audioOutput, converter, state.session, silence->extended_data, n);
+        if (Status status = writeSamples(state.audioOutput, state.session, silence->extended_data, n);
             !status.ok()) {
             return status;
         }
@@ -168,7 +170,7 @@ Status correct(TranscodeState& state, std::int64_t difference, bool first) {
             QStringLiteral("Audio %1 of %2 samples at sample %3, %4")
                 .arg(difference > 0 ? QStringLiteral("gap") : QStringLiteral("overlap"))
                 .arg(std::llabs(difference))
-                .arg(audioPosition(state.audioOutput, state.audioConverter))
+                .arg(position(state))
                 .arg(difference > 0 ? QStringLiteral("padding with silence") : QStringLiteral("trimming")));
     }
     ++audio.corrections;
@@ -194,17 +196,17 @@ struct AudioFrameTime {
 
 // The first frame with a timestamp sets the timeline's origin when the video has not.
 AudioFrameTime frameTime(TranscodeState& state, const AVFrame* frame) {
-    const AudioConverter& converter = state.audioConverter;
+    const AudioTrackFormat& track = state.session.audioFormat;
     Timeline& timeline = state.timeline;
     const AVRational streamBase = state.audioStream->time_base;
     AudioFrameTime at;
     at.us = av_rescale_q(frame->best_effort_timestamp, streamBase, AV_TIME_BASE_Q);
-    at.samples = av_rescale_q(frame->best_effort_timestamp, streamBase, trackTimeBase(converter));
+    at.samples = av_rescale_q(frame->best_effort_timestamp, streamBase, trackTimeBase(track));
     if (timeline.origin == AV_NOPTS_VALUE) {
-        timeline.origin = at.us - samplesToUs(converter, audioPosition(state.audioOutput, converter));
+        timeline.origin = at.us - samplesToUs(track, position(state));
     }
-    at.position = audioPosition(state.audioOutput, converter);
-    at.positionUs = samplesToUs(converter, at.position);
+    at.position = position(state);
+    at.positionUs = samplesToUs(track, at.position);
     at.videoKnown = state.session.videoTrack >= 0 && state.video.framesWritten > 0;
     if (at.videoKnown) {
         at.videoLead = timeline.framesToUs(state.video.framesWritten) - at.positionUs;
@@ -252,17 +254,17 @@ JumpTaken takeJump(TranscodeState& state, const AudioFrameTime& at, std::int64_t
 // frame's), one that would reach beyond the input's span drops the frame, any other is corrected.
 Result<AudioAlignment> correctDifference(TranscodeState& state, const AudioFrameTime& at,
                                          std::int64_t difference, bool first, bool exact) {
-    const AudioConverter& converter = state.audioConverter;
+    const AudioTrackFormat& track = state.session.audioFormat;
     if (difference == 0) {
         return AudioAlignment::Write;
     }
-    if (!first && !exact && std::llabs(samplesToUs(converter, difference)) <= SmallAudioDeviation) {
+    if (!first && !exact && std::llabs(samplesToUs(track, difference)) <= SmallAudioDeviation) {
         return AudioAlignment::Write;
     }
-    if (difference > 0 && beyondSpan(state, at.positionUs + samplesToUs(converter, difference))) {
+    if (difference > 0 && beyondSpan(state, at.positionUs + samplesToUs(track, difference))) {
         return AudioAlignment::Drop;
     }
-    if (converter.resampler) {
+    if (state.audioConverter.resampler) {
         if (Status status = drainResampler(state.audioConverter, state.audioOutput, state.session);
             !status.ok()) {
             return status;
@@ -279,7 +281,7 @@ Result<AudioAlignment> correctDifference(TranscodeState& state, const AudioFrame
 // or holds the frame (a suspect, or a jump that waits for the video).
 Result<AudioAlignment> alignAudioFrame(TranscodeState& state, const AVFrame* frame, AudioEntry entry) {
     AudioPlacement& audio = state.audio;
-    const AudioConverter& converter = state.audioConverter;
+    const AudioTrackFormat& track = state.session.audioFormat;
     const Timeline& timeline = state.timeline;
     const bool first = !audio.started;
     audio.started = true;
@@ -302,14 +304,14 @@ Result<AudioAlignment> alignAudioFrame(TranscodeState& state, const AVFrame* fra
         return AudioAlignment::Write;
     }
     const std::int64_t tolerance = first ? JumpThreshold : AudioJumpTolerance;
-    const bool jump = timeline.isJump(samplesToUs(converter, difference), tolerance, first, at.videoLead);
+    const bool jump = timeline.isJump(samplesToUs(track, difference), tolerance, first, at.videoLead);
     const bool adopted =
         jump && timeline.adoptsLastJump(timeline.audioShift, at.positionUs, [&](std::int64_t shift) {
-            return timeline.isJump(samplesToUs(converter, differenceFor(state, at.samples, shift)),
+            return timeline.isJump(samplesToUs(track, differenceFor(state, at.samples, shift)),
                                    JumpThreshold, first, at.videoLead);
         });
     if (!adopted && !first && !released && timeline.discontinuous &&
-        std::llabs(samplesToUs(converter, difference)) > SmallAudioDeviation) {
+        std::llabs(samplesToUs(track, difference)) > SmallAudioDeviation) {
         // One corrupted timestamp must not move the rest of the file: the next frame decides.
         audio.suspect = true;
         audio.suspectJump = jump;

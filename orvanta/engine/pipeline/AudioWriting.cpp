@@ -9,18 +9,18 @@ constexpr std::size_t MaxPlanes = 8;
 
 } // namespace
 
-Status writeSamples(AudioOutput& output, const AudioConverter& converter, const CoreSession& session,
-                    std::uint8_t* const* planes, std::int64_t count) {
+Status writeSamples(AudioOutput& output, const CoreSession& session, std::uint8_t* const* planes,
+                    std::int64_t count) {
     const std::int64_t skip = std::min(count, output.pendingTrim);
     output.pendingTrim -= skip;
     const std::int64_t rest = count - skip;
     if (rest <= 0) {
         return {};
     }
-    const AVSampleFormat format = converter.trackSampleFormat;
+    const AVSampleFormat format = session.audioFormat.sampleFormat;
     const int bytes = av_get_bytes_per_sample(format);
     const bool planar = av_sample_fmt_is_planar(format);
-    const int channels = converter.trackChannels();
+    const int channels = session.audioFormat.channels();
     const std::size_t stride = std::size_t(bytes) * (planar ? 1 : std::size_t(channels));
     QuorvexPro::Planes pointers{};
     const std::size_t planeCount = std::min<std::size_t>(planar ? std::size_t(channels) : 1, MaxPlanes);
@@ -41,10 +41,11 @@ void trimSamples(AudioOutput& output, std::int64_t count) {
     output.pendingTrim += count;
 }
 
-std::int64_t audioPosition(const AudioOutput& output, const AudioConverter& converter) {
+std::int64_t audioPosition(const AudioOutput& output, const AudioConverter& converter,
+                           const AudioTrackFormat& track) {
     std::int64_t position = output.samplesWritten - output.pendingTrim;
     if (converter.resampler) {
-        position += swr_get_delay(converter.resampler.get(), converter.trackSampleRate);
+        position += swr_get_delay(converter.resampler.get(), track.sampleRate);
     }
     return position;
 }

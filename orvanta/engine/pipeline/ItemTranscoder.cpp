@@ -301,7 +301,7 @@ void ItemTranscoder::logSummary(const TranscodeState& state) const {
                 .arg(av_q2d(state.timeline.frameRate)));
     }
     if (audio.corrections || audio.silenceAdded || audio.trimmed) {
-        const int sampleRate = state.audioConverter.trackSampleRate;
+        const int sampleRate = state.session.audioFormat.sampleRate;
         const double rate = sampleRate > 0 ? sampleRate : 1;
         state.session.log(
             QStringLiteral("corrected the audio position of \"%1\" %2 times by its timestamps (%3 s of "

@@ -52,11 +52,11 @@ Status checkRepeatedFrames(const TranscodeState& state, std::int64_t newRepeats)
 }
 
 Status checkSilence(const TranscodeState& state, std::int64_t newSamples) {
-    if (newSamples <= 0 || state.audioConverter.trackSampleRate < 1) {
+    if (newSamples <= 0 || state.session.audioFormat.sampleRate < 1) {
         return {};
     }
     const std::int64_t askedUs =
-        av_rescale(state.audio.silenceAdded + newSamples, 1000000, state.audioConverter.trackSampleRate);
+        av_rescale(state.audio.silenceAdded + newSamples, 1000000, state.session.audioFormat.sampleRate);
     return askedUs > repairAllowanceUs(state) ? refuse(state, QStringLiteral("silence"), askedUs) : Status();
 }
 

@@ -64,8 +64,8 @@ Status describeVideo(TranscodeState& state, const AVFrame* frame, QuorvexPro::De
     const AVCodecContext* decoder = state.videoDecoder;
     int width = frame ? frame->width : decoder->width;
     int height = frame ? frame->height : decoder->height;
-    const int format = frame ? frame->format : decoder->pix_fmt;
-    const char* formatName = av_get_pix_fmt_name(AVPixelFormat(format));
+    const int pixelFormat = frame ? frame->format : decoder->pix_fmt;
+    const char* formatName = av_get_pix_fmt_name(AVPixelFormat(pixelFormat));
     if (width < 1 || height < 1 || !formatName) {
         return Status::failure(AVERROR_INVALIDDATA,
                                QStringLiteral("Cannot determine the video format of the input file"));
@@ -86,16 +86,16 @@ Status describeVideo(TranscodeState& state, const AVFrame* frame, QuorvexPro::De
     if (aspect.num < 1 || aspect.den < 1) {
         aspect = AVRational{1, 1};
     }
-    VideoConverter& converter = state.videoConverter;
-    converter.rotationFilter = rotationFilterFor(state.videoStream);
-    if (converter.rotationFilter.find("transpose") != std::string::npos) {
+    VideoTrackFormat& format = state.session.videoFormat;
+    format.rotationFilter = rotationFilterFor(state.videoStream);
+    if (format.rotationFilter.find("transpose") != std::string::npos) {
         std::swap(width, height);
         std::swap(aspect.num, aspect.den);
     }
     state.timeline.frameRate = rate;
-    converter.trackWidth = width;
-    converter.trackHeight = height;
-    converter.trackPixelFormat = AVPixelFormat(format);
+    format.width = width;
+    format.height = height;
+    format.pixelFormat = AVPixelFormat(pixelFormat);
 
     track[Keys::Type] = std::string(Keys::TypeVideo);
     track[Keys::Width] = std::int64_t(width);
@@ -131,12 +131,12 @@ Status describeAudio(TranscodeState& state, QuorvexPro::Description& track) {
     const char* formatName = av_get_sample_fmt_name(format);
     const QString description = QString::fromStdString(FFmpeg::layoutText(layout));
     if (rate < 1 || !formatName || layout.nb_channels < 1 || description.isEmpty() ||
-        state.audioConverter.trackLayout.copyFrom(layout) < 0) {
+        state.session.audioFormat.layout.copyFrom(layout) < 0) {
         return Status::failure(AVERROR_INVALIDDATA,
                                QStringLiteral("Cannot determine the audio format of the input file"));
     }
-    state.audioConverter.trackSampleRate = rate;
-    state.audioConverter.trackSampleFormat = format;
+    state.session.audioFormat.sampleRate = rate;
+    state.session.audioFormat.sampleFormat = format;
     track[Keys::Type] = std::string(Keys::TypeAudio);
     track[Keys::SamplingRate] = std::int64_t(rate);
     track[Keys::Format] = std::string(formatName);

@@ -21,12 +21,8 @@ struct VideoPlacement {
     FFmpeg::Frame suspectFrame;  // a frame whose step waits for the next frame to confirm it
 };
 
-// The video track's format, fixed when the session opens, and the filter graph that converts to it.
+// The filter graph that converts to the video track's format.
 struct VideoConverter {
-    int trackWidth = 0;
-    int trackHeight = 0;
-    AVPixelFormat trackPixelFormat = AV_PIX_FMT_NONE;
-    std::string rotationFilter;
     FFmpeg::FilterGraph graph;
     AVFilterContext* source = nullptr;
     AVFilterContext* sink = nullptr;
@@ -35,18 +31,13 @@ struct VideoConverter {
     AVPixelFormat graphPixelFormat = AV_PIX_FMT_NONE; // none while no usable graph exists
 };
 
-// The audio track's format, fixed when the session opens, and the resampler that converts to it.
+// The resampler that converts to the audio track's format.
 struct AudioConverter {
-    int trackSampleRate = 0;
-    AVSampleFormat trackSampleFormat = AV_SAMPLE_FMT_NONE;
-    FFmpeg::ChannelLayout trackLayout;
     FFmpeg::Resampler resampler;
     int resamplerInputRate = 0;
     AVSampleFormat resamplerInputFormat = AV_SAMPLE_FMT_NONE;
     FFmpeg::ChannelLayout resamplerInputLayout;
     FFmpeg::Frame conversionFrame;
-
-    int trackChannels() const { return trackLayout.get()->nb_channels; }
 };
 
 // What reached the audio track, and what the next samples lose: the sample writer's own record.

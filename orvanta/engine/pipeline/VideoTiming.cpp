@@ -94,9 +94,9 @@ VideoFrameTime frameTime(TranscodeState& state, const AVFrame* frame) {
     }
     at.tolerance = toleranceUs(timeline);
     at.now = timeline.framesToUs(video.framesWritten);
-    const int sampleRate = state.audioConverter.trackSampleRate;
+    const int sampleRate = state.session.audioFormat.sampleRate;
     if (state.session.audioTrack >= 0 && state.audio.started && sampleRate >= 1) {
-        at.audio = av_rescale(audioPosition(state.audioOutput, state.audioConverter), 1000000, sampleRate);
+        at.audio = av_rescale(audioPosition(state.audioOutput, state.audioConverter, state.session.audioFormat), 1000000, sampleRate);
         at.audioLead = at.audio - at.now;
     }
     return at;
