@@ -390,4 +390,14 @@ Status finishAudio(TranscodeState& state) {
     return writeSilence(state, MinimumAudioSamples - written);
 }
 
+AudioReach audioReach(const TranscodeState& state) {
+    AudioReach reach;
+    reach.holding = !state.audio.held.empty();
+    const int sampleRate = state.session.audioFormat.sampleRate;
+    if (state.session.audioTrack >= 0 && state.audio.started && sampleRate >= 1) {
+        reach.positionUs = av_rescale(position(state), 1000000, sampleRate);
+    }
+    return reach;
+}
+
 } // namespace Orvanta

@@ -12,4 +12,12 @@ Status releaseHeldAudio(TranscodeState& state);
 // At the end of input: what is still held is placed, and the resampler gives what it holds.
 Status finishAudio(TranscodeState& state);
 
+// Where the audio stands, as the video's jump handling sees it: its position (none before the first frame
+// was placed, or without an audio track) and whether frames wait for the video.
+struct AudioReach {
+    std::int64_t positionUs = AV_NOPTS_VALUE;
+    bool holding = false;
+};
+AudioReach audioReach(const TranscodeState& state);
+
 } // namespace Orvanta

@@ -1,7 +1,6 @@
 #include "pipeline/VideoTiming.h"
 
 #include "pipeline/AudioTiming.h"
-#include "pipeline/AudioWriting.h"
 #include "pipeline/RepairLimits.h"
 #include "pipeline/VideoConversion.h"
 
@@ -73,13 +72,13 @@ bool confirmsSuspect(const TranscodeState& state, const AVFrame* next) {
     return frameTimeUs(state, next) > frameTimeUs(state, state.video.suspectFrame.get());
 }
 
-// Where a frame stands when it is placed: its time, the tolerance, the video position and how far the audio
-// has gone ahead of it (none before audio was placed), all in microseconds.
+// Where a frame stands when it is placed: its time, the tolerance, the video position, where the audio is
+// and how far it has gone ahead (none before audio was placed), all in microseconds.
 struct VideoFrameTime {
     std::int64_t us = 0;
     std::int64_t tolerance = 0;
     std::int64_t now = 0;
-    std::int64_t audio = AV_NOPTS_VALUE;
+    AudioReach audio;
     std::int64_t audioLead = AV_NOPTS_VALUE;
 };
 
@@ -94,10 +93,9 @@ VideoFrameTime frameTime(TranscodeState& state, const AVFrame* frame) {
     }
     at.tolerance = toleranceUs(timeline);
     at.now = timeline.framesToUs(video.framesWritten);
-    const int sampleRate = state.session.audioFormat.sampleRate;
-    if (state.session.audioTrack >= 0 && state.audio.started && sampleRate >= 1) {
-        at.audio = av_rescale(audioPosition(state.audioOutput, state.audioConverter, state.session.audioFormat), 1000000, sampleRate);
-        at.audioLead = at.audio - at.now;
+    at.audio = audioReach(state);
+    if (at.audio.positionUs != AV_NOPTS_VALUE) {
+        at.audioLead = at.audio.positionUs - at.now;
     }
     return at;
 }
@@ -118,9 +116,9 @@ VideoTarget takeJump(TranscodeState& state, const VideoFrameTime& at, std::int64
         outcome = QStringLiteral("shifted as the audio (to frame %1)");
     } else {
         std::int64_t position = at.now;
-        if (!state.audio.held.empty()) {
-            if (at.audio != AV_NOPTS_VALUE) {
-                position = std::max(at.now, at.audio);
+        if (at.audio.holding) {
+            if (at.audio.positionUs != AV_NOPTS_VALUE) {
+                position = std::max(at.now, at.audio.positionUs);
             }
             releasesAudio = true;
         }
