@@ -386,22 +386,21 @@ Status ItemTranscoder::run(const QString& defaultOutputDirectory, ItemOutputPlan
         return read;
     }
     logSummary(state);
-    if (state.video.framesWritten == 0 && state.audio.samplesWritten == 0) {
+    if (state.video.framesWritten == 0 && state.audioOutput.samplesWritten == 0) {
         // A file without streams is no output; the guard closes the session without keeping its files.
-        error = QStringLiteral("\"%1\" gave no video frame and no audio sample that could be encoded; "
-                               "nothing was written")
-                    .arg(item.filePath);
-        return ItemFailed;
+        return Status::failure(AVERROR_INVALIDDATA,
+                               QStringLiteral("\"%1\" gave no video frame and no audio sample that could be "
+                                              "encoded; nothing was written")
+                                   .arg(item.filePath));
     }
     guard.disarm();
     state.session.open = false;
     const int closed = client.close(true);
     if (closed == QuorvexPro::Result::NoData) {
-        error =
-            QStringLiteral("Nothing was encoded from \"%1\": the core received no video frame and no audio "
-                           "sample that made a packet, so no output was kept")
-                .arg(item.filePath);
-        return ItemFailed;
+        return Status::failure(closed, QStringLiteral("Nothing was encoded from \"%1\": the core received no "
+                                                      "video frame and no audio sample that made a packet, so "
+                                                      "no output was kept")
+                                           .arg(item.filePath));
     }
     if (closed < 0) {
         return Status::failure(closed, QStringLiteral("Encoding failed during finalization (error %1)")
