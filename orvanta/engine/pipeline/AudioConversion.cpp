@@ -30,8 +30,7 @@ Status makeResampler(AudioConverter& converter, const CoreSession& session, cons
     SwrContext* context = nullptr;
     int result =
         swr_alloc_set_opts2(&context, const_cast<AVChannelLayout*>(track.layout.get()), track.sampleFormat,
-                            track.sampleRate,
-                            const_cast<AVChannelLayout*>(&frame->ch_layout),
+                            track.sampleRate, const_cast<AVChannelLayout*>(&frame->ch_layout),
                             AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr);
     FFmpeg::Resampler resampler(context);
     if (result >= 0) {
@@ -48,12 +47,11 @@ Status makeResampler(AudioConverter& converter, const CoreSession& session, cons
     converter.resampler = std::move(resampler);
     converter.resamplerInputRate = frame->sample_rate;
     converter.resamplerInputFormat = AVSampleFormat(frame->format);
-    session.log(
-        QStringLiteral("Converting audio %1 Hz %2 %3 to the track format %4 Hz %5 %6")
-            .arg(frame->sample_rate)
-            .arg(describeLayout(frame->ch_layout), sampleFormatName(frame->format))
-            .arg(track.sampleRate)
-            .arg(describeLayout(*track.layout), sampleFormatName(track.sampleFormat)));
+    session.log(QStringLiteral("Converting audio %1 Hz %2 %3 to the track format %4 Hz %5 %6")
+                    .arg(frame->sample_rate)
+                    .arg(describeLayout(frame->ch_layout), sampleFormatName(frame->format))
+                    .arg(track.sampleRate)
+                    .arg(describeLayout(*track.layout), sampleFormatName(track.sampleFormat)));
     return {};
 }
 

@@ -10,8 +10,8 @@
 namespace Orvanta {
 namespace {
 
-constexpr std::int64_t HoldLimit = 3000000;          // 3 s of held audio
-constexpr std::int64_t SmallAudioDeviation = 40000;  // 40 ms
+constexpr std::int64_t HoldLimit = 3000000;         // 3 s of held audio
+constexpr std::int64_t SmallAudioDeviation = 40000; // 40 ms
 constexpr std::int64_t MaxLoggedCorrections = 10;
 constexpr int SilenceBlockSamples = 4096;
 // How far repair may carry the audio past the end of what the input's timestamps span.
@@ -307,8 +307,8 @@ Result<AudioAlignment> alignAudioFrame(TranscodeState& state, const AVFrame* fra
     const bool jump = timeline.isJump(samplesToUs(track, difference), tolerance, first, at.videoLead);
     const bool adopted =
         jump && timeline.adoptsLastJump(timeline.audioShift, at.positionUs, [&](std::int64_t shift) {
-            return timeline.isJump(samplesToUs(track, differenceFor(state, at.samples, shift)),
-                                   JumpThreshold, first, at.videoLead);
+            return timeline.isJump(samplesToUs(track, differenceFor(state, at.samples, shift)), JumpThreshold,
+                                   first, at.videoLead);
         });
     if (!adopted && !first && !released && timeline.discontinuous &&
         std::llabs(samplesToUs(track, difference)) > SmallAudioDeviation) {

@@ -51,8 +51,7 @@ Status decodeVideoPacket(TranscodeState& state, const AVPacket* packet) {
 }
 
 Status decodeAudioPacket(TranscodeState& state, const AVPacket* packet) {
-    return decode(state, state.audioDecoder, packet, state.undecodableAudioPackets, enterAudioFrame)
-        .status();
+    return decode(state, state.audioDecoder, packet, state.undecodableAudioPackets, enterAudioFrame).status();
 }
 
 } // namespace Orvanta

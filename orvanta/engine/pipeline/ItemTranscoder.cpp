@@ -397,14 +397,16 @@ Status ItemTranscoder::run(const QString& defaultOutputDirectory, ItemOutputPlan
     state.session.open = false;
     const int closed = client.close(true);
     if (closed == QuorvexPro::Result::NoData) {
-        return Status::failure(closed, QStringLiteral("Nothing was encoded from \"%1\": the core received no "
-                                                      "video frame and no audio sample that made a packet, so "
-                                                      "no output was kept")
-                                           .arg(item.filePath));
+        return Status::failure(closed,
+                               QStringLiteral("Nothing was encoded from \"%1\": the core received no "
+                                              "video frame and no audio sample that made a packet, so "
+                                              "no output was kept")
+                                   .arg(item.filePath));
     }
     if (closed < 0) {
-        return Status::failure(closed, QStringLiteral("Encoding failed during finalization (error %1)")
-                                           .arg(coreResultText(closed)));
+        return Status::failure(
+            closed,
+            QStringLiteral("Encoding failed during finalization (error %1)").arg(coreResultText(closed)));
     }
     return {};
 }

@@ -76,13 +76,14 @@ Status checkPictureSize(int width, int height) {
         std::int64_t(width) * height <= MaxPicturePixels) {
         return {};
     }
-    return Status::failure(AVERROR_INVALIDDATA,
-                           QStringLiteral("The input's pictures are %1x%2 pixels; Orvanta takes pictures of at "
-                                          "most %3 pixels per side and %4 megapixels")
-                               .arg(width)
-                               .arg(height)
-                               .arg(MaxPictureSide)
-                               .arg(MaxPicturePixels / (1024 * 1024)));
+    return Status::failure(
+        AVERROR_INVALIDDATA,
+        QStringLiteral("The input's pictures are %1x%2 pixels; Orvanta takes pictures of at "
+                       "most %3 pixels per side and %4 megapixels")
+            .arg(width)
+            .arg(height)
+            .arg(MaxPictureSide)
+            .arg(MaxPicturePixels / (1024 * 1024)));
 }
 
 } // namespace Orvanta::RepairLimits

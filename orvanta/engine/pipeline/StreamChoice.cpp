@@ -116,8 +116,8 @@ Result<StreamChoice> StreamChoice::choose(AVFormatContext* input, const QuorvexP
         return status;
     }
     if (choice.video) {
-        if (Status status = RepairLimits::checkPictureSize(choice.video->codecpar->width,
-                                                           choice.video->codecpar->height);
+        if (Status status =
+                RepairLimits::checkPictureSize(choice.video->codecpar->width, choice.video->codecpar->height);
             !status.ok()) {
             return status;
         }

@@ -69,8 +69,8 @@ struct EarlyFrames {
 
 // Everything one item's pipeline shares: the input, the frames held until the session opens, the core
 // session, the shared timeline, each stream's converter and placement, and the counters of the summary. Each
-// part has one unit that changes it (docs/engine.md); the others only read it. Times are microseconds; AV_NOPTS_VALUE means no
-// value.
+// part has one unit that changes it (docs/engine.md); the others only read it. Times are microseconds;
+// AV_NOPTS_VALUE means no value.
 struct TranscodeState {
     // Set by the driver.
     AVFormatContext* input = nullptr;

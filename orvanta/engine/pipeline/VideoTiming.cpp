@@ -155,10 +155,11 @@ std::optional<VideoTarget> targetFor(TranscodeState& state, const AVFrame* frame
     const std::int64_t target = indexUnder(timeline, at, timeline.videoShift);
     const std::int64_t difference = timeline.framesToUs(target - written);
     const bool jump = timeline.isJump(difference, at.tolerance, atStart, at.audioLead);
-    const bool adopted = jump && timeline.adoptsLastJump(timeline.videoShift, at.now, [&](std::int64_t shift) {
-        return timeline.isJump(timeline.framesToUs(indexUnder(timeline, at, shift) - written), at.tolerance,
-                               atStart, at.audioLead);
-    });
+    const bool adopted =
+        jump && timeline.adoptsLastJump(timeline.videoShift, at.now, [&](std::int64_t shift) {
+            return timeline.isJump(timeline.framesToUs(indexUnder(timeline, at, shift) - written),
+                                   at.tolerance, atStart, at.audioLead);
+        });
     if (!adopted && !atStart && !confirmed && timeline.discontinuous &&
         std::llabs(difference) > at.tolerance) {
         // One corrupted timestamp must not move the rest of the file: the next frame decides.
