@@ -17,6 +17,7 @@
 #include "app/SettingsDialog.h"
 #include "app/StatusDelegate.h"
 #include "engine/BatchProcessor.h"
+#include "engine/MediaFiles.h"
 #include "engine/Settings.h"
 #include "platform/LocalAppData.h"
 
@@ -101,22 +102,6 @@ QStringList pastedPaths(const QMimeData* data) {
         }
     }
     return paths;
-}
-
-// The extensions of the file dialog's media filter, for the files of a dropped or pasted folder.
-const QStringList& mediaPatterns() {
-    static const QStringList patterns = {"*.mp4", "*.mkv",  "*.avi", "*.mov", "*.wmv",
-                                         "*.flv", "*.webm", "*.m4v", "*.ts",  "*.mxf"};
-    return patterns;
-}
-
-bool isMediaName(const QString& name) {
-    for (const QString& pattern : mediaPatterns()) {
-        if (name.endsWith(pattern.mid(1), Qt::CaseInsensitive)) {
-            return true;
-        }
-    }
-    return false;
 }
 
 QItemSelection rowRanges(const QAbstractItemModel* model, QList<int> rows) {
@@ -405,7 +390,7 @@ void MainWindow::addFiles(const QStringList& paths) {
         QDirIterator walk(path, QDir::Files | QDir::Readable | QDir::Hidden, QDirIterator::Subdirectories);
         while (walk.hasNext()) {
             const QString file = walk.next();
-            if (isMediaName(file)) {
+            if (MediaFiles::isMediaName(file)) {
                 found.append(file);
             } else {
                 ++skipped;
@@ -450,8 +435,7 @@ void MainWindow::onAddFiles() {
     }
     const QStringList files = QFileDialog::getOpenFileNames(
         this, QStringLiteral("Add Media Files"), QString(),
-        QStringLiteral(
-            "Media Files (*.mp4 *.mkv *.avi *.mov *.wmv *.flv *.webm *.m4v *.ts *.mxf);;All Files (*)"));
+        MediaFiles::dialogFilter());
     if (!files.isEmpty()) {
         addFiles(files);
     }
@@ -532,7 +516,8 @@ void MainWindow::onStopBatch() {
     actions->stop->setEnabled(false);
 }
 
-void MainWindow::onBatchFinished(int successCount, int failCount) {
+void MainWindow::onBatchFinished(int successCount, int failCount, int notStartedCount) {
+    const bool stopped = processor->isStopRequested();
     model->resetUnfinished();
     refreshTimer->stop();
     emit batchStateChanged(false);
@@ -545,14 +530,23 @@ void MainWindow::onBatchFinished(int successCount, int failCount) {
         close();
         return;
     }
-    if (!isActiveWindow() && notifier) {
-        notifier(QStringLiteral("Batch Complete"),
-                 QStringLiteral("Successful: %1, failed: %2").arg(successCount).arg(failCount));
+    // Only the items that ran count; those a stop kept back are named apart.
+    const QString title = stopped ? QStringLiteral("Batch Stopped") : QStringLiteral("Batch Complete");
+    QString counts = QStringLiteral("Successful: %1\nFailed: %2").arg(successCount).arg(failCount);
+    if (stopped) {
+        counts += QStringLiteral("\nNot started: %1").arg(notStartedCount);
     }
-    QMessageBox::information(this, QStringLiteral("Batch Complete"),
-                             QStringLiteral("Batch processing complete.\n\nSuccessful: %1\nFailed: %2")
-                                 .arg(successCount)
-                                 .arg(failCount));
+    if (!isActiveWindow() && notifier) {
+        QString line = QStringLiteral("Successful: %1, failed: %2").arg(successCount).arg(failCount);
+        if (stopped) {
+            line += QStringLiteral(", not started: %1").arg(notStartedCount);
+        }
+        notifier(title, line);
+    }
+    QMessageBox::information(this, title,
+                             (stopped ? QStringLiteral("Batch stopped.\n\n")
+                                      : QStringLiteral("Batch processing complete.\n\n")) +
+                                 counts);
 }
 
 void MainWindow::onRemoveSelected() {

@@ -102,7 +102,7 @@ private:
     void updateActions();
     void applyColumnWidths();
     void onSectionResized(int section, int oldSize, int newSize);
-    void onBatchFinished(int successCount, int failCount);
+    void onBatchFinished(int successCount, int failCount, int notStartedCount);
     void onDoubleClicked(const QModelIndex& index);
     bool checkOutputDirectories(const QList<int>& rows);
     void removeWhere(int status);

@@ -268,10 +268,10 @@ private slots:
         QDropEvent drop(QPointF(20, 20), Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton,
                         Qt::NoModifier);
         QApplication::sendEvent(viewport, &drop);
-        QTRY_COMPARE(model().rowCount(), 3);
-        QCOMPARE(order(), (QStringList{"a", "B", "c"}));
+        QTRY_COMPARE(model().rowCount(), 4);
+        QCOMPARE(order(), (QStringList{"a", "B", "c", "tone"}));
         QCOMPARE(window->statusBar()->currentMessage(),
-                 QString("Added 3 media files; skipped 2 other files."));
+                 QString("Added 4 media files; skipped 2 other files."));
         QVERIFY(answerer->boxes.isEmpty());
         delete data;
     }
@@ -472,6 +472,10 @@ private slots:
         QVERIFY(QFile::copy(clip, media + "/a.mkv"));
         QVERIFY(QFile::copy(clip, media + "/day 2/B.MOV"));
         QVERIFY(QFile::copy(clip, media + "/day 2/deep/c.mp4"));
+        // An audio file is media as well: an audio-only scene takes it.
+        const QString tone = fixtures->make("tone.wav", {"-f", "lavfi", "-t", "1", "-i", "sine=frequency=440"});
+        QVERIFY(!tone.isEmpty());
+        QVERIFY(QFile::copy(tone, media + "/day 2/tone.wav"));
         QFile notes(media + "/day 2/notes.txt");
         QVERIFY(notes.open(QIODevice::WriteOnly));
         QFile sidecar(media + "/a.xml");
@@ -559,6 +563,7 @@ private slots:
         QCOMPARE(statuses(), QList<int>{Orvanta::Pending});
     }
 
+    // The box counts only the item that ran (the parallel counts are the batch processor's, tested there).
     void stopReturnsItemsNeverStartedToPending() {
         add(3, longClip);
         start();
@@ -567,11 +572,11 @@ private slots:
         QVERIFY(!window->action("Stop")->isEnabled());
         QVERIFY(waitForIdle());
         QTRY_COMPARE(answerer->boxes.size(), 1);
-        QCOMPARE(answerer->boxes[0].text, QString("Batch processing complete.\n\nSuccessful: 0\nFailed: 3"));
-        QCOMPARE(model().items()[0].status, Orvanta::Failed);
+        QCOMPARE(answerer->boxes[0].title, QString("Batch Stopped"));
+        QCOMPARE(answerer->boxes[0].text,
+                 QString("Batch stopped.\n\nSuccessful: 0\nFailed: 1\nNot started: 2"));
+        QCOMPARE(statuses(), (QList<int>{Orvanta::Failed, Orvanta::Pending, Orvanta::Pending}));
         QCOMPARE(model().items()[0].errorMessage, QString("Cancelled by user"));
-        QCOMPARE(model().items()[1].status, Orvanta::Pending);
-        QCOMPARE(model().items()[2].status, Orvanta::Pending);
         QVERIFY(model().items()[2].outputPath.isEmpty());
     }
 
