@@ -154,6 +154,9 @@ MainWindow::MainWindow(std::shared_ptr<QuorvexPro::IClient> client)
     details->setPlaceholderText(
         QStringLiteral("Select an item to see its input, outputs, status and error."));
     details->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Tab walks from the queue to the details and on, instead of from cell to cell.
+    details->setTabChangesFocus(true);
+    view->setTabKeyNavigation(false);
     splitter->addWidget(view);
     splitter->addWidget(details);
     splitter->setStretchFactor(0, 1);
@@ -253,8 +256,9 @@ void MainWindow::changeEvent(QEvent* event) {
 }
 
 QAction* MainWindow::action(const QString& text) const {
+    // Menu texts carry their mnemonics; callers name the action as the user reads it.
     for (QAction* a : findChildren<QAction*>()) {
-        if (a->text() == text) {
+        if (QString(a->text()).remove(QLatin1Char('&')) == text) {
             return a;
         }
     }
@@ -289,6 +293,8 @@ void MainWindow::connectActions() {
     };
     connect(actions->removeMenu, &QMenu::aboutToShow, this, updateListMenus);
     connect(actions->selectMenu, &QMenu::aboutToShow, this, updateListMenus);
+    // Their keys (Delete, Ctrl+A) work without the menus having opened.
+    connect(this, &MainWindow::actionsUpdated, this, updateListMenus);
     connect(actions->reset, &QAction::triggered, this, &MainWindow::onResetSelected);
     connect(actions->duplicate, &QAction::triggered, this, &MainWindow::onDuplicateSelected);
     connect(actions->start, &QAction::triggered, this, &MainWindow::onStartBatch);
@@ -298,7 +304,10 @@ void MainWindow::connectActions() {
     connect(actions->deleteKey, &QAction::triggered, this, &MainWindow::onRemoveSelected);
     connect(actions->copyKey, &QAction::triggered, this, &MainWindow::copySelection);
     connect(actions->pasteKey, &QAction::triggered, this, &MainWindow::paste);
-    connect(actions->escapeKey, &QAction::triggered, this, &MainWindow::selectNone);
+    connect(actions->escapeKey, &QAction::triggered, this, &MainWindow::onEscape);
+    connect(actions->undoRemove, &QAction::triggered, this, &MainWindow::onUndoRemove);
+    connect(actions->pause, &QAction::triggered, this, &MainWindow::onPauseBatch);
+    connect(actions->quit, &QAction::triggered, this, &QWidget::close);
     connect(actions->addFilesItem, &QAction::triggered, this, &MainWindow::onAddFiles);
     connect(actions->addFolder, &QAction::triggered, this, &MainWindow::onAddFolder);
     connect(actions->setScene, &QAction::triggered, this, &MainWindow::onSetScene);
@@ -365,8 +374,15 @@ void MainWindow::updateActions() {
     state.hasRunnable = !model->runnableRows(selected).isEmpty();
     state.hasEditable = !editableSelectedRows().isEmpty();
     state.hasSelection = !selected.isEmpty();
+    state.paused = processor->isPaused();
+    state.canUndoRemove = model->canUndoRemoval();
     actions->update(state);
-    view->setEditTriggers(busy ? QAbstractItemView::NoEditTriggers : QAbstractItemView::AllEditTriggers);
+    emit actionsUpdated();
+    // Editors open on a double click, F2, Enter or typing, never by arrowing onto a cell: Delete then
+    // removes the row instead of editing its text.
+    view->setEditTriggers(busy ? QAbstractItemView::NoEditTriggers
+                               : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                     QAbstractItemView::AnyKeyPressed);
     view->setSelectionMode(busy ? QAbstractItemView::NoSelection : QAbstractItemView::ExtendedSelection);
     view->setDragEnabled(!busy);
 }
@@ -518,6 +534,7 @@ void MainWindow::onStopBatch() {
 
 void MainWindow::onBatchFinished(int successCount, int failCount, int notStartedCount) {
     const bool stopped = processor->isStopRequested();
+    updatePausedState();
     model->resetUnfinished();
     refreshTimer->stop();
     emit batchStateChanged(false);
@@ -675,6 +692,50 @@ void MainWindow::selectWhere(int status) {
     }
     view->selectionModel()->select(rowRanges(model, rows), QItemSelectionModel::Select);
     updateActions();
+}
+
+void MainWindow::onEscape() {
+    // An open cell editor closes and the rows stay selected; only without one does Escape clear the
+    // selection.
+    const QModelIndex current = view->currentIndex();
+    if (QWidget* editor = current.isValid() ? view->indexWidget(current) : nullptr) {
+        emit view->itemDelegateForIndex(current)->closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+        view->setFocus();
+        return;
+    }
+    selectNone();
+}
+
+void MainWindow::onUndoRemove() {
+    if (running() || !model->canUndoRemoval()) {
+        return;
+    }
+    const QList<int> rows = model->undoRemoval();
+    view->selectionModel()->select(rowRanges(model, rows), QItemSelectionModel::ClearAndSelect);
+    if (!rows.isEmpty()) {
+        view->scrollTo(model->index(rows.first(), 0));
+    }
+    statusBar()->showMessage(QStringLiteral("Restored %1 removed items.").arg(rows.size()), MessageMs);
+    updateActions();
+}
+
+void MainWindow::onPauseBatch() {
+    if (!running()) {
+        return;
+    }
+    if (processor->isPaused()) {
+        processor->resume();
+        statusBar()->clearMessage();
+    } else {
+        processor->pause();
+    }
+    updatePausedState();
+    updateActions();
+}
+
+void MainWindow::updatePausedState() {
+    const bool paused = running() && processor->isPaused();
+    pausedLabel->setVisible(paused);
 }
 
 void MainWindow::selectNone() {
@@ -873,6 +934,10 @@ void MainWindow::buildStatusBar() {
     overallBar->setTextVisible(false);
     overallBar->setMaximumWidth(220);
     overallBar->hide();
+    pausedLabel = new QLabel(QStringLiteral("<b>Paused</b>"), this);
+    pausedLabel->setObjectName(QStringLiteral("batchPaused"));
+    pausedLabel->hide();
+    statusBar()->addPermanentWidget(pausedLabel);
     statusBar()->addPermanentWidget(overview);
     statusBar()->addPermanentWidget(overallBar);
 }

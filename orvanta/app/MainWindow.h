@@ -45,6 +45,7 @@ public:
     QAction* action(const QString& text) const;
     QPlainTextEdit* detailsView() const { return details; }
     QLabel* overviewLabel() const { return overview; }
+    QLabel* pausedIndicator() const { return pausedLabel; }
     QProgressBar* overviewBar() const { return overallBar; }
     const QueueStore& queueStore() const { return store; }
 
@@ -59,6 +60,8 @@ public:
 
 signals:
     void batchStateChanged(bool isRunning);
+    // After the actions' states follow a change of the queue, its selection or the batch.
+    void actionsUpdated();
 
 public slots:
     void onAddFiles();
@@ -78,6 +81,8 @@ public slots:
     void onAddFolder();
     void onNewScene();
     void onEditScene();
+    void onUndoRemove();
+    void onPauseBatch();
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -108,6 +113,8 @@ private:
     void removeWhere(int status);
     void selectWhere(int status);
     void selectNone();
+    void onEscape();
+    void updatePausedState();
     void copySelection();
     void paste();
     void showAbout();
@@ -135,6 +142,7 @@ private:
     QString detailsLogKey;
     QStringList detailsLog;
     QLabel* overview = nullptr;
+    QLabel* pausedLabel = nullptr;
     QProgressBar* overallBar = nullptr;
     QElapsedTimer batchClock;
     QList<int> batchRows;
