@@ -301,14 +301,12 @@ void MainWindow::connectActions() {
     connect(actions->stop, &QAction::triggered, this, &MainWindow::onStopBatch);
     connect(actions->settings, &QAction::triggered, this, &MainWindow::onSettings);
     connect(actions->about, &QAction::triggered, this, &MainWindow::showAbout);
-    connect(actions->deleteKey, &QAction::triggered, this, &MainWindow::onRemoveSelected);
     connect(actions->copyKey, &QAction::triggered, this, &MainWindow::copySelection);
     connect(actions->pasteKey, &QAction::triggered, this, &MainWindow::paste);
     connect(actions->escapeKey, &QAction::triggered, this, &MainWindow::onEscape);
     connect(actions->undoRemove, &QAction::triggered, this, &MainWindow::onUndoRemove);
     connect(actions->pause, &QAction::triggered, this, &MainWindow::onPauseBatch);
     connect(actions->quit, &QAction::triggered, this, &QWidget::close);
-    connect(actions->addFilesItem, &QAction::triggered, this, &MainWindow::onAddFiles);
     connect(actions->addFolder, &QAction::triggered, this, &MainWindow::onAddFolder);
     connect(actions->setScene, &QAction::triggered, this, &MainWindow::onSetScene);
     connect(actions->setOutput, &QAction::triggered, this, &MainWindow::onSetOutputDirectory);

@@ -74,7 +74,7 @@ void MainWindowActions::buildToolbar() {
         }
     };
 
-    addFiles = make("Add Files", "add", "Add media files to the queue");
+    addFiles = make("Add &Files...", "add", "Add media files to the queue");
     addFiles->setShortcut(QKeySequence(QStringLiteral("Ctrl+O")));
 
     remove = make("Remove", "remove", "Remove items from the queue");
@@ -82,7 +82,7 @@ void MainWindowActions::buildToolbar() {
     removeSelected = removeMenu->addAction("Remove &Selected");
     removeSelected->setShortcut(QKeySequence::Delete);
     removeFailed = removeMenu->addAction("Remove &Failed");
-    removeCompleted = removeMenu->addAction("Remove &Completed");
+    removeCompleted = removeMenu->addAction("Remove C&ompleted");
     removeMenu->addSeparator();
     removeAll = removeMenu->addAction("Remove &All");
     instantMenu(remove, removeMenu);
@@ -90,17 +90,17 @@ void MainWindowActions::buildToolbar() {
 
     select = make("Select", "select", "Select items");
     selectMenu = new QMenu(window);
-    selectAll = selectMenu->addAction("Select &All");
+    selectAll = selectMenu->addAction("Selec&t All");
     selectAll->setShortcut(QKeySequence::SelectAll);
-    selectFailed = selectMenu->addAction("Select &Failed");
-    selectCompleted = selectMenu->addAction("Select &Completed");
+    selectFailed = selectMenu->addAction("Select Fa&iled");
+    selectCompleted = selectMenu->addAction("Select Co&mpleted");
     selectMenu->addSeparator();
     selectNone = selectMenu->addAction("Select &None");
     instantMenu(select, selectMenu);
 
     reset = make("&Reset", "reset", "Reset selected items to pending so they can be re-encoded");
     reset->setShortcut(QKeySequence(QStringLiteral("Ctrl+R")));
-    duplicate = make("&Duplicate", "duplicate", "Duplicate selected items");
+    duplicate = make("Dupli&cate", "duplicate", "Duplicate selected items");
     duplicate->setShortcut(QKeySequence(QStringLiteral("Ctrl+D")));
     toolbar->addSeparator();
 
@@ -129,7 +129,7 @@ void MainWindowActions::buildKeys() {
 
 void MainWindowActions::buildFileAndEditMenus() {
     QMenu* file = window->menuBar()->addMenu(QStringLiteral("&File"));
-    addFilesItem = file->addAction(QStringLiteral("Add &Files..."));
+    file->addAction(addFiles);
     addFolder = file->addAction(QStringLiteral("Add F&older..."));
     file->addSeparator();
     importQueue = file->addAction(QStringLiteral("&Import Queue..."));
@@ -159,7 +159,7 @@ void MainWindowActions::buildMenus() {
     buildFileAndEditMenus();
     QMenu* queue = window->menuBar()->addMenu(QStringLiteral("&Queue"));
     setScene = queue->addAction(QStringLiteral("Set &Scene..."));
-    setOutput = queue->addAction(QStringLiteral("Set O&utput Directory..."));
+    setOutput = queue->addAction(QStringLiteral("Set Output &Directory..."));
     queue->addSeparator();
     moveUp = queue->addAction(QStringLiteral("Move &Up"));
     moveUp->setShortcut(QKeySequence(QStringLiteral("Ctrl+Up")));
@@ -174,10 +174,10 @@ void MainWindowActions::buildMenus() {
     queue->addSeparator();
     followRunning = queue->addAction(QStringLiteral("&Follow Running Item"));
     followRunning->setShortcut(QKeySequence(QStringLiteral("Ctrl+J")));
-    openOutput = queue->addAction(QStringLiteral("Open Output"));
+    openOutput = queue->addAction(QStringLiteral("Op&en Output"));
     openOutput->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+O")));
     showInFolder = queue->addAction(QStringLiteral("Show in Fo&lder"));
-    openLog = queue->addAction(QStringLiteral("Open &Log"));
+    openLog = queue->addAction(QStringLiteral("Open Lo&g"));
     QMenu* scenes = window->menuBar()->addMenu(QStringLiteral("S&cenes"));
     newScene = scenes->addAction(QStringLiteral("&New Scene..."));
     editScene = scenes->addAction(QStringLiteral("&Edit Scene..."));
@@ -188,7 +188,6 @@ void MainWindowActions::buildMenus() {
 void MainWindowActions::update(const State& state) {
     const bool idle = !state.busy;
     addFiles->setEnabled(idle);
-    addFilesItem->setEnabled(idle);
     addFolder->setEnabled(idle);
     importQueue->setEnabled(idle);
     exportQueue->setEnabled(state.hasRows);
@@ -197,7 +196,7 @@ void MainWindowActions::update(const State& state) {
     settings->setEnabled(idle);
     stop->setEnabled(state.busy && !state.stopRequested);
     pause->setEnabled(state.busy && !state.stopRequested);
-    pause->setText(state.paused ? QStringLiteral("Res&ume") : QStringLiteral("&Pause"));
+    pause->setText(state.paused ? QStringLiteral("Resu&me") : QStringLiteral("&Pause"));
     pause->setToolTip(state.paused ? QStringLiteral("Resume the batch")
                                    : QStringLiteral("Pause the batch: running items finish, no new item starts"));
     remove->setEnabled(state.hasRows && idle);

@@ -77,7 +77,6 @@ public:
     QAction* escapeKey = nullptr;
     QAction* undoRemove = nullptr;
     // The File menu.
-    QAction* addFilesItem = nullptr;
     QAction* addFolder = nullptr;
     QAction* importQueue = nullptr;
     QAction* exportQueue = nullptr;

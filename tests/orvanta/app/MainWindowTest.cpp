@@ -11,16 +11,19 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QAbstractItemView>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -32,6 +35,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QUrl>
 #include <QWindow>
 
@@ -627,9 +631,170 @@ private slots:
         QCOMPARE(model().items()[0].fileSizeText, QueueModel::sizeText(QFileInfo(clip).size()));
     }
 
+    // Keys reach the widget with the focus, as a user's do.
+    void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QApplication::setActiveWindow(window.get());
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : window->queueView();
+        QTest::keyClick(target, Qt::Key(key), modifiers);
+    }
+
+    void focusCell(int row, int column) {
+        Orvanta::QueueView* view = window->queueView();
+        QApplication::setActiveWindow(window.get());
+        view->setFocus();
+        view->setCurrentIndex(model().index(row, column));
+        QTRY_VERIFY(view->hasFocus());
+    }
+
+    QComboBox* sceneCombo() {
+        QWidget* editor = window->queueView()->indexWidget(window->queueView()->currentIndex());
+        return editor ? editor->findChild<QComboBox*>() : nullptr;
+    }
+
+    void escapeInTheSceneListKeepsTheSelection() {
+        addNamed({"a", "b", "c"});
+        focusCell(2, QueueModel::SceneColumn);
+        press(Qt::Key_F2);
+        QTRY_VERIFY(sceneCombo() && sceneCombo()->view()->isVisible());
+        // The first Escape closes the list (and, where the platform hands it on, the editor); the second the
+        // editor.
+        press(Qt::Key_Escape);
+        QTest::qWait(20);
+        if (sceneCombo()) {
+            QTRY_VERIFY(!sceneCombo()->view()->isVisible());
+            press(Qt::Key_Escape);
+        }
+        QTRY_VERIFY(!sceneCombo());
+        QCOMPARE(window->queueView()->selectedRowNumbers(), QList<int>{2});
+        press(Qt::Key_Delete);
+        QCOMPARE(order(), (QStringList{"a", "b"}));
+        // Without an editor, Escape clears the selection and nothing takes its place, not even after a focus
+        // change: Delete then removes nothing.
+        select({1});
+        press(Qt::Key_Escape);
+        window->detailsView()->setFocus();
+        window->queueView()->setFocus();
+        press(Qt::Key_Delete);
+        QCOMPARE(order(), (QStringList{"a", "b"}));
+    }
+
+    void undoPutsBackTheRowsOfTheLastRemoval() {
+        addNamed({"a", "b", "c", "d", "e"});
+        model().items()[1].outputDirectory = QDir(outputs).filePath("b-folder");
+        model().setItemStatus(3, Orvanta::Completed, QString());
+        model().items()[3].outputPath = QDir(outputs).filePath("d.mkv");
+        answerer->choice = "second";
+        select({1});
+        window->action("Set Scene...")->trigger();
+        select({1, 3});
+        press(Qt::Key_Delete);
+        QCOMPARE(order(), (QStringList{"a", "c", "e"}));
+        press(Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(order(), (QStringList{"a", "b", "c", "d", "e"}));
+        QCOMPARE(model().items()[1].sceneName, QString("second"));
+        QVERIFY(model().items()[1].scene);
+        QCOMPARE(model().items()[1].outputDirectory, QDir(outputs).filePath("b-folder"));
+        QCOMPARE(model().items()[3].status, Orvanta::Completed);
+        QCOMPARE(model().items()[3].outputPath, QDir(outputs).filePath("d.mkv"));
+        QCOMPARE(model().items()[4].number, 5);
+        QCOMPARE(window->queueView()->selectedRowNumbers(), (QList<int>{1, 3}));
+        // Only the last removal comes back, once.
+        QVERIFY(!window->action("Undo Remove")->isEnabled());
+        window->action("Remove Completed")->trigger();
+        window->action("Remove All")->trigger();
+        QCOMPARE(model().rowCount(), 0);
+        window->action("Undo Remove")->trigger();
+        QCOMPARE(order(), (QStringList{"a", "b", "c", "e"}));
+    }
+
+    // Arrowing onto an editable cell opens no editor: Delete removes the row, it does not edit text.
+    void arrowKeysOpenNoEditor_data() {
+        QTest::addColumn<int>("column");
+        QTest::newRow("output") << int(QueueModel::OutputColumn);
+        QTest::newRow("scene") << int(QueueModel::SceneColumn);
+    }
+    void arrowKeysOpenNoEditor() {
+        QFETCH(int, column);
+        addNamed({"a", "b", "c"});
+        model().setItemStatus(1, Orvanta::Failed, "earlier");
+        focusCell(0, column);
+        window->queueView()->selectRow(0);
+        press(Qt::Key_Down);
+        QCOMPARE(window->queueView()->currentIndex().row(), 1);
+        QTest::qWait(50);
+        QVERIFY(!window->queueView()->indexWidget(window->queueView()->currentIndex()));
+        press(Qt::Key_Delete);
+        QCOMPARE(order(), (QStringList{"a", "c"}));
+    }
+
+    void enterAndF2OpenTheSceneList_data() {
+        QTest::addColumn<int>("key");
+        QTest::newRow("F2") << int(Qt::Key_F2);
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+    }
+    void enterAndF2OpenTheSceneList() {
+        QFETCH(int, key);
+        addNamed({"a"});
+        focusCell(0, QueueModel::SceneColumn);
+        press(key);
+        QTRY_VERIFY(sceneCombo() && sceneCombo()->view()->isVisible());
+        // Choosing from the list with the keys binds the scene.
+        press(Qt::Key_Down);
+        press(Qt::Key_Return);
+        QTRY_VERIFY(!sceneCombo() || !sceneCombo()->view()->isVisible());
+        QTRY_COMPARE(model().items()[0].sceneName, QString("second"));
+    }
+
+    void tabLeavesTheQueue() {
+        addNamed({"a", "b"});
+        focusCell(0, QueueModel::FileColumn);
+        press(Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(window->detailsView()));
+        press(Qt::Key_Tab);
+        QVERIFY(QApplication::focusWidget() != window->detailsView());
+    }
+
+    // Every toolbar command is in a menu, and in each menu the mnemonics are distinct.
+    void everyCommandHasAMenuEntry() {
+        QList<QAction*> inMenus;
+        for (QAction* top : window->menuBar()->actions()) {
+            QVERIFY2(top->text().contains('&'), qPrintable(top->text()));
+            QSet<QChar> mnemonics;
+            for (QAction* entry : top->menu()->actions()) {
+                if (entry->isSeparator()) {
+                    continue;
+                }
+                inMenus.append(entry);
+                const qsizetype amp = entry->text().indexOf('&');
+                if (amp >= 0) {
+                    const QChar key = entry->text().at(amp + 1).toLower();
+                    QVERIFY2(!mnemonics.contains(key), qPrintable(top->text() + ": " + entry->text()));
+                    mnemonics.insert(key);
+                }
+            }
+        }
+        for (QToolBar* bar : window->findChildren<QToolBar*>()) {
+            for (QAction* command : bar->actions()) {
+                if (command->isSeparator()) {
+                    continue;
+                }
+                const bool reachable =
+                    inMenus.contains(command) ||
+                    (command->menu() && std::all_of(command->menu()->actions().cbegin(),
+                                                    command->menu()->actions().cend(), [&](QAction* a) {
+                                                        return a->isSeparator() || inMenus.contains(a);
+                                                    }));
+                QVERIFY2(reachable, qPrintable(command->text()));
+            }
+        }
+        QCOMPARE(window->action("Undo Remove")->shortcut(), QKeySequence(QKeySequence::Undo));
+        QCOMPARE(window->action("Remove Selected")->shortcut(), QKeySequence(QKeySequence::Delete));
+        QCOMPARE(window->action("Select All")->shortcut(), QKeySequence(QKeySequence::SelectAll));
+    }
+
     void toolbarAndShortcuts() {
         QCOMPARE(window->windowTitle(), QString("Orvanta"));
-        QCOMPARE(window->action("Add Files")->shortcut(), QKeySequence("Ctrl+O"));
+        QCOMPARE(window->action("Add Files...")->shortcut(), QKeySequence("Ctrl+O"));
         QCOMPARE(window->action("Duplicate")->shortcut(), QKeySequence("Ctrl+D"));
         QCOMPARE(window->action("Start")->shortcut(), QKeySequence("Ctrl+Return"));
         QCOMPARE(window->action("Stop")->shortcut(), QKeySequence("Ctrl+."));
