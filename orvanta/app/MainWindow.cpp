@@ -13,6 +13,7 @@
 #include "app/QueueContextMenu.h"
 #include "app/QueueModel.h"
 #include "app/QueueView.h"
+#include "app/RunningRowFollower.h"
 #include "app/SceneDelegate.h"
 #include "app/SettingsDialog.h"
 #include "app/StatusDelegate.h"
@@ -47,6 +48,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
+#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -197,6 +199,7 @@ MainWindow::MainWindow(std::shared_ptr<QuorvexPro::IClient> client)
     detailsTimer->setSingleShot(true);
     detailsTimer->setInterval(100);
     connect(detailsTimer, &QTimer::timeout, this, &MainWindow::updateDetails);
+    follower = new RunningRowFollower(view);
     buildStatusBar();
 
     connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this, &MainWindow::updateActions);
@@ -325,7 +328,7 @@ void MainWindow::connectProcessor() {
         model->markEncodingStarted(row);
         if (row >= 0 && row < model->rowCount()) {
             model->items()[row].startedAt = QDateTime::currentDateTime();
-            view->scrollTo(model->index(row, 0));
+            follower->rowStarted(row);
         }
     });
     connect(processor, &BatchProcessor::itemProgress, model, &QueueModel::setItemProgress);
@@ -511,6 +514,7 @@ void MainWindow::onStartBatch() {
     emit batchStateChanged(true);
     batchRows = rows;
     batchFinishedSeen = false;
+    follower->batchStarted();
     batchClock.start();
     for (const QueueItem& item : batch) {
         model->setItemStatus(item.number - 1, Processing, QString());
@@ -533,6 +537,8 @@ void MainWindow::onStopBatch() {
 void MainWindow::onBatchFinished(int successCount, int failCount, int notStartedCount) {
     const bool stopped = processor->isStopRequested();
     updatePausedState();
+    follower->batchEnded();
+    followButton->hide();
     model->resetUnfinished();
     refreshTimer->stop();
     emit batchStateChanged(false);
@@ -932,6 +938,17 @@ void MainWindow::buildStatusBar() {
     overallBar->setTextVisible(false);
     overallBar->setMaximumWidth(220);
     overallBar->hide();
+    // The way back to the running item, shown while the user has scrolled away from it.
+    followButton = new QToolButton(this);
+    followButton->setObjectName(QStringLiteral("followRunning"));
+    followButton->setDefaultAction(actions->followRunning);
+    followButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    followButton->setAutoRaise(true);
+    followButton->hide();
+    connect(follower, &RunningRowFollower::followingChanged, this,
+            [this](bool following) { followButton->setVisible(!following && running()); });
+    connect(actions->followRunning, &QAction::triggered, follower, &RunningRowFollower::follow);
+    statusBar()->addPermanentWidget(followButton);
     pausedLabel = new QLabel(QStringLiteral("<b>Paused</b>"), this);
     pausedLabel->setObjectName(QStringLiteral("batchPaused"));
     pausedLabel->hide();

@@ -17,6 +17,7 @@ class QLabel;
 class QPlainTextEdit;
 class QProgressBar;
 class QTimer;
+class QToolButton;
 
 namespace Orvanta {
 
@@ -26,6 +27,7 @@ class OutputDirDelegate;
 class ProgressBarDelegate;
 class QueueModel;
 class QueueView;
+class RunningRowFollower;
 class SceneCatalogue;
 class SceneDelegate;
 
@@ -46,6 +48,7 @@ public:
     QPlainTextEdit* detailsView() const { return details; }
     QLabel* overviewLabel() const { return overview; }
     QLabel* pausedIndicator() const { return pausedLabel; }
+    RunningRowFollower* runningRowFollower() const { return follower; }
     QProgressBar* overviewBar() const { return overallBar; }
     const QueueStore& queueStore() const { return store; }
 
@@ -143,6 +146,8 @@ private:
     QStringList detailsLog;
     QLabel* overview = nullptr;
     QLabel* pausedLabel = nullptr;
+    QToolButton* followButton = nullptr;
+    RunningRowFollower* follower = nullptr;
     QProgressBar* overallBar = nullptr;
     QElapsedTimer batchClock;
     QList<int> batchRows;

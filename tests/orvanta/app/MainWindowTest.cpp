@@ -5,6 +5,7 @@
 #include "app/MainWindow.h"
 #include "app/QueueModel.h"
 #include "app/QueueView.h"
+#include "app/RunningRowFollower.h"
 #include "engine/BatchProcessor.h"
 #include "scene/SceneNodes.h"
 
@@ -36,6 +37,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QUrl>
 #include <QWindow>
 
@@ -399,6 +401,34 @@ private slots:
         const QRect row = view->visualRect(model().index(58, 1));
         QVERIFY(view->verticalScrollBar()->value() > 0);
         QVERIFY(view->viewport()->rect().contains(row.center()));
+    }
+
+    // Scrolled away by the user, the view stays where it was; Follow Running Item takes it back and on.
+    void theViewFollowsOnlyUntilTheUserScrollsAway() {
+        add(80, clip);
+        Orvanta::QueueView* view = window->queueView();
+        QScrollBar* bar = view->verticalScrollBar();
+        int started = -1;
+        connect(window->batchProcessor(), &Orvanta::BatchProcessor::itemEncodingStarted, this,
+                [&](int row) { started = row; });
+        start();
+        QTRY_VERIFY_WITH_TIMEOUT(started >= 40, 60000);
+        QVERIFY(bar->value() > 0);
+        bar->setValue(0); // as the wheel does
+        QVERIFY(!window->runningRowFollower()->isFollowing());
+        QVERIFY(window->findChild<QToolButton*>("followRunning")->isVisible());
+        const int seen = started;
+        QTRY_VERIFY_WITH_TIMEOUT(started >= seen + 3 || !window->batchProcessor()->isRunning(), 60000);
+        QCOMPARE(bar->value(), 0);
+        if (window->batchProcessor()->isRunning()) {
+            window->action("Follow Running Item")->trigger();
+            QVERIFY(window->runningRowFollower()->isFollowing());
+            QVERIFY(bar->value() > 0);
+            QVERIFY(view->viewport()->rect().contains(view->visualRect(model().index(started, 1)).center()));
+        }
+        QVERIFY(waitForIdle());
+        QTRY_COMPARE(answerer->boxes.size(), 1);
+        QVERIFY(!window->findChild<QToolButton*>("followRunning")->isVisible());
     }
 
     void sceneMenuStartsTheDesigner() {
