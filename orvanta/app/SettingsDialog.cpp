@@ -8,7 +8,10 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -25,7 +28,8 @@ SettingsDialog::SettingsDialog(QWidget* parent)
     auto* outputForm = new QFormLayout(output);
     auto* row = new QHBoxLayout;
     directory = new QLineEdit(output);
-    directory->setReadOnly(true);
+    directory->setClearButtonEnabled(true);
+    directory->setPlaceholderText(QStringLiteral("A folder, typed, pasted or chosen"));
     auto* browseButton = new QPushButton(QStringLiteral("..."), output);
     browseButton->setFixedWidth(30);
     row->addWidget(directory);
@@ -67,8 +71,47 @@ void SettingsDialog::browse() {
     }
 }
 
+bool SettingsDialog::checkDirectory() {
+    const QString typed = directory->text().trimmed();
+    if (typed.isEmpty()) {
+        return true;
+    }
+    if (QDir::isRelativePath(typed)) {
+        QMessageBox::warning(this, QStringLiteral("Invalid Output Directory"),
+                             QStringLiteral("The output directory must be a full path:\n%1").arg(typed));
+        return false;
+    }
+    const QString cleaned = QDir::cleanPath(typed);
+    directory->setText(cleaned);
+    if (QFileInfo(cleaned).isDir()) {
+        return true;
+    }
+    if (QFileInfo::exists(cleaned)) {
+        QMessageBox::warning(this, QStringLiteral("Invalid Output Directory"),
+                             QStringLiteral("This is a file, not a folder:\n%1").arg(cleaned));
+        return false;
+    }
+    const auto answer = QMessageBox::question(
+        this, QStringLiteral("Create Output Directory?"),
+        QStringLiteral("The folder does not exist:\n%1\n\nDo you want to create it?").arg(cleaned),
+        QMessageBox::Yes | QMessageBox::No);
+    if (answer != QMessageBox::Yes) {
+        return false;
+    }
+    if (!QDir().mkpath(cleaned)) {
+        QMessageBox::warning(this, QStringLiteral("Invalid Output Directory"),
+                             QStringLiteral("The folder could not be created:\n%1").arg(cleaned));
+        return false;
+    }
+    return true;
+}
+
 void SettingsDialog::save() {
-    Settings::setOutputDirectory(directory->text());
+    if (!checkDirectory()) {
+        directory->setFocus();
+        return;
+    }
+    Settings::setOutputDirectory(directory->text().trimmed());
     Settings::setProcessingMode(mode->currentIndex());
     Settings::setParallelThreadCount(threads->value());
     accept();

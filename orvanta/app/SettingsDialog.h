@@ -22,6 +22,8 @@ public:
 private:
     void browse();
     void save();
+    // The typed folder: a full path, created if the user agrees; false (the dialog stays) otherwise.
+    bool checkDirectory();
 
     QLineEdit* directory;
     QComboBox* mode;
