@@ -6,6 +6,7 @@
 #include "app/DesktopNotifier.h"
 #include "app/FileReveal.h"
 #include "app/ItemDetails.h"
+#include "app/MediaCheck.h"
 #include "app/MediaInfo.h"
 #include "app/NativePath.h"
 #include "app/OutputDirDelegate.h"
@@ -45,6 +46,7 @@
 #include <QProgressBar>
 #include <QScopedValueRollback>
 #include <QScreen>
+#include <QSet>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
@@ -67,6 +69,10 @@ constexpr int RefreshMs = 1000;
 constexpr int SaveDelayMs = 250;
 constexpr int BusySaveDelayMs = 1000;
 constexpr int MessageMs = 10000;
+// Boxes that list files name this many and count the rest.
+constexpr int MaxListedNames = 20;
+// Room beside the digits of the "#" column for the cell's margins.
+constexpr int NumberPadding = 14;
 const QSize FirstSize(1000, 600);
 const char* const RowsMimeType = "application/x-orvanta-queue-rows";
 
@@ -200,6 +206,8 @@ MainWindow::MainWindow(std::shared_ptr<QuorvexPro::IClient> client)
     detailsTimer->setInterval(100);
     connect(detailsTimer, &QTimer::timeout, this, &MainWindow::updateDetails);
     follower = new RunningRowFollower(view);
+    checker = new MediaCheck(this);
+    connect(checker, &MediaCheck::unreadable, this, &MainWindow::markUnreadable);
     buildStatusBar();
 
     connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this, &MainWindow::updateActions);
@@ -220,6 +228,8 @@ MainWindow::MainWindow(std::shared_ptr<QuorvexPro::IClient> client)
                 scheduleSave();
             });
     connect(model, &QAbstractItemModel::rowsInserted, this, &MainWindow::scheduleSave);
+    connect(model, &QAbstractItemModel::rowsInserted, this, &MainWindow::applyColumnWidths);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, &MainWindow::applyColumnWidths);
     connect(model, &QAbstractItemModel::rowsRemoved, this, &MainWindow::scheduleSave);
     connect(model, &QAbstractItemModel::rowsMoved, this, &MainWindow::scheduleSave);
     connect(model, &QAbstractItemModel::modelReset, this, &MainWindow::scheduleSave);
@@ -277,6 +287,7 @@ void MainWindow::connectActions() {
         if (!running()) {
             QList<int> rows(model->rowCount());
             std::iota(rows.begin(), rows.end(), 0);
+            clearOverview();
             model->removeRows(rows);
             updateActions();
         }
@@ -388,14 +399,8 @@ void MainWindow::updateActions() {
     view->setDragEnabled(!busy);
 }
 
-void MainWindow::addFiles(const QStringList& paths) {
-    const auto& sceneList = catalogue->scenes();
-    const std::shared_ptr<QuorvexPro::SceneInfo> scene = sceneList.empty() ? nullptr : sceneList.front();
-    const QString directory = Settings::outputDirectory();
-    QList<QueueItem> items;
+QStringList MainWindow::expandFolders(const QStringList& paths, int& skipped, int& folders) const {
     QStringList files;
-    int skipped = 0;
-    int folders = 0;
     for (const QString& path : paths) {
         if (!QFileInfo(path).isDir()) {
             files.append(path);
@@ -418,13 +423,73 @@ void MainWindow::addFiles(const QStringList& paths) {
         });
         files.append(found);
     }
-    for (const QString& path : std::as_const(files)) {
+    return files;
+}
+
+void MainWindow::reportUnreadable(const QStringList& names) {
+    if (names.size() == 1) {
+        QMessageBox::warning(this, QStringLiteral("Invalid File"),
+                             QStringLiteral("Cannot read file: %1\nThe file does not exist or is not accessible.")
+                                 .arg(names.first()));
+        return;
+    }
+    // One box for them all, however many there are.
+    QStringList shown = names.mid(0, MaxListedNames);
+    if (names.size() > MaxListedNames) {
+        shown.append(QStringLiteral("... and %1 more").arg(names.size() - MaxListedNames));
+    }
+    QMessageBox::warning(this, QStringLiteral("Invalid Files"),
+                         QStringLiteral("Cannot read %1 files; they do not exist or are not accessible:\n\n%2")
+                             .arg(names.size())
+                             .arg(shown.join(QLatin1Char('\n'))));
+}
+
+void MainWindow::askAboutQueuedTwins(QList<QueueItem>& items) {
+    QSet<QString> queued;
+    const auto key = [](const QueueItem& item) {
+        return item.filePath + QChar(0) + item.sceneName + QChar(0) + QDir::cleanPath(item.outputDirectory);
+    };
+    for (const QueueItem& item : model->items()) {
+        queued.insert(key(item));
+    }
+    QStringList twins;
+    for (const QueueItem& item : std::as_const(items)) {
+        if (queued.contains(key(item))) {
+            twins.append(item.fileName);
+        }
+    }
+    if (twins.isEmpty()) {
+        return;
+    }
+    QStringList shown = twins.mid(0, MaxListedNames);
+    if (twins.size() > MaxListedNames) {
+        shown.append(QStringLiteral("... and %1 more").arg(twins.size() - MaxListedNames));
+    }
+    const auto answer = QMessageBox::question(
+        this, QStringLiteral("Already Queued"),
+        QStringLiteral("%1 of the files are already in the queue with the same scene and output folder:\n\n%2"
+                       "\n\nAdd them again?")
+            .arg(twins.size())
+            .arg(shown.join(QLatin1Char('\n'))),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+    if (answer != QMessageBox::Yes) {
+        items.removeIf([&](const QueueItem& item) { return queued.contains(key(item)); });
+    }
+}
+
+void MainWindow::addFiles(const QStringList& paths) {
+    const auto& sceneList = catalogue->scenes();
+    const std::shared_ptr<QuorvexPro::SceneInfo> scene = sceneList.empty() ? nullptr : sceneList.front();
+    const QString directory = Settings::outputDirectory();
+    int skipped = 0;
+    int folders = 0;
+    const QStringList files = expandFolders(paths, skipped, folders);
+    QList<QueueItem> items;
+    QStringList unreadable;
+    for (const QString& path : files) {
         const QFileInfo info(path);
         if (!info.exists() || !info.isReadable() || !info.isFile()) {
-            QMessageBox::warning(
-                this, QStringLiteral("Invalid File"),
-                QStringLiteral("Cannot read file: %1\nThe file does not exist or is not accessible.")
-                    .arg(info.fileName()));
+            unreadable.append(info.fileName());
             continue;
         }
         QueueItem item;
@@ -437,11 +502,27 @@ void MainWindow::addFiles(const QStringList& paths) {
         item.outputDirectory = directory;
         items.append(item);
     }
+    if (!unreadable.isEmpty()) {
+        reportUnreadable(unreadable);
+    }
+    askAboutQueuedTwins(items);
     model->addItems(items);
+    checker->check(items);
     if (folders > 0) {
         statusBar()->showMessage(
             QStringLiteral("Added %1 media files; skipped %2 other files.").arg(items.size()).arg(skipped),
             MessageMs);
+    }
+    updateActions();
+}
+
+void MainWindow::markUnreadable(const QString& path, const QString& error) {
+    // Rows that are still as they were added; a row running or done by now says for itself.
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QueueItem& item = model->items()[row];
+        if (item.filePath == path && item.status == Pending && item.errorMessage.isEmpty()) {
+            model->setItemStatus(row, Failed, error);
+        }
     }
     updateActions();
 }
@@ -570,10 +651,19 @@ void MainWindow::onBatchFinished(int successCount, int failCount, int notStarted
                                  counts);
 }
 
+void MainWindow::clearOverview() {
+    // The last batch's line goes once its rows are changed: it would count rows that are gone or reset.
+    if (!running()) {
+        overview->clear();
+        overallBar->hide();
+    }
+}
+
 void MainWindow::onRemoveSelected() {
     if (running()) {
         return;
     }
+    clearOverview();
     const QList<int> rows = selectedRows();
     if (rows.isEmpty()) {
         return;
@@ -590,6 +680,7 @@ void MainWindow::removeWhere(int status) {
     if (running()) {
         return;
     }
+    clearOverview();
     QList<int> rows;
     for (int r = int(model->items().size()) - 1; r >= 0; --r) {
         if (model->items()[r].status == status) {
@@ -608,6 +699,7 @@ void MainWindow::onResetSelected() {
     if (running()) {
         return;
     }
+    clearOverview();
     model->resetRows(selectedRows());
     view->viewport()->update();
     updateActions();
@@ -856,8 +948,19 @@ void MainWindow::applyColumnWidths() {
         return;
     }
     const QScopedValueRollback applying(applyingWidths, true);
+    QList<int> widths;
     for (int i = 0; i < columnFractions.size() && i < model->columnCount(); ++i) {
-        view->setColumnWidth(i, int(width * columnFractions[i]));
+        widths.append(int(width * columnFractions[i]));
+    }
+    // "#" is as wide as the largest number needs, so 100 rows and more read whole; File gives the difference.
+    const int numbers = view->fontMetrics().horizontalAdvance(QString::number(std::max(1, model->rowCount()))) +
+                        NumberPadding;
+    if (widths.size() > QueueModel::FileColumn && widths[QueueModel::NumberColumn] < numbers) {
+        widths[QueueModel::FileColumn] -= numbers - widths[QueueModel::NumberColumn];
+        widths[QueueModel::NumberColumn] = numbers;
+    }
+    for (int i = 0; i < widths.size(); ++i) {
+        view->setColumnWidth(i, widths[i]);
     }
 }
 
@@ -971,6 +1074,7 @@ void MainWindow::restoreQueue() {
     const QueueStore::Loaded loaded = store.load();
     model->addItems(loaded.items);
     if (loaded.problem.isEmpty()) {
+        tellRestored(loaded);
         return;
     }
     storeWritable = !loaded.setAsidePath.isEmpty();
@@ -985,6 +1089,31 @@ void MainWindow::restoreQueue() {
             .arg(loaded.problem, where);
     QTimer::singleShot(0, this, [this, text] {
         QMessageBox::warning(this, QStringLiteral("Saved Queue Unreadable"), text);
+    });
+}
+
+void MainWindow::tellRestored(const QueueStore::Loaded& loaded) {
+    if (loaded.items.isEmpty()) {
+        return;
+    }
+    if (loaded.interrupted.isEmpty()) {
+        statusBar()->showMessage(
+            QStringLiteral("Restored %1 items from the last session.").arg(loaded.items.size()), MessageMs);
+        return;
+    }
+    // Items that were running when Orvanta ended without closing: the user should know which ones start over.
+    QStringList shown = loaded.interrupted.mid(0, MaxListedNames);
+    if (loaded.interrupted.size() > MaxListedNames) {
+        shown.append(QStringLiteral("... and %1 more").arg(loaded.interrupted.size() - MaxListedNames));
+    }
+    const QString text =
+        QStringLiteral("Orvanta did not close normally. %1 items came back; %2 were interrupted while they "
+                       "ran, their unfinished outputs were cleared, and they are Ready again:\n\n%3")
+            .arg(loaded.items.size())
+            .arg(loaded.interrupted.size())
+            .arg(shown.join(QLatin1Char('\n')));
+    QTimer::singleShot(0, this, [this, text] {
+        QMessageBox::information(this, QStringLiteral("Queue Restored"), text);
     });
 }
 

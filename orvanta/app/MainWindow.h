@@ -23,6 +23,7 @@ namespace Orvanta {
 
 class BatchProcessor;
 class MainWindowActions;
+class MediaCheck;
 class OutputDirDelegate;
 class ProgressBarDelegate;
 class QueueModel;
@@ -98,11 +99,18 @@ protected:
 private:
     void buildStatusBar();
     void restoreQueue();
+    void tellRestored(const QueueStore::Loaded& loaded);
+    void clearOverview();
     void scheduleSave();
     void updateDetails();
     void updateOverview();
     void moveSelection(int delta);
     void addPasted();
+    QStringList expandFolders(const QStringList& paths, int& skipped, int& folders) const;
+    void reportUnreadable(const QStringList& names);
+    // Files already queued with the same scene and folder: one question for them all.
+    void askAboutQueuedTwins(QList<QueueItem>& items);
+    void markUnreadable(const QString& path, const QString& error);
     void offerDefaultDirectory(const QString& directory);
     QList<int> editableSelectedRows() const;
     void connectActions();
@@ -148,6 +156,7 @@ private:
     QLabel* pausedLabel = nullptr;
     QToolButton* followButton = nullptr;
     RunningRowFollower* follower = nullptr;
+    MediaCheck* checker = nullptr;
     QProgressBar* overallBar = nullptr;
     QElapsedTimer batchClock;
     QList<int> batchRows;

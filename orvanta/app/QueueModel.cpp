@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QColor>
 #include <QGuiApplication>
+#include <QDir>
 #include <QMimeData>
 #include <QPalette>
 #include <QPersistentModelIndex>
@@ -164,6 +165,14 @@ QVariant QueueModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::ToolTipRole && column == StatusColumn && item.status == Failed &&
         !item.errorMessage.isEmpty()) {
         return item.errorMessage;
+    }
+    // The cells elide in the middle; the whole path is a hover away.
+    if (role == Qt::ToolTipRole && column == OutputColumn) {
+        const QString path = item.outputPath.isEmpty() ? item.outputDirectory : item.outputPath;
+        return path.isEmpty() ? QVariant() : QVariant(QDir::toNativeSeparators(path));
+    }
+    if (role == Qt::ToolTipRole && column == FileColumn) {
+        return QDir::toNativeSeparators(item.filePath);
     }
     if (role == Qt::DecorationRole && column == StatusColumn) {
         return statusIcon(item);

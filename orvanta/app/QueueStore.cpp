@@ -13,6 +13,14 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace Orvanta {
 namespace {
 
@@ -129,19 +137,73 @@ bool QueueStore::save(const QList<QueueItem>& items, QString* error) const {
     return true;
 }
 
+namespace {
+
+// Reads the whole file when it is a regular file within the limit; otherwise false with the reason. The file
+// is opened without blocking and checked through its open descriptor, so a FIFO put in its place after the
+// check cannot hold the window up.
+bool readRegularFile(const QString& path, QByteArray& data, QString& error) {
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        error = QStringLiteral("not a regular file");
+        return false;
+    }
+    QFile in;
+    if (!in.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        error = in.errorString();
+        return false;
+    }
+#else
+    if (!QFileInfo(path).isFile()) {
+        error = QStringLiteral("not a regular file");
+        return false;
+    }
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly)) {
+        error = in.errorString();
+        return false;
+    }
+#endif
+    if (in.size() > QueueStore::MaxFileBytes) {
+        error = QStringLiteral("larger than %1 MB").arg(QueueStore::MaxFileBytes / (1024 * 1024));
+        return false;
+    }
+    // Read to the limit and one byte more, in case the file grows while it is read.
+    data = in.read(QueueStore::MaxFileBytes + 1);
+    if (data.size() > QueueStore::MaxFileBytes) {
+        error = QStringLiteral("larger than %1 MB").arg(QueueStore::MaxFileBytes / (1024 * 1024));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 QueueStore::Loaded QueueStore::load() const {
     Loaded loaded;
-    QFile in(file);
-    if (!in.exists()) {
+    const QFileInfo info(file);
+    // A link to nothing exists as a link: it is set aside like anything else that is not a queue.
+    if (!info.exists() && !info.isSymLink()) {
         return loaded;
     }
     QString error;
     QList<QueueItem> items;
-    if (!in.open(QIODevice::ReadOnly)) {
-        error = in.errorString();
-    } else if (decode(in.readAll(), items, error)) {
+    QByteArray data;
+    if (readRegularFile(file, data, error) && decode(data, items, error)) {
         for (QueueItem& item : items) {
             if (item.status == Processing) {
+                // Waiting items of the batch were Processing too; those that ran had named their output.
+                if (!item.outputPath.isEmpty()) {
+                    loaded.interrupted.append(item.fileName);
+                }
                 clearUnfinishedOutputs(item);
                 item = QueueModel::resetCopy(item);
             }
@@ -149,10 +211,11 @@ QueueStore::Loaded QueueStore::load() const {
         loaded.items = items;
         return loaded;
     }
-    in.close();
     loaded.setAsidePath = file + QStringLiteral(".unreadable-") +
                           QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    if (!QFile::rename(file, loaded.setAsidePath) && !QFile::copy(file, loaded.setAsidePath)) {
+    // Copied only when renaming fails and the file is a plain one of a size that can be read.
+    const bool copyable = info.isFile() && !info.isSymLink() && info.size() <= MaxFileBytes;
+    if (!QFile::rename(file, loaded.setAsidePath) && !(copyable && QFile::copy(file, loaded.setAsidePath))) {
         loaded.setAsidePath.clear(); // left in place; the caller must not write over it
     }
     loaded.problem = error;

@@ -28,6 +28,7 @@ SettingsDialog::SettingsDialog(QWidget* parent)
     auto* outputForm = new QFormLayout(output);
     auto* row = new QHBoxLayout;
     directory = new QLineEdit(output);
+    directory->setObjectName(QStringLiteral("outputDirectory"));
     directory->setClearButtonEnabled(true);
     directory->setPlaceholderText(QStringLiteral("A folder, typed, pasted or chosen"));
     auto* browseButton = new QPushButton(QStringLiteral("..."), output);

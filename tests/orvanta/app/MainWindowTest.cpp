@@ -6,6 +6,7 @@
 #include "app/QueueModel.h"
 #include "app/QueueView.h"
 #include "app/RunningRowFollower.h"
+#include "app/SceneDelegate.h"
 #include "engine/BatchProcessor.h"
 #include "scene/SceneNodes.h"
 
@@ -32,6 +33,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -309,12 +311,9 @@ private slots:
         model().items()[2].outputDirectory.clear();
         model().setItemStatus(2, Orvanta::Disabled, QString());
         const QString fresh = QDir(work.path()).filePath("fresh default");
+        QVERIFY(QDir().mkpath(fresh));
         answerer->onOtherDialog = [fresh](QDialog* dialog) {
-            for (QLineEdit* edit : dialog->findChildren<QLineEdit*>()) {
-                if (edit->isReadOnly()) {
-                    edit->setText(fresh);
-                }
-            }
+            dialog->findChild<QLineEdit*>("outputDirectory")->setText(fresh);
             dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
         };
         answerer->answers = {QMessageBox::Yes};
@@ -820,6 +819,105 @@ private slots:
         QCOMPARE(window->action("Undo Remove")->shortcut(), QKeySequence(QKeySequence::Undo));
         QCOMPARE(window->action("Remove Selected")->shortcut(), QKeySequence(QKeySequence::Delete));
         QCOMPARE(window->action("Select All")->shortcut(), QKeySequence(QKeySequence::SelectAll));
+    }
+
+    void numbersReadWholeAndOutputsHaveTheirPath() {
+        add(120, clip);
+        QTest::qWait(0);
+        Orvanta::QueueView* view = window->queueView();
+        const int needed = view->fontMetrics().horizontalAdvance("120");
+        QVERIFY2(view->columnWidth(QueueModel::NumberColumn) >= needed + 8,
+                 qPrintable(QString::number(view->columnWidth(QueueModel::NumberColumn))));
+        QCOMPARE(model().data(model().index(119, QueueModel::OutputColumn), Qt::ToolTipRole).toString(),
+                 QDir::toNativeSeparators(outputs));
+        model().items()[3].outputPath = QDir(outputs).filePath("a long name of an output file.mkv");
+        QCOMPARE(model().data(model().index(3, QueueModel::OutputColumn), Qt::ToolTipRole).toString(),
+                 QDir::toNativeSeparators(model().items()[3].outputPath));
+    }
+
+    void theOverviewGoesWithTheRowsItCounted() {
+        add(2, clip);
+        start();
+        QVERIFY(waitForIdle());
+        QTRY_COMPARE(answerer->boxes.size(), 1);
+        QVERIFY(window->overviewLabel()->text().startsWith("2 of 2 done"));
+        select({0});
+        window->action("Reset")->trigger();
+        QVERIFY(window->overviewLabel()->text().isEmpty());
+        QVERIFY(!window->overviewBar()->isVisible());
+    }
+
+    // Thirty missing paths pasted at once give one box that lists them.
+    void missingPathsGiveOneBox() {
+        QStringList paths;
+        for (int i = 0; i < 30; ++i) {
+            paths.append(QString("/no/such/file %1.mkv").arg(i));
+        }
+        auto* data = new QMimeData;
+        data->setText(paths.join('\n') + '\n' + clip);
+        QGuiApplication::clipboard()->setMimeData(data);
+        keys(QKeySequence::Paste);
+        QTRY_COMPARE(answerer->boxes.size(), 1);
+        QTest::qWait(50);
+        QCOMPARE(answerer->boxes.size(), 1);
+        QCOMPARE(answerer->boxes[0].title, QString("Invalid Files"));
+        QVERIFY(answerer->boxes[0].text.startsWith("Cannot read 30 files;"));
+        QVERIFY(answerer->boxes[0].text.contains("\nfile 0.mkv\n"));
+        QVERIFY(answerer->boxes[0].text.endsWith("\n... and 10 more"));
+        QCOMPARE(model().rowCount(), 1);
+    }
+
+    // A file FFmpeg cannot open is marked as it is added, with FFmpeg's reason.
+    void unreadableMediaIsMarkedAtOnce() {
+        const QString broken = QDir(work.path()).filePath("broken.mkv");
+        QFile file(broken);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, '\x7f'));
+        file.close();
+        window->addFiles({clip, broken});
+        QTRY_COMPARE(model().items()[1].status, Orvanta::Failed);
+        QVERIFY2(model().items()[1].errorMessage.contains("Invalid data found"),
+                 qPrintable(model().items()[1].errorMessage));
+        QTest::qWait(200);
+        QCOMPARE(model().items()[0].status, Orvanta::Pending);
+    }
+
+    // The same file with the same scene and folder again: one question for the whole add.
+    void addingQueuedFilesAgainAsksOnce() {
+        window->addFiles({clip, longClip});
+        answerer->answers = {QMessageBox::No};
+        window->addFiles({clip, longClip, clip});
+        QCOMPARE(answerer->boxes.size(), 1);
+        QCOMPARE(answerer->boxes[0].title, QString("Already Queued"));
+        QVERIFY(answerer->boxes[0].text.startsWith("3 of the files are already in the queue"));
+        QCOMPARE(model().rowCount(), 2);
+        answerer->answers = {QMessageBox::Yes};
+        window->addFiles({longClip});
+        QCOMPARE(answerer->boxes.size(), 2);
+        QCOMPARE(model().rowCount(), 3);
+        // Another folder is another job: no question.
+        model().items()[1].outputDirectory = outputs;
+        model().items()[2].outputDirectory = outputs;
+        window->addFiles({longClip});
+        QCOMPARE(answerer->boxes.size(), 2);
+        QCOMPARE(model().rowCount(), 4);
+        window->addFiles({longClip});
+        QCOMPARE(answerer->boxes.size(), 3); // the one just added is queued
+    }
+
+    // One click on the "+" of an editable scene cell asks for a new scene; the editor does not open.
+    void newSceneButtonTakesOneClick() {
+        add(2, clip);
+        QSignalSpy requested(window->sceneDelegate(), &Orvanta::SceneDelegate::createSceneRequested);
+        Orvanta::QueueView* view = window->queueView();
+        const QRect cell = view->visualRect(model().index(1, QueueModel::SceneColumn));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          Orvanta::SceneDelegate::newSceneButtonRect(cell).center());
+        QCOMPARE(requested.size(), 1);
+        QCOMPARE(requested[0][0].toInt(), 1);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, cell.topLeft() + QPoint(5, 5));
+        QCOMPARE(requested.size(), 1);
+        QVERIFY(!view->indexWidget(model().index(1, QueueModel::SceneColumn)));
     }
 
     void toolbarAndShortcuts() {
