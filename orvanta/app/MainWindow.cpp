@@ -20,6 +20,7 @@
 #include "app/StatusDelegate.h"
 #include "engine/BatchProcessor.h"
 #include "engine/MediaFiles.h"
+#include "engine/QueueFile.h"
 #include "engine/Settings.h"
 #include "platform/LocalAppData.h"
 
@@ -74,6 +75,7 @@ constexpr int MaxListedNames = 20;
 // Room beside the digits of the "#" column for the cell's margins.
 constexpr int NumberPadding = 14;
 const QSize FirstSize(1000, 600);
+const char* const QueueFileFilter = "Orvanta Queue (*.json);;All Files (*)";
 const char* const RowsMimeType = "application/x-orvanta-queue-rows";
 
 const char* const NoScenesText =
@@ -321,6 +323,21 @@ void MainWindow::connectActions() {
     connect(actions->undoRemove, &QAction::triggered, this, &MainWindow::onUndoRemove);
     connect(actions->pause, &QAction::triggered, this, &MainWindow::onPauseBatch);
     connect(actions->quit, &QAction::triggered, this, &QWidget::close);
+    connect(actions->importQueue, &QAction::triggered, this, [this] {
+        const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Import Queue"), QString(),
+                                                          QString::fromLatin1(QueueFileFilter));
+        if (!path.isEmpty()) {
+            importQueue(path);
+        }
+    });
+    connect(actions->exportQueue, &QAction::triggered, this, [this] {
+        QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export Queue"),
+                                                    QStringLiteral("queue.orvanta.json"),
+                                                    QString::fromLatin1(QueueFileFilter));
+        if (!path.isEmpty()) {
+            exportQueue(path);
+        }
+    });
     connect(actions->addFolder, &QAction::triggered, this, &MainWindow::onAddFolder);
     connect(actions->setScene, &QAction::triggered, this, &MainWindow::onSetScene);
     connect(actions->setOutput, &QAction::triggered, this, &MainWindow::onSetOutputDirectory);
@@ -788,6 +805,61 @@ void MainWindow::selectWhere(int status) {
     }
     view->selectionModel()->select(rowRanges(model, rows), QItemSelectionModel::Select);
     updateActions();
+}
+
+bool MainWindow::exportQueue(const QString& path) {
+    // The selected rows, or the whole queue when none is selected.
+    const QList<int> rows = selectedRows();
+    QList<QueueItem> items;
+    for (int r = 0; r < model->rowCount(); ++r) {
+        if (rows.isEmpty() || rows.contains(r)) {
+            items.append(model->items()[r]);
+        }
+    }
+    QString error;
+    if (!QueueFile::write(path, items, error)) {
+        QMessageBox::warning(this, QStringLiteral("Export Queue"),
+                             QStringLiteral("The queue could not be written: %1").arg(error));
+        return false;
+    }
+    statusBar()->showMessage(
+        QStringLiteral("Exported %1 items to %2").arg(items.size()).arg(QDir::toNativeSeparators(path)),
+        MessageMs);
+    return true;
+}
+
+bool MainWindow::importQueue(const QString& path) {
+    if (running()) {
+        return false;
+    }
+    QList<QueueItem> items;
+    QString error;
+    if (!QueueFile::read(path, items, error)) {
+        QMessageBox::warning(this, QStringLiteral("Import Queue"),
+                             QStringLiteral("The queue could not be read: %1").arg(error));
+        return false;
+    }
+    for (QueueItem& item : items) {
+        // A run another session had going is not running here.
+        if (item.status == Processing) {
+            item = QueueModel::resetCopy(item);
+        }
+        item.fileSizeText = QueueModel::sizeText(item.fileSize);
+    }
+    const int first = model->rowCount();
+    model->addItems(items);
+    model->bindScenes(catalogue->scenes());
+    checker->check(items);
+    view->clearSelection();
+    if (model->rowCount() > first) {
+        view->selectionModel()->select(
+            QItemSelection(model->index(first, 0),
+                           model->index(model->rowCount() - 1, QueueModel::ColumnCount - 1)),
+            QItemSelectionModel::Select);
+    }
+    statusBar()->showMessage(QStringLiteral("Imported %1 items.").arg(items.size()), MessageMs);
+    updateActions();
+    return true;
 }
 
 void MainWindow::onEscape() {

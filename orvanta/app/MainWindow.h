@@ -59,6 +59,10 @@ public:
     // waitForSaves waits for the file).
     void saveQueue();
     void waitForSaves();
+    // The selected rows (all when none is) to a queue file, and a queue file's items to the end of the
+    // queue; false after saying why.
+    bool exportQueue(const QString& path);
+    bool importQueue(const QString& path);
     // What the window does when a batch ends while it is not in front; a desktop notification by default.
     void setNotifier(std::function<void(const QString& title, const QString& body)> notify);
 

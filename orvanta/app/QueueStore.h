@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/QueueFile.h"
 #include "engine/QueueItem.h"
 
 #include <QList>
@@ -23,7 +24,7 @@ public:
     // The largest queue file read: a queue of a hundred thousand items takes about a tenth of it. A larger
     // file, or one that is not a regular file (a FIFO, a device, a folder, a link to one), is set aside
     // unread like a damaged one.
-    static constexpr qint64 MaxFileBytes = qint64(256) * 1024 * 1024;
+    static constexpr qint64 MaxFileBytes = QueueFile::MaxFileBytes;
 
     explicit QueueStore(QString filePath = defaultPath());
 

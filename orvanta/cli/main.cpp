@@ -4,6 +4,7 @@
 #include "CommandLine.h"
 #include "ExistingOutputs.h"
 #include "IsolatedItemRunner.h"
+#include "QueueInput.h"
 #include "ItemWorker.h"
 #include "WorkerProtocol.h"
 
@@ -184,13 +185,24 @@ int main(int argc, char** argv) {
         printScenes(scenes, command.json);
         return ExitSuccess;
     }
+    QList<Orvanta::QueueItem> queued;
+    if (!command.queueFile.isEmpty()) {
+        QString error;
+        if (!QueueInput::read(command.queueFile, queued, error)) {
+            printLine(stderr, QStringLiteral("Cannot read the queue: %1").arg(error));
+            return ExitUsage;
+        }
+        for (const Orvanta::QueueItem& entry : std::as_const(queued)) {
+            command.files.append(entry.filePath);
+        }
+    }
     std::shared_ptr<QuorvexPro::SceneInfo> scene;
     for (const auto& candidate : scenes) {
         if (QString::fromStdString(candidate->name) == command.sceneName) {
             scene = candidate;
         }
     }
-    if (!scene) {
+    if (!scene && queued.isEmpty() && command.queueFile.isEmpty()) {
         printLine(stderr, QStringLiteral("There is no scene \"%1\". --list-scenes shows the scenes.")
                               .arg(command.sceneName));
         return ExitUsage;
@@ -217,11 +229,15 @@ int main(int argc, char** argv) {
         item.scene = scene;
         item.sceneName = command.sceneName;
         item.outputDirectory = outputDirectory;
+        if (QString error; !queued.isEmpty() && !QueueInput::bind(item, queued[row], scenes, outputDirectory, error)) {
+            printLine(stderr, error);
+            return ExitUsage;
+        }
         if (command.skipExisting) {
             const int before = sameName[Orvanta::ItemOutputPlan::reservationKey(
                 QFileInfo(item.filePath).completeBaseName())]++;
             if (QStringList existing =
-                    ExistingOutputs::complete(item.filePath, *scene, outputDirectory, before);
+                    ExistingOutputs::complete(item.filePath, *item.scene, item.outputDirectory, before);
                 !existing.isEmpty()) {
                 skipped.insert(row, existing);
                 continue;

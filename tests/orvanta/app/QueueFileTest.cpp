@@ -7,6 +7,8 @@
 #include "app/MainWindow.h"
 #include "app/QueueModel.h"
 #include "app/QueueStore.h"
+#include "app/QueueView.h"
+#include "engine/QueueFile.h"
 #include "scene/OutputFiles.h"
 #include "scene/SceneNodes.h"
 
@@ -339,6 +341,55 @@ private slots:
         // partial.
         QCOMPARE(QDir(outputs).entryList(QDir::Files), QStringList());
         QFile::remove(store.path());
+    }
+
+    // Export from one window, import into another: inputs, scenes, folders and statuses come back; only the
+    // selected rows go when some are selected.
+    void exportAndImportRoundTrip() {
+        QueueStore store;
+        QFile::remove(store.path());
+        const QString exported = QDir(work.path()).filePath("exported queue.json");
+        {
+            Orvanta::MainWindow window(recordingCore());
+            window.addFiles({clip, clip, clip});
+            auto& items = window.queueModel()->items();
+            items[0].outputDirectory = "/out/Jos\u00e9";
+            window.queueModel()->setItemStatus(1, Orvanta::Completed, QString());
+            items[1].outputPath = "/out/a.mkv";
+            window.queueModel()->setItemStatus(2, Orvanta::Failed, "Cannot open input file");
+            QVERIFY(window.exportQueue(exported));
+            window.queueModel()->removeRows({0, 1, 2});
+            window.saveQueue();
+            window.waitForSaves();
+        }
+        Orvanta::MainWindow window(recordingCore());
+        QCOMPARE(window.queueModel()->rowCount(), 0);
+        QVERIFY(window.importQueue(exported));
+        const auto& items = window.queueModel()->items();
+        QCOMPARE(items.size(), 3);
+        QCOMPARE(items[0].filePath, clip);
+        QCOMPARE(items[0].fileName, QFileInfo(clip).fileName());
+        QCOMPARE(items[0].outputDirectory, QString("/out/Jos\u00e9"));
+        QCOMPARE(items[0].status, Orvanta::Pending);
+        QCOMPARE(items[0].sceneName, QString("recording"));
+        QVERIFY(items[0].scene);
+        QCOMPARE(items[0].fileSizeText, Orvanta::QueueModel::sizeText(QFileInfo(clip).size()));
+        QCOMPARE(items[1].status, Orvanta::Completed);
+        QCOMPARE(items[1].outputPath, QString("/out/a.mkv"));
+        QCOMPARE(items[2].status, Orvanta::Failed);
+        QCOMPARE(items[2].errorMessage, QString("Cannot open input file"));
+        QCOMPARE(items[2].number, 3);
+        // The selection alone.
+        window.queueView()->selectRow(2);
+        QVERIFY(window.exportQueue(exported));
+        QList<QueueItem> again;
+        QString error;
+        QVERIFY2(Orvanta::QueueFile::read(exported, again, error), qPrintable(error));
+        QCOMPARE(again.size(), 1);
+        QCOMPARE(again[0].status, Orvanta::Failed);
+        window.queueModel()->removeRows({0, 1, 2});
+        window.saveQueue();
+        window.waitForSaves();
     }
 
     void overviewNumbers_data() {
