@@ -35,6 +35,7 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
@@ -168,7 +169,14 @@ MainWindow::MainWindow(std::shared_ptr<QuorvexPro::IClient> client)
     details->setTabChangesFocus(true);
     view->setTabKeyNavigation(false);
     splitter->addWidget(view);
-    splitter->addWidget(details);
+    auto* detailsPane = new QWidget(splitter);
+    auto* paneLayout = new QVBoxLayout(detailsPane);
+    paneLayout->setContentsMargins(0, 0, 0, 0);
+    paneLayout->setSpacing(2);
+    paneLayout->addWidget(details, 1);
+    detailsButtons = new QHBoxLayout;
+    paneLayout->addLayout(detailsButtons);
+    splitter->addWidget(detailsPane);
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 0);
     splitter->setSizes({first.height() * 3 / 4, first.height() / 4});
@@ -207,6 +215,14 @@ MainWindow::MainWindow(std::shared_ptr<QuorvexPro::IClient> client)
     detailsTimer->setSingleShot(true);
     detailsTimer->setInterval(100);
     connect(detailsTimer, &QTimer::timeout, this, &MainWindow::updateDetails);
+    // The details pane's buttons: the same commands as the Queue menu's.
+    for (QAction* command : {actions->openOutput, actions->showInFolder, actions->openLog}) {
+        auto* button = new QToolButton(this);
+        button->setDefaultAction(command);
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        detailsButtons->addWidget(button);
+    }
+    detailsButtons->addStretch(1);
     follower = new RunningRowFollower(view);
     checker = new MediaCheck(this);
     connect(checker, &MediaCheck::unreadable, this, &MainWindow::markUnreadable);
@@ -219,6 +235,7 @@ MainWindow::MainWindow(std::shared_ptr<QuorvexPro::IClient> client)
     connect(refreshTimer, &QTimer::timeout, this, &MainWindow::updateOverview);
     connect(view->selectionModel(), &QItemSelectionModel::currentChanged, detailsTimer,
             qOverload<>(&QTimer::start));
+    connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this, &MainWindow::updateActions);
     connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, detailsTimer,
             qOverload<>(&QTimer::start));
     connect(model, &QAbstractItemModel::dataChanged, this,
@@ -234,6 +251,12 @@ MainWindow::MainWindow(std::shared_ptr<QuorvexPro::IClient> client)
     connect(model, &QAbstractItemModel::rowsRemoved, this, &MainWindow::applyColumnWidths);
     connect(model, &QAbstractItemModel::rowsRemoved, this, &MainWindow::scheduleSave);
     connect(model, &QAbstractItemModel::rowsMoved, this, &MainWindow::scheduleSave);
+    // The speeds are kept by row; rows that move or go take theirs with them.
+    connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { rates.clear(); });
+    connect(model, &QAbstractItemModel::rowsInserted, this, [this] { rates.clear(); });
+    connect(model, &QAbstractItemModel::rowsMoved, this, [this] { rates.clear(); });
+    connect(model, &QAbstractItemModel::layoutChanged, this, [this] { rates.clear(); });
+    connect(model, &QAbstractItemModel::modelReset, this, [this] { rates.clear(); });
     connect(model, &QAbstractItemModel::modelReset, this, &MainWindow::scheduleSave);
     connect(view, &QAbstractItemView::doubleClicked, this, &MainWindow::onDoubleClicked);
     connect(scenes, &SceneDelegate::createSceneRequested, this, &MainWindow::onCreateScene);
@@ -323,6 +346,9 @@ void MainWindow::connectActions() {
     connect(actions->undoRemove, &QAction::triggered, this, &MainWindow::onUndoRemove);
     connect(actions->pause, &QAction::triggered, this, &MainWindow::onPauseBatch);
     connect(actions->quit, &QAction::triggered, this, &QWidget::close);
+    connect(actions->openOutput, &QAction::triggered, this, &MainWindow::openOutput);
+    connect(actions->showInFolder, &QAction::triggered, this, &MainWindow::showOutputFolder);
+    connect(actions->openLog, &QAction::triggered, this, &MainWindow::openLogFolder);
     connect(actions->importQueue, &QAction::triggered, this, [this] {
         const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Import Queue"), QString(),
                                                           QString::fromLatin1(QueueFileFilter));
@@ -360,6 +386,15 @@ void MainWindow::connectProcessor() {
         }
     });
     connect(processor, &BatchProcessor::itemProgress, model, &QueueModel::setItemProgress);
+    connect(processor, &BatchProcessor::itemThroughput, this,
+            [this](int row, qint64 frames, double mediaSeconds, double durationSeconds) {
+                if (row >= 0 && row < model->rowCount() && model->items()[row].timer.isValid()) {
+                    rates[row] = {frames, mediaSeconds, durationSeconds, model->items()[row].timer.elapsed()};
+                    if (row == detailsRow() && !detailsTimer->isActive()) {
+                        detailsTimer->start();
+                    }
+                }
+            });
     connect(processor, &BatchProcessor::itemOutputResolved, this, [this](int row, const QString& path) {
         model->setItemOutputPath(row, path);
         // A file now exists on disk for the item: the queue file knows it at once, not after the delay.
@@ -405,6 +440,7 @@ void MainWindow::updateActions() {
     state.hasSelection = !selected.isEmpty();
     state.paused = processor->isPaused();
     state.canUndoRemove = model->canUndoRemoval();
+    state.hasOutput = !finishedOutput(detailsRow()).isEmpty();
     actions->update(state);
     emit actionsUpdated();
     // Editors open on a double click, F2, Enter or typing, never by arrowing onto a cell: Delete then
@@ -611,6 +647,9 @@ void MainWindow::onStartBatch() {
     }
     emit batchStateChanged(true);
     batchRows = rows;
+    for (int r : rows) {
+        rates.remove(r);
+    }
     batchFinishedSeen = false;
     follower->batchStarted();
     batchClock.start();
@@ -929,8 +968,11 @@ void MainWindow::onQueueContextMenu(const QPoint& pos) {
             rows = {clicked.row()};
         }
     }
+    updateActions();
     QueueContextMenu menu(*model, rows, clicked.row(), busy,
-                          {actions->setScene, actions->setOutput, actions->moveUp, actions->moveDown}, this);
+                          {actions->openOutput, actions->setScene, actions->setOutput, actions->moveUp,
+                           actions->moveDown},
+                          this);
     connect(menu.toggleAction(), &QAction::triggered, this, [this, rows, enable = menu.enables()] {
         model->setRowsEnabled(rows, enable);
         updateActions();
@@ -938,6 +980,41 @@ void MainWindow::onQueueContextMenu(const QPoint& pos) {
     connect(menu.duplicateAction(), &QAction::triggered, this, &MainWindow::onDuplicateSelected);
     connect(menu.removeAction(), &QAction::triggered, this, &MainWindow::onRemoveSelected);
     menu.exec(view->viewport()->mapToGlobal(pos));
+}
+
+int MainWindow::detailsRow() const {
+    const QList<int> rows = selectedRows();
+    if (rows.size() == 1) {
+        return rows.first();
+    }
+    const QModelIndex current = view->currentIndex();
+    return rows.isEmpty() && current.isValid() ? current.row() : -1;
+}
+
+QString MainWindow::finishedOutput(int row) const {
+    if (row < 0 || row >= model->rowCount()) {
+        return {};
+    }
+    const QueueItem& item = model->items()[row];
+    return item.status == Completed && QFileInfo(item.outputPath).isFile() ? item.outputPath : QString();
+}
+
+void MainWindow::openOutput() {
+    // The desktop's program for the file's type, as a double click in the file manager would.
+    const QString output = finishedOutput(detailsRow());
+    if (!output.isEmpty()) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(output));
+    }
+}
+
+void MainWindow::showOutputFolder() {
+    const int row = detailsRow();
+    if (row < 0) {
+        return;
+    }
+    const QueueItem& item = model->items()[row];
+    revealInExplorer(item.outputPath,
+                     item.outputPath.isEmpty() ? item.outputDirectory : QFileInfo(item.outputPath).absolutePath());
 }
 
 void MainWindow::openLogFolder() {
@@ -1250,7 +1327,8 @@ void MainWindow::updateDetails() {
                            : QStringList();
     }
     const QStringList& log = detailsLog;
-    const QString text = ItemDetails::text(item, log);
+    const auto rate = rates.constFind(row);
+    const QString text = ItemDetails::text(item, log, rate == rates.cend() ? nullptr : &*rate);
     if (details->toPlainText() != text) {
         details->setPlainText(text);
     }

@@ -2,9 +2,11 @@
 
 #include "QuorvexPro/IClient.h"
 
+#include "app/ItemDetails.h"
 #include "app/QueueStore.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QList>
 #include <QMainWindow>
 #include <QThreadPool>
@@ -13,6 +15,7 @@
 #include <memory>
 
 class QAction;
+class QHBoxLayout;
 class QLabel;
 class QPlainTextEdit;
 class QProgressBar;
@@ -134,6 +137,13 @@ private:
     void paste();
     void showAbout();
     void openLogFolder();
+    void openOutput();
+    void showOutputFolder();
+    // The row the details pane and its buttons speak of: the one selected row, or the current one without a
+    // selection; -1 for none.
+    int detailsRow() const;
+    // The row's output when it completed and the file is there; empty otherwise.
+    QString finishedOutput(int row) const;
     QList<int> selectedRows() const;
     bool running() const;
 
@@ -153,9 +163,11 @@ private:
     QTimer* saveTimer = nullptr;
     QThreadPool saver;
     QPlainTextEdit* details = nullptr;
+    QHBoxLayout* detailsButtons = nullptr;
     QTimer* detailsTimer = nullptr;
     QString detailsLogKey;
     QStringList detailsLog;
+    QHash<int, ItemRate> rates;
     QLabel* overview = nullptr;
     QLabel* pausedLabel = nullptr;
     QToolButton* followButton = nullptr;

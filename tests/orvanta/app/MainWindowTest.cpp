@@ -15,6 +15,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDesktopServices>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
@@ -31,6 +32,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -47,6 +49,25 @@
 
 using Orvanta::MainWindow;
 using Orvanta::QueueModel;
+
+namespace Orvanta {
+
+// Takes the URLs the window hands to the desktop.
+class DesktopUrlRecorder : public QObject {
+    Q_OBJECT
+
+public:
+    explicit DesktopUrlRecorder(QList<QUrl>* urls)
+        : urls(urls) {}
+
+public slots:
+    void open(const QUrl& url) { urls->append(url); }
+
+private:
+    QList<QUrl>* urls;
+};
+
+} // namespace Orvanta
 
 namespace {
 
@@ -918,6 +939,43 @@ private slots:
         QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, cell.topLeft() + QPoint(5, 5));
         QCOMPARE(requested.size(), 1);
         QVERIFY(!view->indexWidget(model().index(1, QueueModel::SceneColumn)));
+    }
+
+    // A completed item's output opens with the desktop's program, from the Queue menu, the row menu and the
+    // details pane alike; its speed and sizes are in the details.
+    void openOutputAndItemStatistics() {
+        add(1, longClip);
+        QList<QUrl> opened;
+        Orvanta::DesktopUrlRecorder recorder(&opened);
+        QDesktopServices::setUrlHandler("file", &recorder, "open");
+        start();
+        QTRY_VERIFY_WITH_TIMEOUT(model().items()[0].progress >= 5, 60000);
+        select({0});
+        QTRY_VERIFY(window->detailsView()->toPlainText().contains(QRegularExpression("\nSpeed: [0-9.]+ fps")));
+        QVERIFY(waitForIdle());
+        QTRY_COMPARE(answerer->boxes.size(), 1);
+        select({0});
+        QTRY_VERIFY(window->detailsView()->toPlainText().contains(" (average)\nMedia duration: 00:00:"));
+        QVERIFY(window->detailsView()->toPlainText().contains("\nOutput size: "));
+        QAction* open = window->action("Open Output");
+        QVERIFY(open->isEnabled());
+        open->trigger();
+        QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(model().items()[0].outputPath)});
+        QToolButton* paneButton = nullptr;
+        for (QToolButton* button : window->findChildren<QToolButton*>()) {
+            if (button->defaultAction() == open) {
+                paneButton = button;
+            }
+        }
+        QVERIFY(paneButton && paneButton->isVisible());
+        paneButton->click();
+        QCOMPARE(opened.size(), 2);
+        QDesktopServices::unsetUrlHandler("file");
+        // A row without a finished output has nothing to open.
+        model().resetRows({0});
+        window->queueView()->clearSelection();
+        select({0});
+        QVERIFY(!open->isEnabled());
     }
 
     void toolbarAndShortcuts() {

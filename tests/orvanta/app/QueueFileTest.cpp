@@ -392,6 +392,25 @@ private slots:
         window.waitForSaves();
     }
 
+    void itemSpeed_data() {
+        QTest::addColumn<qint64>("frames");
+        QTest::addColumn<double>("mediaSeconds");
+        QTest::addColumn<qint64>("wallMs");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("video") << qint64(250) << 10.0 << qint64(2000)
+                               << "Speed: 125.0 fps \u00b7 5.00x real time";
+        QTest::newRow("audio only") << qint64(0) << 10.0 << qint64(4000) << "Speed: 2.50x real time";
+        QTest::newRow("slower than real time") << qint64(25) << 1.0 << qint64(4000)
+                                               << "Speed: 6.3 fps \u00b7 0.25x real time";
+        QTest::newRow("nothing measured") << qint64(0) << 0.0 << qint64(0) << "";
+    }
+    void itemSpeed() {
+        QFETCH(qint64, frames);
+        QFETCH(double, mediaSeconds);
+        QFETCH(qint64, wallMs);
+        QTEST(Orvanta::ItemDetails::rateText({frames, mediaSeconds, 0, wallMs}), "text");
+    }
+
     void overviewNumbers_data() {
         QTest::addColumn<QList<int>>("statuses");
         QTest::addColumn<QList<double>>("progress");
