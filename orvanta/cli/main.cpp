@@ -288,9 +288,10 @@ int main(int argc, char** argv) {
                 log.record(QStringLiteral("Completed %1 -> %2").arg(command.files.value(row), output));
             });
         QObject::connect(&processor, &Orvanta::BatchProcessor::batchFinished, &app,
-                         [&](int succeeded, int failedCount) {
-                             failures = failedCount;
-                             reporter.finished(succeeded, failedCount, interruptSignal.load() != 0);
+                         [&](int succeeded, int failedCount, int notStarted) {
+                             // The command line counts items a stop kept from running as failed.
+                             failures = failedCount + notStarted;
+                             reporter.finished(succeeded, failures, interruptSignal.load() != 0);
                              QCoreApplication::quit();
                          });
         interruptTarget.store(&processor);
