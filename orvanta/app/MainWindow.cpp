@@ -18,6 +18,7 @@
 #include "app/SceneDelegate.h"
 #include "app/SettingsDialog.h"
 #include "app/StatusDelegate.h"
+#include "app/WhenDone.h"
 #include "engine/BatchProcessor.h"
 #include "engine/MediaFiles.h"
 #include "engine/QueueFile.h"
@@ -223,7 +224,8 @@ MainWindow::MainWindow(std::shared_ptr<QuorvexPro::IClient> client)
         detailsButtons->addWidget(button);
     }
     detailsButtons->addStretch(1);
-    follower = new RunningRowFollower(view);
+    setTabOrder(view, details);
+    follower = new RunningRowFollower(view, QueueModel::FileColumn);
     checker = new MediaCheck(this);
     connect(checker, &MediaCheck::unreadable, this, &MainWindow::markUnreadable);
     buildStatusBar();
@@ -672,7 +674,7 @@ void MainWindow::onStopBatch() {
 }
 
 void MainWindow::onBatchFinished(int successCount, int failCount, int notStartedCount) {
-    const bool stopped = processor->isStopRequested();
+    const WhenDone::Counts counts{successCount, failCount, notStartedCount, processor->isStopRequested()};
     updatePausedState();
     follower->batchEnded();
     followButton->hide();
@@ -682,29 +684,72 @@ void MainWindow::onBatchFinished(int successCount, int failCount, int notStarted
     updateActions();
     batchFinishedSeen = true;
     updateOverview();
+    const QList<int> finishedRows = batchRows;
     batchRows.clear();
     saveQueue();
     if (closeRequested) {
         close();
         return;
     }
-    // Only the items that ran count; those a stop kept back are named apart.
-    const QString title = stopped ? QStringLiteral("Batch Stopped") : QStringLiteral("Batch Complete");
-    QString counts = QStringLiteral("Successful: %1\nFailed: %2").arg(successCount).arg(failCount);
-    if (stopped) {
-        counts += QStringLiteral("\nNot started: %1").arg(notStartedCount);
+    switch (WhenDone::action()) {
+    case WhenDone::Nothing:
+        statusBar()->showMessage(countsLine(counts), MessageMs);
+        break;
+    case WhenDone::Notify:
+        notifyFinished(counts);
+        break;
+    case WhenDone::Quit:
+        close();
+        break;
+    case WhenDone::RunCommand:
+        runWhenDoneCommand(counts, finishedRows);
+        break;
     }
+}
+
+QString MainWindow::countsLine(const WhenDone::Counts& counts) {
+    QString line = QStringLiteral("Successful: %1, failed: %2").arg(counts.succeeded).arg(counts.failed);
+    if (counts.stopped) {
+        line += QStringLiteral(", not started: %1").arg(counts.notStarted);
+    }
+    return line;
+}
+
+void MainWindow::notifyFinished(const WhenDone::Counts& counts) {
+    // Only the items that ran count; those a stop kept back are named apart.
+    const QString title = counts.stopped ? QStringLiteral("Batch Stopped") : QStringLiteral("Batch Complete");
     if (!isActiveWindow() && notifier) {
-        QString line = QStringLiteral("Successful: %1, failed: %2").arg(successCount).arg(failCount);
-        if (stopped) {
-            line += QStringLiteral(", not started: %1").arg(notStartedCount);
-        }
-        notifier(title, line);
+        notifier(title, countsLine(counts));
+    }
+    QString text = QStringLiteral("Successful: %1\nFailed: %2").arg(counts.succeeded).arg(counts.failed);
+    if (counts.stopped) {
+        text += QStringLiteral("\nNot started: %1").arg(counts.notStarted);
     }
     QMessageBox::information(this, title,
-                             (stopped ? QStringLiteral("Batch stopped.\n\n")
-                                      : QStringLiteral("Batch processing complete.\n\n")) +
-                                 counts);
+                             (counts.stopped ? QStringLiteral("Batch stopped.\n\n")
+                                             : QStringLiteral("Batch processing complete.\n\n")) +
+                                 text);
+}
+
+void MainWindow::runWhenDoneCommand(const WhenDone::Counts& counts, const QList<int>& rows) {
+    QList<QueueItem> items;
+    for (int r : rows) {
+        if (r >= 0 && r < model->rowCount()) {
+            items.append(model->items()[r]);
+        }
+    }
+    const QString summary =
+        QDir(QFileInfo(store.path()).absolutePath())
+            .filePath(QStringLiteral("batch-%1.json")
+                          .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"))));
+    QString error;
+    if (!WhenDone::writeSummary(summary, counts, items, error) ||
+        !WhenDone::runCommand(WhenDone::command(), counts, summary, error)) {
+        statusBar()->showMessage(QStringLiteral("The command for the batch's end did not run: %1").arg(error),
+                                 MessageMs);
+        return;
+    }
+    statusBar()->showMessage(countsLine(counts) + QStringLiteral(" \u00b7 command started"), MessageMs);
 }
 
 void MainWindow::clearOverview() {

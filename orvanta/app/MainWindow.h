@@ -4,6 +4,7 @@
 
 #include "app/ItemDetails.h"
 #include "app/QueueStore.h"
+#include "app/WhenDone.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -126,6 +127,9 @@ private:
     void applyColumnWidths();
     void onSectionResized(int section, int oldSize, int newSize);
     void onBatchFinished(int successCount, int failCount, int notStartedCount);
+    static QString countsLine(const WhenDone::Counts& counts);
+    void notifyFinished(const WhenDone::Counts& counts);
+    void runWhenDoneCommand(const WhenDone::Counts& counts, const QList<int>& rows);
     void onDoubleClicked(const QModelIndex& index);
     bool checkOutputDirectories(const QList<int>& rows);
     void removeWhere(int status);

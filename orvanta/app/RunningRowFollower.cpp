@@ -6,9 +6,10 @@
 
 namespace Orvanta {
 
-RunningRowFollower::RunningRowFollower(QAbstractItemView* itemView)
+RunningRowFollower::RunningRowFollower(QAbstractItemView* itemView, int shownColumn)
     : QObject(itemView)
-    , view(itemView) {
+    , view(itemView)
+    , column(shownColumn) {
     connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, &RunningRowFollower::scrolled);
 }
 
@@ -27,7 +28,11 @@ void RunningRowFollower::rowStarted(int row) {
     runningRow = row;
     if (following && view->model() && row >= 0 && row < view->model()->rowCount()) {
         const QScopedValueRollback guard(scrolling, true);
-        view->scrollTo(view->model()->index(row, 0));
+        view->scrollTo(view->model()->index(row, column));
+        // Right after the rows changed the first scroll can run on the header's old layout and do nothing.
+        if (!rowVisible(row)) {
+            view->scrollTo(view->model()->index(row, column));
+        }
     }
 }
 
@@ -40,7 +45,7 @@ bool RunningRowFollower::rowVisible(int row) const {
     if (!view->model() || row < 0 || row >= view->model()->rowCount()) {
         return false;
     }
-    const QRect rect = view->visualRect(view->model()->index(row, 0));
+    const QRect rect = view->visualRect(view->model()->index(row, column));
     return rect.isValid() && view->viewport()->rect().intersects(rect);
 }
 

@@ -13,7 +13,8 @@ class RunningRowFollower : public QObject {
     Q_OBJECT
 
 public:
-    explicit RunningRowFollower(QAbstractItemView* view);
+    // column: the one whose cell is brought into view.
+    RunningRowFollower(QAbstractItemView* view, int column);
 
     // A new batch follows from its first item on.
     void batchStarted();
@@ -32,6 +33,7 @@ private:
     void setFollowing(bool on);
 
     QAbstractItemView* view;
+    int column;
     int runningRow = -1;
     bool active = false;
     bool following = true;

@@ -1,5 +1,6 @@
 #include "app/SettingsDialog.h"
 
+#include "app/WhenDone.h"
 #include "engine/Settings.h"
 
 #include <QComboBox>
@@ -50,6 +51,21 @@ SettingsDialog::SettingsDialog(QWidget* parent)
     processingForm->addRow(QStringLiteral("Parallel Tasks:"), threads);
     layout->addWidget(processing);
 
+    auto* ending = new QGroupBox(QStringLiteral("When a Batch Ends"), this);
+    auto* endingForm = new QFormLayout(ending);
+    whenDone = new QComboBox(ending);
+    whenDone->addItems({QStringLiteral("Do nothing"), QStringLiteral("Notify"), QStringLiteral("Quit Orvanta"),
+                        QStringLiteral("Run a command")});
+    command = new QLineEdit(ending);
+    command->setObjectName(QStringLiteral("whenDoneCommand"));
+    command->setPlaceholderText(QStringLiteral("program and arguments, run without a shell"));
+    command->setToolTip(QStringLiteral(
+        "Runs as you, with ORVANTA_SUCCEEDED, ORVANTA_FAILED, ORVANTA_NOT_STARTED, ORVANTA_STOPPED and "
+        "ORVANTA_SUMMARY in its environment and the batch's JSON summary file as its last argument."));
+    endingForm->addRow(QStringLiteral("Then:"), whenDone);
+    endingForm->addRow(QStringLiteral("Command:"), command);
+    layout->addWidget(ending);
+
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     layout->addWidget(buttons);
 
@@ -57,6 +73,11 @@ SettingsDialog::SettingsDialog(QWidget* parent)
     mode->setCurrentIndex(Settings::processingMode());
     threads->setValue(Settings::parallelThreadCount());
     threads->setEnabled(mode->currentIndex() == 1);
+    whenDone->setCurrentIndex(WhenDone::action());
+    command->setText(WhenDone::command());
+    command->setEnabled(whenDone->currentIndex() == WhenDone::RunCommand);
+    connect(whenDone, &QComboBox::currentIndexChanged, this,
+            [this](int index) { command->setEnabled(index == WhenDone::RunCommand); });
     connect(mode, &QComboBox::currentIndexChanged, this,
             [this](int index) { threads->setEnabled(index == 1); });
     connect(browseButton, &QPushButton::clicked, this, &SettingsDialog::browse);
@@ -115,6 +136,8 @@ void SettingsDialog::save() {
     Settings::setOutputDirectory(directory->text().trimmed());
     Settings::setProcessingMode(mode->currentIndex());
     Settings::setParallelThreadCount(threads->value());
+    WhenDone::setAction(WhenDone::Action(whenDone->currentIndex()));
+    WhenDone::setCommand(command->text().trimmed());
     accept();
 }
 

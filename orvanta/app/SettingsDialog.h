@@ -18,6 +18,8 @@ public:
     QLineEdit* directoryEdit() const { return directory; }
     QComboBox* modeBox() const { return mode; }
     QSpinBox* threadsBox() const { return threads; }
+    QComboBox* whenDoneBox() const { return whenDone; }
+    QLineEdit* commandEdit() const { return command; }
 
 private:
     void browse();
@@ -28,6 +30,8 @@ private:
     QLineEdit* directory;
     QComboBox* mode;
     QSpinBox* threads;
+    QComboBox* whenDone;
+    QLineEdit* command;
 };
 
 } // namespace Orvanta

@@ -7,6 +7,7 @@
 #include "app/QueueView.h"
 #include "app/RunningRowFollower.h"
 #include "app/SceneDelegate.h"
+#include "app/WhenDone.h"
 #include "engine/BatchProcessor.h"
 #include "scene/SceneNodes.h"
 
@@ -23,6 +24,9 @@
 #include <QAbstractItemView>
 #include <QHeaderView>
 #include <QInputDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -556,6 +560,7 @@ private slots:
     }
 
     void cleanup() {
+        Orvanta::WhenDone::setAction(Orvanta::WhenDone::Notify);
         const QString queueFile = window->queueStore().path();
         window.reset();
         answerer.reset();
@@ -976,6 +981,74 @@ private slots:
         window->queueView()->clearSelection();
         select({0});
         QVERIFY(!open->isEnabled());
+    }
+
+    // The command the user set runs without a shell and gets the counts and the summary file.
+    void whenDoneRunsTheCommandWithTheCounts() {
+        const QString marker = QDir(work.path()).filePath("ended.txt");
+        QFile::remove(marker);
+        Orvanta::WhenDone::setAction(Orvanta::WhenDone::RunCommand);
+        const QString script = QDir(work.path()).filePath("when done.sh");
+        QFile scriptFile(script);
+        QVERIFY(scriptFile.open(QIODevice::WriteOnly));
+        scriptFile.write(QString("printf '%s %s %s' \"$ORVANTA_SUCCEEDED\" \"$ORVANTA_FAILED\" \"$1\" > '%1'\n")
+                             .arg(marker)
+                             .toUtf8());
+        scriptFile.close();
+        Orvanta::WhenDone::setCommand(QString("/bin/sh \"%1\"").arg(script));
+        add(2, clip);
+        start();
+        QVERIFY(waitForIdle());
+        QTRY_VERIFY(QFileInfo(marker).size() > 0);
+        QFile file(marker);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QStringList said = QString::fromUtf8(file.readAll()).split(' ');
+        QCOMPARE(said.mid(0, 2), (QStringList{"2", "0"}));
+        QFile summary(said.mid(2).join(' '));
+        QVERIFY2(summary.open(QIODevice::ReadOnly), qPrintable(summary.fileName()));
+        const QJsonObject root = QJsonDocument::fromJson(summary.readAll()).object();
+        QCOMPARE(root["succeeded"].toInt(), 2);
+        QCOMPARE(root["items"].toArray().size(), 2);
+        QCOMPARE(root["items"].toArray()[0].toObject()["status"].toString(), QString("Completed"));
+        QVERIFY(answerer->boxes.isEmpty()); // unattended: no box waits for a click
+        Orvanta::WhenDone::setAction(Orvanta::WhenDone::Notify);
+    }
+
+    void whenDoneQuits() {
+        Orvanta::WhenDone::setAction(Orvanta::WhenDone::Quit);
+        add(1, clip);
+        start();
+        QVERIFY(waitForIdle());
+        QTRY_VERIFY(!window->isVisible());
+        QVERIFY(answerer->boxes.isEmpty());
+        Orvanta::WhenDone::setAction(Orvanta::WhenDone::Notify);
+    }
+
+    // Pause holds the next item back and says so in the status bar; Resume goes on.
+    void pauseAndResumeFromTheWindow() {
+        add(3, clip);
+        QVERIFY(!window->action("Pause")->isEnabled());
+        bool paused = false;
+        connect(window->batchProcessor(), &Orvanta::BatchProcessor::itemEncodingStarted, this, [&](int row) {
+            if (row == 0 && !paused) {
+                paused = true;
+                window->action("Pause")->trigger();
+            }
+        });
+        start();
+        QTRY_VERIFY(paused);
+        QVERIFY(window->pausedIndicator()->isVisible());
+        QCOMPARE(window->pausedIndicator()->text(), QString("<b>Paused</b>"));
+        QVERIFY(window->action("Resume")->isEnabled());
+        QTRY_COMPARE(model().items()[0].status, Orvanta::Completed);
+        QTest::qWait(300);
+        QCOMPARE(model().items()[1].progress, 0.0);
+        QVERIFY(window->batchProcessor()->isRunning());
+        window->action("Resume")->trigger();
+        QVERIFY(!window->pausedIndicator()->isVisible());
+        QVERIFY(waitForIdle());
+        QTRY_COMPARE(answerer->boxes.size(), 1);
+        QCOMPARE(statuses(), (QList<int>{Orvanta::Completed, Orvanta::Completed, Orvanta::Completed}));
     }
 
     void toolbarAndShortcuts() {
