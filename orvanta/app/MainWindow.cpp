@@ -116,6 +116,15 @@ QStringList pastedPaths(const QMimeData* data) {
     return paths;
 }
 
+// Names for a box, one per line: the first MaxListedNames and a count of the rest.
+QString listedNames(const QStringList& names) {
+    QStringList shown = names.mid(0, MaxListedNames);
+    if (names.size() > MaxListedNames) {
+        shown.append(QStringLiteral("... and %1 more").arg(names.size() - MaxListedNames));
+    }
+    return shown.join(QLatin1Char('\n'));
+}
+
 QItemSelection rowRanges(const QAbstractItemModel* model, QList<int> rows) {
     std::sort(rows.begin(), rows.end());
     QItemSelection selection;
@@ -489,14 +498,10 @@ void MainWindow::reportUnreadable(const QStringList& names) {
         return;
     }
     // One box for them all, however many there are.
-    QStringList shown = names.mid(0, MaxListedNames);
-    if (names.size() > MaxListedNames) {
-        shown.append(QStringLiteral("... and %1 more").arg(names.size() - MaxListedNames));
-    }
     QMessageBox::warning(this, QStringLiteral("Invalid Files"),
                          QStringLiteral("Cannot read %1 files; they do not exist or are not accessible:\n\n%2")
                              .arg(names.size())
-                             .arg(shown.join(QLatin1Char('\n'))));
+                             .arg(listedNames(names)));
 }
 
 void MainWindow::askAboutQueuedTwins(QList<QueueItem>& items) {
@@ -516,16 +521,12 @@ void MainWindow::askAboutQueuedTwins(QList<QueueItem>& items) {
     if (twins.isEmpty()) {
         return;
     }
-    QStringList shown = twins.mid(0, MaxListedNames);
-    if (twins.size() > MaxListedNames) {
-        shown.append(QStringLiteral("... and %1 more").arg(twins.size() - MaxListedNames));
-    }
     const auto answer = QMessageBox::question(
         this, QStringLiteral("Already Queued"),
         QStringLiteral("%1 of the files are already in the queue with the same scene and output folder:\n\n%2"
                        "\n\nAdd them again?")
             .arg(twins.size())
-            .arg(shown.join(QLatin1Char('\n'))),
+            .arg(listedNames(twins)),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
     if (answer != QMessageBox::Yes) {
         items.removeIf([&](const QueueItem& item) { return queued.contains(key(item)); });
@@ -869,6 +870,11 @@ void MainWindow::paste() {
     }
     const int first = model->rowCount();
     model->addItems(copies);
+    selectFrom(first);
+    updateActions();
+}
+
+void MainWindow::selectFrom(int first) {
     view->clearSelection();
     if (model->rowCount() > first) {
         view->selectionModel()->select(
@@ -876,7 +882,6 @@ void MainWindow::paste() {
                            model->index(model->rowCount() - 1, QueueModel::ColumnCount - 1)),
             QItemSelectionModel::Select);
     }
-    updateActions();
 }
 
 void MainWindow::selectWhere(int status) {
@@ -934,13 +939,7 @@ bool MainWindow::importQueue(const QString& path) {
     model->addItems(items);
     model->bindScenes(catalogue->scenes());
     checker->check(items);
-    view->clearSelection();
-    if (model->rowCount() > first) {
-        view->selectionModel()->select(
-            QItemSelection(model->index(first, 0),
-                           model->index(model->rowCount() - 1, QueueModel::ColumnCount - 1)),
-            QItemSelectionModel::Select);
-    }
+    selectFrom(first);
     statusBar()->showMessage(QStringLiteral("Imported %1 items.").arg(items.size()), MessageMs);
     updateActions();
     return true;
@@ -1296,16 +1295,12 @@ void MainWindow::tellRestored(const QueueStore::Loaded& loaded) {
         return;
     }
     // Items that were running when Orvanta ended without closing: the user should know which ones start over.
-    QStringList shown = loaded.interrupted.mid(0, MaxListedNames);
-    if (loaded.interrupted.size() > MaxListedNames) {
-        shown.append(QStringLiteral("... and %1 more").arg(loaded.interrupted.size() - MaxListedNames));
-    }
     const QString text =
         QStringLiteral("Orvanta did not close normally. %1 items came back; %2 were interrupted while they "
                        "ran, their unfinished outputs were cleared, and they are Ready again:\n\n%3")
             .arg(loaded.items.size())
             .arg(loaded.interrupted.size())
-            .arg(shown.join(QLatin1Char('\n')));
+            .arg(listedNames(loaded.interrupted));
     QTimer::singleShot(0, this, [this, text] {
         QMessageBox::information(this, QStringLiteral("Queue Restored"), text);
     });

@@ -134,6 +134,8 @@ private:
     bool checkOutputDirectories(const QList<int>& rows);
     void removeWhere(int status);
     void selectWhere(int status);
+    // Only the rows from first to the end.
+    void selectFrom(int first);
     void selectNone();
     void onEscape();
     void updatePausedState();

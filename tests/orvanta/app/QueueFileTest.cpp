@@ -97,6 +97,25 @@ int runChild(int argc, char** argv) {
     return QApplication::exec();
 }
 
+// Closes every message box that shows up, keeping its title and text in seen.
+class BoxCloser : public QObject {
+public:
+    explicit BoxCloser(QStringList& seen) {
+        connect(&poll, &QTimer::timeout, this, [&seen] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
+                    seen << box->windowTitle() << box->text();
+                    box->accept();
+                }
+            }
+        });
+        poll.start(5);
+    }
+
+private:
+    QTimer poll;
+};
+
 QueueItem sample(const QString& path, Orvanta::ItemStatus status) {
     QueueItem item;
     item.filePath = path;
@@ -244,16 +263,7 @@ private slots:
         file.write("not json");
         file.close();
         QStringList seen;
-        QTimer poll;
-        connect(&poll, &QTimer::timeout, this, [&] {
-            for (QWidget* widget : QApplication::topLevelWidgets()) {
-                if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
-                    seen << box->windowTitle() << box->text();
-                    box->accept();
-                }
-            }
-        });
-        poll.start(5);
+        BoxCloser closer(seen);
         {
             Orvanta::MainWindow window(recordingCore());
             window.show();
@@ -310,16 +320,7 @@ private slots:
                                          .arg(QString::fromStdString(OutputFiles::currentOwner().host))}));
 
         QStringList seen;
-        QTimer poll;
-        connect(&poll, &QTimer::timeout, this, [&] {
-            for (QWidget* widget : QApplication::topLevelWidgets()) {
-                if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
-                    seen << box->windowTitle() << box->text();
-                    box->accept();
-                }
-            }
-        });
-        poll.start(5);
+        BoxCloser closer(seen);
         Orvanta::MainWindow window(recordingCore());
         window.show();
         // The window says how many came back and which were cut off.
