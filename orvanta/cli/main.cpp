@@ -6,6 +6,7 @@
 #include "IsolatedItemRunner.h"
 #include "QueueInput.h"
 #include "ItemWorker.h"
+#include "SignalStop.h"
 #include "WorkerProtocol.h"
 
 #include "SceneFile.h"
@@ -17,6 +18,7 @@
 #include "engine/Settings.h"
 #include "engine/ThreadBudget.h"
 #include "platform/LocalAppData.h"
+#include "scene/OutputFiles.h"
 #include "scene/SceneNodes.h"
 
 #include <QCoreApplication>
@@ -52,13 +54,17 @@ void printLine(FILE* stream, const QString& text) {
     std::fflush(stream);
 }
 
-// Ctrl+C stops the batch the way Orvanta's Stop does; the batch then ends by itself.
+// Ctrl+C stops the batch the way Orvanta's Stop does; the batch then ends by itself. A second SIGINT or
+// SIGTERM during that stop ends the process at once (SignalStop).
 std::atomic<Orvanta::BatchProcessor*> interruptTarget{nullptr};
 std::atomic<int> interruptSignal{0};
 
 void onInterrupt(int signal) {
     int none = 0;
-    interruptSignal.compare_exchange_strong(none, signal);
+    if (!interruptSignal.compare_exchange_strong(none, signal) && (signal == SIGINT || signal == SIGTERM)) {
+        SignalStop::forceExit(signal);
+        return;
+    }
     if (Orvanta::BatchProcessor* processor = interruptTarget.load()) {
         processor->stop();
     }
@@ -211,7 +217,10 @@ int main(int argc, char** argv) {
         QDir(command.outputDirectory.isEmpty() ? QDir::currentPath() : command.outputDirectory)
             .absolutePath();
     if (!QDir().mkpath(outputDirectory)) {
-        printLine(stderr, QStringLiteral("Failed to create directory:\n%1").arg(outputDirectory));
+        const auto reason =
+            OutputFiles::folderCreationError(QFile::encodeName(outputDirectory).toStdString());
+        printLine(stderr, QStringLiteral("Failed to create directory:\n%1\nReason: %2")
+                              .arg(outputDirectory, QString::fromLocal8Bit(reason.message())));
         return ExitUsage;
     }
 
@@ -272,7 +281,7 @@ int main(int argc, char** argv) {
                                {"scene", command.sceneName},
                                {"outputDirectory", outputDirectory},
                                {"items", int(command.files.size())},
-                               {"parallel", options.parallel ? options.threadCount : 1},
+                               {"parallel", options.itemsAtOnce(int(items.size()))},
                                {"skipExisting", command.skipExisting}},
                               rows);
         for (auto it = skipped.cbegin(); it != skipped.cend(); ++it) {
@@ -295,6 +304,7 @@ int main(int argc, char** argv) {
                              QCoreApplication::quit();
                          });
         interruptTarget.store(&processor);
+        SignalStop::arm(QFile::encodeName(outputDirectory).toStdString());
         catchSignal(SIGINT);
         catchSignal(SIGTERM);
         // A closed terminal stops the batch like a kill does (129). A reader that went away (`| head`) must

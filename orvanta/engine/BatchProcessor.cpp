@@ -37,7 +37,7 @@ void BatchProcessor::start(const QList<QueueItem>& items, const QString& default
     stopRequested.store(false);
     gate.resume();
     running.store(true);
-    const int itemsAtOnce = options.parallel ? std::min<int>(options.threadCount, int(items.size())) : 1;
+    const int itemsAtOnce = options.itemsAtOnce(int(items.size()));
     budget = ThreadBudget::forItemsAtOnce(itemsAtOnce, ThreadBudget::cores());
     if (batchThread.joinable()) {
         batchThread.join();

@@ -174,8 +174,11 @@ ItemOutputPlan ItemOutputPlan::make(const QString& inputPath, std::shared_ptr<Qu
             if (!cleared.contains(parent)) {
                 // Subfolders that templates name are made here; the core finds them in place.
                 if (!QDir().mkpath(parent)) {
-                    plan.errorText = QStringLiteral("Failed to create directory:\n%1")
-                                         .arg(QDir::toNativeSeparators(parent));
+                    plan.errorText =
+                        QStringLiteral("Failed to create directory:\n%1\nReason: %2")
+                            .arg(QDir::toNativeSeparators(parent),
+                                 QString::fromLocal8Bit(
+                                     OutputFiles::folderCreationError(nativePath(parent)).message()));
                     result = ClaimResult::Failed;
                     break;
                 }

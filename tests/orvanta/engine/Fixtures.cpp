@@ -55,11 +55,27 @@ bool Fixtures::setDisplayMatrix(const QString& path, const qint32 matrix[9]) {
     }
     // Version 0 header: 4 flags, 4+4 times, 4 track id, 4 reserved, 4 duration, 8 reserved, 2+2+2+2 layer
     // etc.
-    const qsizetype version = data[box + 4];
+    const qsizetype version = static_cast<unsigned char>(data[box + 4]);
     const qsizetype matrixAt = box + 4 + 4 + (version == 1 ? 8 + 8 + 4 + 4 + 8 : 4 + 4 + 4 + 4 + 4) + 8 + 8;
     for (int i = 0; i < 9; ++i) {
         qToBigEndian<qint32>(matrix[i], data.data() + matrixAt + 4 * i);
     }
+    file.seek(0);
+    return file.write(data) == data.size();
+}
+
+bool Fixtures::disableFirstTrack(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite)) {
+        return false;
+    }
+    QByteArray data = file.readAll();
+    const qsizetype box = data.indexOf("tkhd");
+    if (box < 4) {
+        return false;
+    }
+    // The flags follow the version byte; "enabled" is the lowest bit.
+    data[box + 7] = char(data[box + 7] & ~1);
     file.seek(0);
     return file.write(data) == data.size();
 }
