@@ -30,8 +30,8 @@ qint64 itemRemainingMs(const QueueItem& item, const QDateTime& now, qint64 batch
 
 } // namespace
 
-BatchOverview BatchOverview::of(const QList<QueueItem>& items, const QList<int>& batchRows,
-                                qint64 elapsedMs, const QDateTime& now) {
+BatchOverview BatchOverview::of(const QList<QueueItem>& items, const QList<int>& batchRows, qint64 elapsedMs,
+                                const QDateTime& now) {
     BatchOverview overview;
     overview.elapsedMs = elapsedMs;
     qint64 longestItemMs = -1;

@@ -8,8 +8,8 @@
 
 namespace Orvanta {
 
-// How fast an item encodes, from the batch's throughput reports: frames and media seconds written in wallMs of
-// its run.
+// How fast an item encodes, from the batch's throughput reports: frames and media seconds written in wallMs
+// of its run.
 struct ItemRate {
     qint64 frames = 0;
     double mediaSeconds = 0;

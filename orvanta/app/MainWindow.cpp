@@ -492,16 +492,18 @@ QStringList MainWindow::expandFolders(const QStringList& paths, int& skipped, in
 
 void MainWindow::reportUnreadable(const QStringList& names) {
     if (names.size() == 1) {
-        QMessageBox::warning(this, QStringLiteral("Invalid File"),
-                             QStringLiteral("Cannot read file: %1\nThe file does not exist or is not accessible.")
-                                 .arg(names.first()));
+        QMessageBox::warning(
+            this, QStringLiteral("Invalid File"),
+            QStringLiteral("Cannot read file: %1\nThe file does not exist or is not accessible.")
+                .arg(names.first()));
         return;
     }
     // One box for them all, however many there are.
-    QMessageBox::warning(this, QStringLiteral("Invalid Files"),
-                         QStringLiteral("Cannot read %1 files; they do not exist or are not accessible:\n\n%2")
-                             .arg(names.size())
-                             .arg(listedNames(names)));
+    QMessageBox::warning(
+        this, QStringLiteral("Invalid Files"),
+        QStringLiteral("Cannot read %1 files; they do not exist or are not accessible:\n\n%2")
+            .arg(names.size())
+            .arg(listedNames(names)));
 }
 
 void MainWindow::askAboutQueuedTwins(QList<QueueItem>& items) {
@@ -587,9 +589,8 @@ void MainWindow::onAddFiles() {
     if (running()) {
         return;
     }
-    const QStringList files = QFileDialog::getOpenFileNames(
-        this, QStringLiteral("Add Media Files"), QString(),
-        MediaFiles::dialogFilter());
+    const QStringList files = QFileDialog::getOpenFileNames(this, QStringLiteral("Add Media Files"),
+                                                            QString(), MediaFiles::dialogFilter());
     if (!files.isEmpty()) {
         addFiles(files);
     }
@@ -950,7 +951,8 @@ void MainWindow::onEscape() {
     // selection.
     const QModelIndex current = view->currentIndex();
     if (QWidget* editor = current.isValid() ? view->indexWidget(current) : nullptr) {
-        emit view->itemDelegateForIndex(current)->closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+        emit view->itemDelegateForIndex(current)->closeEditor(editor,
+                                                              QAbstractItemDelegate::RevertModelCache);
         view->setFocus();
         return;
     }
@@ -1013,10 +1015,10 @@ void MainWindow::onQueueContextMenu(const QPoint& pos) {
         }
     }
     updateActions();
-    QueueContextMenu menu(*model, rows, clicked.row(), busy,
-                          {actions->openOutput, actions->setScene, actions->setOutput, actions->moveUp,
-                           actions->moveDown},
-                          this);
+    QueueContextMenu menu(
+        *model, rows, clicked.row(), busy,
+        {actions->openOutput, actions->setScene, actions->setOutput, actions->moveUp, actions->moveDown},
+        this);
     connect(menu.toggleAction(), &QAction::triggered, this, [this, rows, enable = menu.enables()] {
         model->setRowsEnabled(rows, enable);
         updateActions();
@@ -1057,8 +1059,8 @@ void MainWindow::showOutputFolder() {
         return;
     }
     const QueueItem& item = model->items()[row];
-    revealInExplorer(item.outputPath,
-                     item.outputPath.isEmpty() ? item.outputDirectory : QFileInfo(item.outputPath).absolutePath());
+    revealInExplorer(item.outputPath, item.outputPath.isEmpty() ? item.outputDirectory
+                                                                : QFileInfo(item.outputPath).absolutePath());
 }
 
 void MainWindow::openLogFolder() {
@@ -1146,8 +1148,9 @@ void MainWindow::applyColumnWidths() {
         widths.append(int(width * columnFractions[i]));
     }
     // "#" is as wide as the largest number needs, so 100 rows and more read whole; File gives the difference.
-    const int numbers = view->fontMetrics().horizontalAdvance(QString::number(std::max(1, model->rowCount()))) +
-                        NumberPadding;
+    const int numbers =
+        view->fontMetrics().horizontalAdvance(QString::number(std::max(1, model->rowCount()))) +
+        NumberPadding;
     if (widths.size() > QueueModel::FileColumn && widths[QueueModel::NumberColumn] < numbers) {
         widths[QueueModel::FileColumn] -= numbers - widths[QueueModel::NumberColumn];
         widths[QueueModel::NumberColumn] = numbers;
@@ -1301,9 +1304,8 @@ void MainWindow::tellRestored(const QueueStore::Loaded& loaded) {
             .arg(loaded.items.size())
             .arg(loaded.interrupted.size())
             .arg(listedNames(loaded.interrupted));
-    QTimer::singleShot(0, this, [this, text] {
-        QMessageBox::information(this, QStringLiteral("Queue Restored"), text);
-    });
+    QTimer::singleShot(
+        0, this, [this, text] { QMessageBox::information(this, QStringLiteral("Queue Restored"), text); });
 }
 
 void MainWindow::scheduleSave() {

@@ -197,8 +197,9 @@ void MainWindowActions::update(const State& state) {
     stop->setEnabled(state.busy && !state.stopRequested);
     pause->setEnabled(state.busy && !state.stopRequested);
     pause->setText(state.paused ? QStringLiteral("Resu&me") : QStringLiteral("&Pause"));
-    pause->setToolTip(state.paused ? QStringLiteral("Resume the batch")
-                                   : QStringLiteral("Pause the batch: running items finish, no new item starts"));
+    pause->setToolTip(state.paused
+                          ? QStringLiteral("Resume the batch")
+                          : QStringLiteral("Pause the batch: running items finish, no new item starts"));
     remove->setEnabled(state.hasRows && idle);
     undoRemove->setEnabled(idle && state.canUndoRemove);
     start->setEnabled(idle && state.hasScenes && state.hasRunnable);

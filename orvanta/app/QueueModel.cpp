@@ -2,8 +2,8 @@
 
 #include <QApplication>
 #include <QColor>
-#include <QGuiApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QMimeData>
 #include <QPalette>
 #include <QPersistentModelIndex>

@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-
 namespace Orvanta {
 namespace {
 

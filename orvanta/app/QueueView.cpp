@@ -57,8 +57,8 @@ void QueueView::focusInEvent(QFocusEvent* event) {
 
 void QueueView::keyPressEvent(QKeyEvent* event) {
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && event->modifiers() == Qt::NoModifier && state() != EditingState && currentIndex().isValid() &&
-        (currentIndex().flags() & Qt::ItemIsEditable)) {
+    if (enter && event->modifiers() == Qt::NoModifier && state() != EditingState &&
+        currentIndex().isValid() && (currentIndex().flags() & Qt::ItemIsEditable)) {
         if (edit(currentIndex(), EditKeyPressed, event)) {
             event->accept();
             return;

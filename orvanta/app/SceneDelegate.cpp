@@ -6,9 +6,9 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QHBoxLayout>
 #include <QPersistentModelIndex>
 #include <QPushButton>
 
@@ -156,8 +156,8 @@ void SceneDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     style->drawControl(QStyle::CE_PushButton, &button, painter, widget);
 }
 
-bool SceneDelegate::editorEvent(QEvent* event, QAbstractItemModel* itemModel, const QStyleOptionViewItem& option,
-                                const QModelIndex& index) {
+bool SceneDelegate::editorEvent(QEvent* event, QAbstractItemModel* itemModel,
+                                const QStyleOptionViewItem& option, const QModelIndex& index) {
     const bool press = event->type() == QEvent::MouseButtonPress;
     if ((press || event->type() == QEvent::MouseButtonRelease) && (index.flags() & Qt::ItemIsEditable)) {
         const auto* mouse = static_cast<QMouseEvent*>(event);

@@ -5,12 +5,12 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QDir>
-#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -54,8 +54,8 @@ SettingsDialog::SettingsDialog(QWidget* parent)
     auto* ending = new QGroupBox(QStringLiteral("When a Batch Ends"), this);
     auto* endingForm = new QFormLayout(ending);
     whenDone = new QComboBox(ending);
-    whenDone->addItems({QStringLiteral("Do nothing"), QStringLiteral("Notify"), QStringLiteral("Quit Orvanta"),
-                        QStringLiteral("Run a command")});
+    whenDone->addItems({QStringLiteral("Do nothing"), QStringLiteral("Notify"),
+                        QStringLiteral("Quit Orvanta"), QStringLiteral("Run a command")});
     command = new QLineEdit(ending);
     command->setObjectName(QStringLiteral("whenDoneCommand"));
     command->setPlaceholderText(QStringLiteral("program and arguments, run without a shell"));

@@ -77,7 +77,8 @@ bool WhenDone::runCommand(const QString& text, const Counts& counts, const QStri
     environment.insert(QStringLiteral("ORVANTA_SUCCEEDED"), QString::number(counts.succeeded));
     environment.insert(QStringLiteral("ORVANTA_FAILED"), QString::number(counts.failed));
     environment.insert(QStringLiteral("ORVANTA_NOT_STARTED"), QString::number(counts.notStarted));
-    environment.insert(QStringLiteral("ORVANTA_STOPPED"), counts.stopped ? QStringLiteral("1") : QStringLiteral("0"));
+    environment.insert(QStringLiteral("ORVANTA_STOPPED"),
+                       counts.stopped ? QStringLiteral("1") : QStringLiteral("0"));
     environment.insert(QStringLiteral("ORVANTA_SUMMARY"), summaryPath);
     process.setProcessEnvironment(environment);
     if (!process.startDetached()) {

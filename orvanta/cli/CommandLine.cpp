@@ -88,13 +88,15 @@ std::optional<int> CommandLine::parse(QCoreApplication& app, const QStringList& 
                "With --isolate: how many seconds a file may go without progress before its worker is ended "
                "(default: 300).",
                "SECONDS");
-    const QCommandLineOption queueOption = option(
-        "queue", "Runs the Ready and Failed items of a queue exported by Orvanta's window, each with its own "
-                 "scene and output folder (instead of --scene and files).", "FILE");
-    for (const auto* each : {&versionOption, &sceneOption, &scenesOption, &outputOption, &listOption,
-                             &parallelOption, &settingsOption, &skipOption, &filesFromOption, &sliceOption,
-                             &jsonOption, &logOption, &verboseOption, &isolateOption, &itemTimeoutOption,
-                             &queueOption}) {
+    const QCommandLineOption queueOption =
+        option("queue",
+               "Runs the Ready and Failed items of a queue exported by Orvanta's window, each with its own "
+               "scene and output folder (instead of --scene and files).",
+               "FILE");
+    for (const auto* each :
+         {&versionOption, &sceneOption, &scenesOption, &outputOption, &listOption, &parallelOption,
+          &settingsOption, &skipOption, &filesFromOption, &sliceOption, &jsonOption, &logOption,
+          &verboseOption, &isolateOption, &itemTimeoutOption, &queueOption}) {
         parser.addOption(*each);
     }
     parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("The media files to transcode."),

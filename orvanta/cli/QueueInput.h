@@ -6,8 +6,8 @@
 #include <QList>
 #include <QString>
 
-// A queue file exported by the window as the files of a batch (--queue FILE): its Ready and Failed items, each
-// with its own scene and output folder.
+// A queue file exported by the window as the files of a batch (--queue FILE): its Ready and Failed items,
+// each with its own scene and output folder.
 namespace QueueInput {
 
 // The runnable items of the file, in its order; false with error set when it cannot be read.

@@ -4,8 +4,8 @@
 #include "CommandLine.h"
 #include "ExistingOutputs.h"
 #include "IsolatedItemRunner.h"
-#include "QueueInput.h"
 #include "ItemWorker.h"
+#include "QueueInput.h"
 #include "SignalStop.h"
 #include "WorkerProtocol.h"
 
@@ -238,7 +238,8 @@ int main(int argc, char** argv) {
         item.scene = scene;
         item.sceneName = command.sceneName;
         item.outputDirectory = outputDirectory;
-        if (QString error; !queued.isEmpty() && !QueueInput::bind(item, queued[row], scenes, outputDirectory, error)) {
+        if (QString error;
+            !queued.isEmpty() && !QueueInput::bind(item, queued[row], scenes, outputDirectory, error)) {
             printLine(stderr, error);
             return ExitUsage;
         }

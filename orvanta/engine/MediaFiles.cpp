@@ -5,12 +5,12 @@
 namespace Orvanta::MediaFiles {
 namespace {
 
-const QStringList VideoExtensions = {"mp4", "mkv", "avi", "mov", "wmv", "flv", "webm", "m4v",  "ts",
-                                     "mts", "m2ts", "mxf", "mpg", "mpeg", "vob", "3gp", "ogv", "dv"};
+const QStringList VideoExtensions = {"mp4", "mkv",  "avi", "mov", "wmv",  "flv", "webm", "m4v", "ts",
+                                     "mts", "m2ts", "mxf", "mpg", "mpeg", "vob", "3gp",  "ogv", "dv"};
 // An audio-only scene is a scene like any other, so audio files are media too.
-const QStringList AudioExtensions = {"wav", "flac", "mp3", "aac", "m4a", "ogg", "oga", "opus", "aif",
-                                     "aiff", "aifc", "w64", "caf", "wma", "ac3", "eac3", "dts", "mka",
-                                     "wv", "ape", "amr", "au"};
+const QStringList AudioExtensions = {"wav", "flac", "mp3",  "aac", "m4a", "ogg", "oga", "opus",
+                                     "aif", "aiff", "aifc", "w64", "caf", "wma", "ac3", "eac3",
+                                     "dts", "mka",  "wv",   "ape", "amr", "au"};
 
 } // namespace
 

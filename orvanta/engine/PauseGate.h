@@ -15,8 +15,8 @@ public:
     bool isPaused() const;
     // Wakes the waiters so that they look at stopped() again (after a stop).
     void wake();
-    // Returns at once when not paused; otherwise waits for resume() or for stopped() to become true. True when
-    // the item may start.
+    // Returns at once when not paused; otherwise waits for resume() or for stopped() to become true. True
+    // when the item may start.
     bool waitToStart(const std::function<bool()>& stopped);
 
 private:

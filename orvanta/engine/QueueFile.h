@@ -8,9 +8,9 @@
 
 namespace Orvanta {
 
-// The queue as a file: the window keeps its queue in one, exports and imports it, and orvanta-cli --queue runs
-// one, so a batch prepared in the window runs on a server or a farm. JSON: {"version": 1, "items": [...]}
-// with each item's input, scene name, output folder, status and the results of its last run.
+// The queue as a file: the window keeps its queue in one, exports and imports it, and orvanta-cli --queue
+// runs one, so a batch prepared in the window runs on a server or a farm. JSON: {"version": 1, "items":
+// [...]} with each item's input, scene name, output folder, status and the results of its last run.
 namespace QueueFile {
 
 // The largest queue file read: a queue of a hundred thousand items takes about a tenth of it.

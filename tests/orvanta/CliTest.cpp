@@ -777,8 +777,10 @@ private slots:
         const QString root = QDir(work.path()).filePath("queued");
         QDir(root).removeRecursively();
         const auto entry = [&](const QString& scene, const QString& folder, int status) {
-            return QJsonObject{{"filePath", clip}, {"sceneName", scene},
-                               {"outputDirectory", QDir(root).filePath(folder)}, {"status", status}};
+            return QJsonObject{{"filePath", clip},
+                               {"sceneName", scene},
+                               {"outputDirectory", QDir(root).filePath(folder)},
+                               {"status", status}};
         };
         const QJsonArray items{entry("fast", "a", 0), entry("fast", "done", 2), entry("pair", "c", 3),
                                entry("fast", "off", 4)};
@@ -794,9 +796,10 @@ private slots:
         QCOMPARE(run.events.last()["succeeded"].toInt(), 2);
 
         // A scene the queue names that is not there, and a file that is no queue, stop before anything runs.
-        const QString missing = writeFile(
-            "missing.orvanta.json",
-            QJsonDocument(QJsonObject{{"version", 1}, {"items", QJsonArray{entry("gone", "x", 0)}}}).toJson());
+        const QString missing =
+            writeFile("missing.orvanta.json",
+                      QJsonDocument(QJsonObject{{"version", 1}, {"items", QJsonArray{entry("gone", "x", 0)}}})
+                          .toJson());
         const CliRun noScene = cli({"--scenes", scenes, "--queue", missing});
         QCOMPARE(noScene.exitCode, 2);
         QVERIFY2(noScene.err.contains("There is no scene \"gone\""), qPrintable(noScene.err));

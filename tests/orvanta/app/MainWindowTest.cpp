@@ -11,17 +11,17 @@
 #include "engine/BatchProcessor.h"
 #include "scene/SceneNodes.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QDesktopServices>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
-#include <QAbstractItemView>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QJsonArray>
@@ -531,7 +531,8 @@ private slots:
         QVERIFY(QFile::copy(clip, media + "/day 2/B.MOV"));
         QVERIFY(QFile::copy(clip, media + "/day 2/deep/c.mp4"));
         // An audio file is media as well: an audio-only scene takes it.
-        const QString tone = fixtures->make("tone.wav", {"-f", "lavfi", "-t", "1", "-i", "sine=frequency=440"});
+        const QString tone =
+            fixtures->make("tone.wav", {"-f", "lavfi", "-t", "1", "-i", "sine=frequency=440"});
         QVERIFY(!tone.isEmpty());
         QVERIFY(QFile::copy(tone, media + "/day 2/tone.wav"));
         QFile notes(media + "/day 2/notes.txt");
@@ -835,10 +836,9 @@ private slots:
                 }
                 const bool reachable =
                     inMenus.contains(command) ||
-                    (command->menu() && std::all_of(command->menu()->actions().cbegin(),
-                                                    command->menu()->actions().cend(), [&](QAction* a) {
-                                                        return a->isSeparator() || inMenus.contains(a);
-                                                    }));
+                    (command->menu() &&
+                     std::all_of(command->menu()->actions().cbegin(), command->menu()->actions().cend(),
+                                 [&](QAction* a) { return a->isSeparator() || inMenus.contains(a); }));
                 QVERIFY2(reachable, qPrintable(command->text()));
             }
         }
@@ -956,7 +956,8 @@ private slots:
         start();
         QTRY_VERIFY_WITH_TIMEOUT(model().items()[0].progress >= 5, 60000);
         select({0});
-        QTRY_VERIFY(window->detailsView()->toPlainText().contains(QRegularExpression("\nSpeed: [0-9.]+ fps")));
+        QTRY_VERIFY(
+            window->detailsView()->toPlainText().contains(QRegularExpression("\nSpeed: [0-9.]+ fps")));
         QVERIFY(waitForIdle());
         QTRY_COMPARE(answerer->boxes.size(), 1);
         select({0});
@@ -991,9 +992,10 @@ private slots:
         const QString script = QDir(work.path()).filePath("when done.sh");
         QFile scriptFile(script);
         QVERIFY(scriptFile.open(QIODevice::WriteOnly));
-        scriptFile.write(QString("printf '%s %s %s' \"$ORVANTA_SUCCEEDED\" \"$ORVANTA_FAILED\" \"$1\" > '%1'\n")
-                             .arg(marker)
-                             .toUtf8());
+        scriptFile.write(
+            QString("printf '%s %s %s' \"$ORVANTA_SUCCEEDED\" \"$ORVANTA_FAILED\" \"$1\" > '%1'\n")
+                .arg(marker)
+                .toUtf8());
         scriptFile.close();
         Orvanta::WhenDone::setCommand(QString("/bin/sh \"%1\"").arg(script));
         add(2, clip);

@@ -218,11 +218,16 @@ private slots:
     void queueFilesOfTheWrongKindAreSetAsideUnread_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("problem");
-        QTest::newRow("fifo") << "fifo" << "not a regular file";
-        QTest::newRow("link to /dev/zero") << "zero" << "not a regular file";
-        QTest::newRow("folder") << "folder" << "not a regular file";
-        QTest::newRow("dangling link") << "dangling" << "No such file or directory";
-        QTest::newRow("too large") << "large" << "larger than 256 MB";
+        QTest::newRow("fifo") << "fifo"
+                              << "not a regular file";
+        QTest::newRow("link to /dev/zero") << "zero"
+                                           << "not a regular file";
+        QTest::newRow("folder") << "folder"
+                                << "not a regular file";
+        QTest::newRow("dangling link") << "dangling"
+                                       << "No such file or directory";
+        QTest::newRow("too large") << "large"
+                                   << "larger than 256 MB";
     }
     void queueFilesOfTheWrongKindAreSetAsideUnread() {
         QFETCH(QString, kind);
@@ -326,7 +331,8 @@ private slots:
         // The window says how many came back and which were cut off.
         QTRY_COMPARE(seen.size(), 2);
         QCOMPARE(seen[0], QString("Queue Restored"));
-        QVERIFY2(seen[1].contains("2 items came back; 1 were interrupted") && seen[1].endsWith("\n\nlong.mkv"),
+        QVERIFY2(seen[1].contains("2 items came back; 1 were interrupted") &&
+                     seen[1].endsWith("\n\nlong.mkv"),
                  qPrintable(seen[1]));
         auto& items = window.queueModel()->items();
         QCOMPARE(items.size(), 2);
@@ -401,8 +407,8 @@ private slots:
         QTest::newRow("video") << qint64(250) << 10.0 << qint64(2000)
                                << "Speed: 125.0 fps \u00b7 5.00x real time";
         QTest::newRow("audio only") << qint64(0) << 10.0 << qint64(4000) << "Speed: 2.50x real time";
-        QTest::newRow("slower than real time") << qint64(25) << 1.0 << qint64(4000)
-                                               << "Speed: 6.3 fps \u00b7 0.25x real time";
+        QTest::newRow("slower than real time")
+            << qint64(25) << 1.0 << qint64(4000) << "Speed: 6.3 fps \u00b7 0.25x real time";
         QTest::newRow("nothing measured") << qint64(0) << 0.0 << qint64(0) << "";
     }
     void itemSpeed() {
@@ -432,8 +438,9 @@ private slots:
             << QList<double>{100, 100, 100, 21} << qint64(100000)
             << "3 of 4 done \u00b7 0 failed \u00b7 Elapsed 00:01:40 \u00b7 ETA 00:05:16" << qint64(84000);
         QTest::newRow("nearly done, never zero")
-            << QList<int>{Orvanta::Completed, Orvanta::Processing} << QList<double>{100, 99.9} << qint64(600000)
-            << "1 of 2 done \u00b7 0 failed \u00b7 Elapsed 00:10:00 \u00b7 ETA 00:00:01" << qint64(0);
+            << QList<int>{Orvanta::Completed, Orvanta::Processing} << QList<double>{100, 99.9}
+            << qint64(600000) << "1 of 2 done \u00b7 0 failed \u00b7 Elapsed 00:10:00 \u00b7 ETA 00:00:01"
+            << qint64(0);
     }
     void overviewNumbers() {
         QFETCH(QList<int>, statuses);

@@ -85,10 +85,10 @@ private slots:
         QTest::addColumn<QString>("boxTitle");
         QTest::newRow("existing") << work.path() << QMessageBox::NoButton << true << QString();
         QTest::newRow("relative") << "movies/out" << QMessageBox::Ok << false << "Invalid Output Directory";
-        QTest::newRow("missing, created")
-            << QDir(work.path()).filePath("new/out") << QMessageBox::Yes << true << "Create Output Directory?";
-        QTest::newRow("missing, not created")
-            << QDir(work.path()).filePath("other/out") << QMessageBox::No << false << "Create Output Directory?";
+        QTest::newRow("missing, created") << QDir(work.path()).filePath("new/out") << QMessageBox::Yes << true
+                                          << "Create Output Directory?";
+        QTest::newRow("missing, not created") << QDir(work.path()).filePath("other/out") << QMessageBox::No
+                                              << false << "Create Output Directory?";
     }
     void typedDirectoryIsCheckedOnOk() {
         QFETCH(QString, typed);
@@ -237,15 +237,16 @@ private slots:
     }
 
     void rotationIsNamed() {
-        const QString file = fixtures->make("turned.mp4", {"-f", "lavfi", "-t", "0.2", "-i",
-                                                          "testsrc2=size=64x48:rate=25", "-c:v", "mpeg4"});
+        const QString file = fixtures->make(
+            "turned.mp4", {"-f", "lavfi", "-t", "0.2", "-i", "testsrc2=size=64x48:rate=25", "-c:v", "mpeg4"});
         QVERIFY(!file.isEmpty());
         qint32 matrix[9];
         av_display_rotation_set(matrix, 90); // to be turned a quarter clockwise for display
         QVERIFY(Fixtures::setDisplayMatrix(file, matrix));
         const Orvanta::MediaReport report = Orvanta::probeMediaReport(file);
-        QVERIFY2(report.text.contains("  Resolution: 64x48\n  Rotation: 90\u00b0 clockwise (shown as 48x64)\n"),
-                 qPrintable(report.text));
+        QVERIFY2(
+            report.text.contains("  Resolution: 64x48\n  Rotation: 90\u00b0 clockwise (shown as 48x64)\n"),
+            qPrintable(report.text));
     }
 };
 
