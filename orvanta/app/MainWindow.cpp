@@ -5,6 +5,7 @@
 #include "app/BatchOverview.h"
 #include "app/DesktopNotifier.h"
 #include "app/FileReveal.h"
+#include "app/FolderPrompt.h"
 #include "app/ItemDetails.h"
 #include "app/MediaCheck.h"
 #include "app/MediaInfo.h"
@@ -606,21 +607,14 @@ bool MainWindow::checkOutputDirectories(const QList<int>& rows) {
                 QStringLiteral("Item \"%1\" has no output directory set.").arg(item.fileName));
             return false;
         }
-        if (!QFileInfo(directory).isDir()) {
-            const auto answer = QMessageBox::question(
-                this, QStringLiteral("Create Output Directory?"),
+        if (!QFileInfo(directory).isDir() &&
+            !createFolderIfAgreed(
+                this,
                 QStringLiteral(
                     "The output directory does not exist for \"%1\":\n%2\n\nDo you want to create it?")
                     .arg(item.fileName, directory),
-                QMessageBox::Yes | QMessageBox::No);
-            if (answer != QMessageBox::Yes) {
-                return false;
-            }
-            if (!QDir().mkpath(directory)) {
-                QMessageBox::critical(this, QStringLiteral("Error"),
-                                      QStringLiteral("Failed to create directory:\n%1").arg(directory));
-                return false;
-            }
+                directory)) {
+            return false;
         }
         if (!QFileInfo(directory).isWritable()) {
             QMessageBox::critical(this, QStringLiteral("Invalid Output Directory"),

@@ -1,5 +1,6 @@
 #include "app/SettingsDialog.h"
 
+#include "app/FolderPrompt.h"
 #include "app/WhenDone.h"
 #include "engine/Settings.h"
 
@@ -113,19 +114,9 @@ bool SettingsDialog::checkDirectory() {
                              QStringLiteral("This is a file, not a folder:\n%1").arg(cleaned));
         return false;
     }
-    const auto answer = QMessageBox::question(
-        this, QStringLiteral("Create Output Directory?"),
-        QStringLiteral("The folder does not exist:\n%1\n\nDo you want to create it?").arg(cleaned),
-        QMessageBox::Yes | QMessageBox::No);
-    if (answer != QMessageBox::Yes) {
-        return false;
-    }
-    if (!QDir().mkpath(cleaned)) {
-        QMessageBox::warning(this, QStringLiteral("Invalid Output Directory"),
-                             QStringLiteral("The folder could not be created:\n%1").arg(cleaned));
-        return false;
-    }
-    return true;
+    return createFolderIfAgreed(
+        this, QStringLiteral("The folder does not exist:\n%1\n\nDo you want to create it?").arg(cleaned),
+        cleaned);
 }
 
 void SettingsDialog::save() {
