@@ -4,6 +4,7 @@
 #include "access/CoreLoader.h"
 #include "engine/ItemOutputPlan.h"
 #include "engine/ItemResult.h"
+#include "engine/PauseGate.h"
 #include "engine/QueueItem.h"
 #include "engine/ThreadBudget.h"
 
@@ -60,7 +61,14 @@ public:
     // Items of later batches run through runner instead of a core client of this process.
     void setItemRunner(ItemRunner runner) { itemRunner = std::move(runner); }
 
-    void stop() { stopRequested.store(true); }
+    void stop() {
+        stopRequested.store(true);
+        gate.wake();
+    }
+    // While paused, running items go on and no new item starts until resume(); a stop ends the wait.
+    void pause() { gate.pause(); }
+    void resume() { gate.resume(); }
+    bool isPaused() const { return gate.isPaused(); }
     // Where the clients of parallel items log; by default their lines are discarded. Set before start().
     void setItemClientLog(QuorvexPro::LogCallback logger) { itemClientLog = std::move(logger); }
     bool isRunning() const { return running.load(); }
@@ -94,12 +102,14 @@ signals:
     void itemFailed(int row, const QString& error);
     // Every file the item's plan named, sent just before itemCompleted or itemFailed (removed ones included).
     void itemOutputFiles(int row, const QStringList& files);
-    void batchFinished(int successCount, int failCount);
+    // The items that ran, by result, and those a stop kept from starting.
+    void batchFinished(int successCount, int failCount, int notStartedCount);
 
 private:
     struct Counts {
         int succeeded = 0;
         int failed = 0;
+        int notStarted = 0;
     };
     Counts runSequential(const QList<QueueItem>& items, const QString& defaultOutputDirectory);
     Counts runParallel(const QList<QueueItem>& items, const QString& defaultOutputDirectory, int threadCount);
@@ -107,6 +117,7 @@ private:
     std::shared_ptr<QuorvexPro::IClient> client;
     std::atomic<bool> stopRequested{false};
     std::atomic<bool> running{false};
+    PauseGate gate;
     std::thread batchThread;
     FactoryBuilder buildFactory;
     ItemRunner itemRunner;
