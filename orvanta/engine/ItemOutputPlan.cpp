@@ -31,10 +31,10 @@ enum class ClaimResult { Claimed, Taken, Failed };
 // The placeholder first, then the partial: a partial of a dead process then always vouches for the
 // placeholder beside it, which is what lets a later run clear both.
 ClaimResult claim(const QString& file, QList<ItemOutputPlan::Claim>& claims, QString& error) {
-    ItemOutputPlan::Claim made{file, {}, {}};
+    ItemOutputPlan::Claim made{file, {}, {}, std::make_shared<OutputFiles::PartialLock>()};
     std::error_code result = OutputFiles::createNew(nativePath(file), &made.placeholder);
     if (!result) {
-        result = OutputFiles::createNew(OutputFiles::partialPath(nativePath(file)), &made.partial);
+        result = made.lock->create(OutputFiles::partialPath(nativePath(file)), made.partial);
         if (result) {
             release(made, OutputFiles::currentOwner(), false);
         }

@@ -1,7 +1,9 @@
 #include "engine/ItemOutputPlan.h"
 #include "engine/OutputLeftovers.h"
+#include "scene/PartialLock.h"
 #include "scene/SceneNodes.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -128,35 +130,49 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"Clip_proxy.mp4"});
     }
 
-    void leftoversOfDeadProcessesAndNothingElseAreCleared() {
+    // Liveness is the lock on a partial, not its pid: a partial named after this very process but held by
+    // nobody is a leftover, one named after an ended process but held is not.
+    void leftoversAreTheUnlockedPartialsAndNothingElse() {
         const auto dead = deadOwner();
         const auto self = OutputFiles::currentOwner();
+        const OutputFiles::Owner remote{dead.pid, dead.host + "-other"};
         touch(in("waiting.mp4"), "");
         touch(partialOf(in("waiting.mp4"), dead), ""); // a placeholder that never started
         touch(in("halfway.mkv"), "");
         touch(partialOf(in("halfway.mkv"), dead), "half a file"); // killed while writing
         touch(in("finished.mp4"), "complete");
         touch(partialOf(in("finished.mp4"), dead), ""); // a placeholder whose name holds data now
+        touch(in("same pid.mp4"), "");
+        touch(partialOf(in("same pid.mp4"), self), ""); // this pid, but in another namespace: held by nobody
         touch(in("running.mp4"), "");
-        touch(partialOf(in("running.mp4"), self), ""); // this process is alive
+        OutputFiles::Identity identity;
+        OutputFiles::PartialLock running;
+        QVERIFY(!running.create(partialOf(in("running.mp4"), dead).toStdString(), identity));
         touch(in("remote.mp4"), "");
-        touch(partialOf(in("remote.mp4"), {dead.pid, dead.host + "-other"}), ""); // another machine's
+        touch(partialOf(in("remote.mp4"), remote), ""); // another machine's, written a moment ago
+        touch(in("lost node.mp4"), "");
+        touch(partialOf(in("lost node.mp4"), {dead.pid + 1, remote.host}), "");
+        QFile lost(partialOf(in("lost node.mp4"), {dead.pid + 1, remote.host}));
+        QVERIFY(lost.open(QIODevice::ReadWrite));
+        QVERIFY(lost.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+        lost.close();
         touch(in("users empty file.mp4"), "");
         touch(in("users.partial"), "theirs");
         const QStringList removed = Orvanta::clearOutputLeftovers(dir.path());
         QCOMPARE(QSet<QString>(removed.begin(), removed.end()),
                  (QSet<QString>{in("waiting.mp4"), partialOf(in("waiting.mp4"), dead), in("halfway.mkv"),
-                                partialOf(in("halfway.mkv"), dead), partialOf(in("finished.mp4"), dead)}));
+                                partialOf(in("halfway.mkv"), dead), partialOf(in("finished.mp4"), dead),
+                                in("same pid.mp4"), partialOf(in("same pid.mp4"), self), in("lost node.mp4"),
+                                partialOf(in("lost node.mp4"), {dead.pid + 1, remote.host})}));
         QStringList left = QDir(dir.path()).entryList(QDir::Files);
         left.sort();
-        QStringList expected{
-            "finished.mp4",
-            QFileInfo(partialOf(in("remote.mp4"), {dead.pid, dead.host + "-other"})).fileName(),
-            "remote.mp4",
-            QFileInfo(partialOf(in("running.mp4"))).fileName(),
-            "running.mp4",
-            "users empty file.mp4",
-            "users.partial"};
+        QStringList expected{"finished.mp4",
+                             QFileInfo(partialOf(in("remote.mp4"), remote)).fileName(),
+                             "remote.mp4",
+                             QFileInfo(partialOf(in("running.mp4"), dead)).fileName(),
+                             "running.mp4",
+                             "users empty file.mp4",
+                             "users.partial"};
         expected.sort();
         QCOMPARE(left, expected);
         QFile finished(in("finished.mp4"));
