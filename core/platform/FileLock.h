@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <filesystem>
 #include <system_error>
 
 namespace Platform {
@@ -13,5 +15,14 @@ enum class LockKind { Shared, Exclusive };
 // Takes the lock, waiting for it when wait is set. Fails with std::errc::resource_unavailable_try_again when
 // another open file holds a lock that conflicts and wait is not set.
 std::error_code lockFile(int descriptor, LockKind kind, bool wait);
+
+// A lock on one byte of a lock file, for many independent locks in one file (Linux: an open file
+// description lock, F_OFD_SETLK; Windows: LockFileEx). Do not mix with lockFile() on the same file. Fails as
+// lockFile() does.
+std::error_code lockByte(int descriptor, std::uint64_t offset, LockKind kind, bool wait);
+
+// Opens path for locking, creating it empty when it is missing, never through a link. Negative on failure.
+int openLockFile(const std::filesystem::path& path, std::error_code& error);
+void closeLockFile(int descriptor);
 
 } // namespace Platform

@@ -51,6 +51,9 @@ BatchReporter::BatchReporter(Orvanta::BatchProcessor& processor, QStringList fil
     connect(&processor, &BatchProcessor::itemFilesWritten, this,
             [this](int row, const QStringList& outputs) { items[row].outputs = outputs; });
     connect(&processor, &BatchProcessor::itemCompleted, this, &BatchReporter::completed);
+    connect(&processor, &BatchProcessor::itemSkipped, this, &BatchReporter::skipped);
+    connect(&processor, &BatchProcessor::itemMessage, this,
+            [this](int row, const QString& text) { message(files.value(row) + QStringLiteral(": ") + text); });
     connect(&processor, &BatchProcessor::itemFailed, this,
             [this](int row, const QString& error) { failed(row, error, items.value(row).encoding); });
     connect(&ticker, &QTimer::timeout, this, &BatchReporter::heartbeat);
@@ -81,13 +84,15 @@ void BatchReporter::batchStarted(const QJsonObject& details, const QList<int>& r
 
 void BatchReporter::skipped(int row, const QStringList& outputs) {
     ++skippedCount;
+    items[row].done = true;
     if (style == Style::Json) {
         QJsonObject object = itemObject("skipped", row);
         object.insert("reason", "outputsExist");
         object.insert("outputs", QJsonArray::fromStringList(outputs));
         json(object);
     } else {
-        keep(stdout, QStringLiteral("Skipped %1: %2 exists\n").arg(files.value(row), outputs.value(0)));
+        keep(stdout, QStringLiteral("Skipped %1: made already as %2\n")
+                         .arg(files.value(row), outputs.join(QStringLiteral(", "))));
     }
 }
 

@@ -65,7 +65,9 @@ std::optional<int> CommandLine::parse(QCoreApplication& app, const QStringList& 
                                    "once) instead of --parallel auto.");
     const QCommandLineOption skipOption =
         option("skip-existing",
-               "Skips an item whose outputs all exist under their first names, and counts it a success.");
+               "Skips an item that the output folder's completion record says this input made with this "
+               "scene as it is now, while every output it names is still there at its size; any other item "
+               "is encoded, under the next free name. Waits for an item that another run is making.");
     const QCommandLineOption filesFromOption =
         option("files-from", "Adds the files listed in FILE, one per line (\"-\": standard input).", "FILE");
     const QCommandLineOption sliceOption = option(

@@ -2,7 +2,6 @@
 #include "BatchReporter.h"
 #include "CliLog.h"
 #include "CommandLine.h"
-#include "ExistingOutputs.h"
 #include "IsolatedItemRunner.h"
 #include "ItemWorker.h"
 #include "WorkerProtocol.h"
@@ -21,7 +20,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -205,10 +203,6 @@ int main(int argc, char** argv) {
 
     QList<Orvanta::QueueItem> items;
     QList<int> rows;
-    QMap<int, QStringList> skipped;
-    // Inputs of one base name get numbered outputs in list order, so a re-run of the same list finds each its
-    // own.
-    QHash<QString, int> sameName;
     for (int row = 0; row < command.files.size(); ++row) {
         Orvanta::QueueItem item;
         item.number = row + 1;
@@ -217,21 +211,13 @@ int main(int argc, char** argv) {
         item.scene = scene;
         item.sceneName = command.sceneName;
         item.outputDirectory = outputDirectory;
-        if (command.skipExisting) {
-            const int before = sameName[Orvanta::ItemOutputPlan::reservationKey(
-                QFileInfo(item.filePath).completeBaseName())]++;
-            if (QStringList existing =
-                    ExistingOutputs::complete(item.filePath, *scene, outputDirectory, before);
-                !existing.isEmpty()) {
-                skipped.insert(row, existing);
-                continue;
-            }
-        }
         items.append(item);
         rows.append(row);
     }
 
-    const Orvanta::BatchOptions options = batchOptions(command, int(items.size()));
+    Orvanta::BatchOptions options = batchOptions(command, int(items.size()));
+    // Only what the completion record proves done is skipped; see CompletionRecord.
+    options.skipCompleted = command.skipExisting;
     int failures = 0;
     {
         Orvanta::BatchProcessor processor(core.client);
@@ -259,10 +245,11 @@ int main(int argc, char** argv) {
                                {"parallel", options.parallel ? options.threadCount : 1},
                                {"skipExisting", command.skipExisting}},
                               rows);
-        for (auto it = skipped.cbegin(); it != skipped.cend(); ++it) {
-            reporter.skipped(it.key(), it.value());
-            log.record(QStringLiteral("Skipped %1: its outputs exist").arg(command.files[it.key()]));
-        }
+        QObject::connect(&processor, &Orvanta::BatchProcessor::itemSkipped, &app,
+                         [&](int row, const QStringList& outputs) {
+                             log.record(QStringLiteral("Skipped %1: made already as %2")
+                                            .arg(command.files.value(row), outputs.join(QStringLiteral(", "))));
+                         });
         QObject::connect(&processor, &Orvanta::BatchProcessor::itemFailed, &app,
                          [&](int row, const QString& error) {
                              log.record(QStringLiteral("Failed %1: %2").arg(command.files.value(row), error));

@@ -1,6 +1,7 @@
 #include "engine/BatchProcessor.h"
 
 #include "access/CoreHome.h"
+#include "engine/CompletionRecord.h"
 #include "engine/CoreStart.h"
 #include "engine/Settings.h"
 #include "pipeline/ItemTranscoder.h"
@@ -36,6 +37,7 @@ void BatchProcessor::start(const QList<QueueItem>& items, const QString& default
     }
     stopRequested.store(false);
     running.store(true);
+    skipCompleted = options.skipCompleted;
     const int itemsAtOnce = options.parallel ? std::min<int>(options.threadCount, int(items.size())) : 1;
     budget = ThreadBudget::forItemsAtOnce(itemsAtOnce, ThreadBudget::cores());
     if (batchThread.joinable()) {
@@ -62,6 +64,10 @@ BatchProcessor::Counts BatchProcessor::runSequential(const QList<QueueItem>& ite
         }
         const QueueItem& item = items[i];
         emit itemStarted(item.number - 1);
+        ItemLock lock;
+        if (skipIfCompleted(item, defaultOutputDirectory, std::nullopt, lock)) {
+            continue;
+        }
         const int result =
             itemRunner ? itemRunner(item, defaultOutputDirectory, item.number - 1, std::nullopt)
                        : runItem(item, defaultOutputDirectory, item.number - 1, nullptr, std::nullopt);
@@ -85,6 +91,7 @@ BatchProcessor::Counts BatchProcessor::runParallel(const QList<QueueItem>& items
     QSet<QString> reserved;
     QSet<QString> clearedFolders;
     std::vector<std::optional<ItemOutputPlan>> plans(std::size_t(items.size()));
+    std::vector<bool> skippedAhead(std::size_t(items.size()), false);
     for (qsizetype i = 0; i < items.size(); ++i) {
         const QueueItem& item = items[i];
         if (!item.scene || item.scene->nodes.empty()) {
@@ -92,6 +99,16 @@ BatchProcessor::Counts BatchProcessor::runParallel(const QList<QueueItem>& items
         }
         const QString directory =
             item.outputDirectory.isEmpty() ? defaultOutputDirectory : item.outputDirectory;
+        // An item done already needs no names and no task.
+        if (skipCompleted) {
+            if (const QStringList done =
+                    CompletionRecord::completedOutputs(directory, item.filePath, *item.scene);
+                !done.isEmpty()) {
+                skippedAhead[std::size_t(i)] = true;
+                emit itemSkipped(item.number - 1, done);
+                continue;
+            }
+        }
         plans[std::size_t(i)] =
             ItemOutputPlan::make(item.filePath, item.scene, directory, reserved, &clearedFolders);
         if (plans[std::size_t(i)]->errorText.isEmpty()) {
@@ -113,10 +130,14 @@ BatchProcessor::Counts BatchProcessor::runParallel(const QList<QueueItem>& items
                 if (plans[std::size_t(j)]) {
                     plans[std::size_t(j)]->removePlaceholder();
                 }
+                failed += skippedAhead[std::size_t(j)] ? 0 : 1;
             }
-            failed += int(items.size() - i);
             finished.release(int(items.size() - i));
             break;
+        }
+        if (skippedAhead[std::size_t(i)]) {
+            finished.release(1);
+            continue;
         }
         const QueueItem item = items[i];
         const std::optional<ItemOutputPlan> plan = plans[std::size_t(i)];
@@ -127,6 +148,11 @@ BatchProcessor::Counts BatchProcessor::runParallel(const QList<QueueItem>& items
                     plan->removePlaceholder();
                 }
                 ++failed;
+                finished.release(1);
+                return;
+            }
+            ItemLock lock;
+            if (skipIfCompleted(item, defaultOutputDirectory, plan, lock)) {
                 finished.release(1);
                 return;
             }
@@ -192,10 +218,45 @@ int BatchProcessor::runItem(const QueueItem& item, const QString& defaultOutputD
         return ItemFailed;
     }
     itemPlan.releaseClaims();
+    noteCompleted(item, defaultOutputDirectory, itemPlan);
     emit itemProgress(row, 100.0);
     emit itemFilesWritten(row, itemPlan.files);
     emit itemCompleted(row, itemPlan.mainOutput());
     return ItemSucceeded;
+}
+
+bool BatchProcessor::skipIfCompleted(const QueueItem& item, const QString& defaultOutputDirectory,
+                                     const std::optional<ItemOutputPlan>& plan, ItemLock& lock) {
+    if (!skipCompleted || !item.scene) {
+        return false;
+    }
+    const QString directory = item.outputDirectory.isEmpty() ? defaultOutputDirectory : item.outputDirectory;
+    QStringList done = CompletionRecord::completedOutputs(directory, item.filePath, *item.scene);
+    if (done.isEmpty()) {
+        lock.acquire(directory, item.filePath, *item.scene, [this] { return stopRequested.load(); });
+        done = CompletionRecord::completedOutputs(directory, item.filePath, *item.scene);
+    }
+    if (done.isEmpty()) {
+        return false;
+    }
+    if (plan) {
+        plan->removePlaceholder();
+    }
+    emit itemSkipped(item.number - 1, done);
+    return true;
+}
+
+void BatchProcessor::noteCompleted(const QueueItem& item, const QString& defaultOutputDirectory,
+                                   const ItemOutputPlan& plan) {
+    // Outputs named by scripts are not known here: such an item is never proven done.
+    if (!item.scene || plan.scriptedOutputs > 0 || plan.files.isEmpty()) {
+        return;
+    }
+    const QString directory = item.outputDirectory.isEmpty() ? defaultOutputDirectory : item.outputDirectory;
+    if (const QString error = CompletionRecord::note(directory, item.filePath, *item.scene, plan.files);
+        !error.isEmpty()) {
+        emit itemMessage(item.number - 1, error);
+    }
 }
 
 ItemResult BatchProcessor::transcodeItem(const QueueItem& item, const QString& defaultOutputDirectory,

@@ -2,6 +2,7 @@
 
 #include "QuorvexPro/IClient.h"
 #include "access/CoreLoader.h"
+#include "engine/ItemLock.h"
 #include "engine/ItemOutputPlan.h"
 #include "engine/ItemResult.h"
 #include "engine/QueueItem.h"
@@ -25,6 +26,9 @@ namespace Orvanta {
 struct BatchOptions {
     bool parallel = false;
     int threadCount = 2;
+    // Items that the completion record proves done are skipped (CompletionRecord::completedOutputs), and an
+    // item that another run is making is waited for instead of made twice.
+    bool skipCompleted = false;
 };
 
 // Runs one item in place of the processor's clients: the item, the default output directory, the row and the
@@ -74,6 +78,9 @@ public:
 
 signals:
     void itemStarted(int row);
+    // An item that the completion record proves done, with the outputs it names; it counts neither as
+    // succeeded nor as failed.
+    void itemSkipped(int row, const QStringList& outputs);
     void itemEncodingStarted(int row);
     void itemOutputResolved(int row, const QString& outputPath);
     void itemProgress(int row, double percent);
@@ -86,6 +93,8 @@ signals:
     void itemFailed(int row, const QString& error);
     // Every file the item's plan named, sent just before itemCompleted or itemFailed (removed ones included).
     void itemOutputFiles(int row, const QStringList& files);
+    // Something a user should know about an item that did not make it fail.
+    void itemMessage(int row, const QString& text);
     void batchFinished(int successCount, int failCount);
 
 private:
@@ -95,9 +104,15 @@ private:
     };
     Counts runSequential(const QList<QueueItem>& items, const QString& defaultOutputDirectory);
     Counts runParallel(const QList<QueueItem>& items, const QString& defaultOutputDirectory, int threadCount);
+    // With skipCompleted: takes the item's lock, waiting for another run that makes the item, and tells
+    // whether the item is done now (then it is reported skipped and its plan given back).
+    bool skipIfCompleted(const QueueItem& item, const QString& defaultOutputDirectory,
+                         const std::optional<ItemOutputPlan>& plan, ItemLock& lock);
+    void noteCompleted(const QueueItem& item, const QString& defaultOutputDirectory, const ItemOutputPlan& plan);
 
     std::shared_ptr<QuorvexPro::IClient> client;
     std::atomic<bool> stopRequested{false};
+    bool skipCompleted = false;
     std::atomic<bool> running{false};
     std::thread batchThread;
     FactoryBuilder buildFactory;
