@@ -872,6 +872,77 @@ private slots:
         QCOMPARE(QDir(outputs).entryList(QDir::Files, QDir::Name), expected);
     }
 
+    // Two runs on one host name in PID namespaces of their own: the second's leftover clearing must not take
+    // the first's live partial file for a dead process's, whatever pid it carries.
+    void runsInSeparatePidNamespacesKeepEachOthersWork() {
+        if (QProcess::execute("unshare", {"--pid", "--fork", "--mount-proc", "true"}) != 0) {
+            QSKIP("unshare --pid is not permitted here");
+        }
+        const QString input =
+            fixtures->make("namespaced.mkv", {"-f", "lavfi", "-t", "20", "-i", "testsrc2=size=640x480:rate=25",
+                                              "-c:v", "libx264", "-preset", "ultrafast"});
+        const QString outputs = at("namespaces");
+        QProcess first;
+        first.setProcessEnvironment(cliEnvironment());
+        // Isolated, so that the partial file carries a worker's pid, which the other namespace may not have.
+        first.start("unshare", {"--pid", "--fork", "--mount-proc", ORVANTA_CLI, "--isolate", "--scene", "fast",
+                                "--output-dir", outputs, "--json", input});
+        QByteArray seen;
+        while (!seen.contains("\"progress\"") && first.waitForReadyRead(60000)) {
+            seen += first.readAllStandardOutput();
+        }
+        QVERIFY2(seen.contains("\"progress\""), seen.constData());
+        QProcess second;
+        second.setProcessEnvironment(cliEnvironment());
+        second.start("unshare", {"--pid", "--fork", "--mount-proc", ORVANTA_CLI, "--scene", "fast",
+                                 "--output-dir", outputs, "--json", clip("namespaces-in", "namespaced.mkv")});
+        QVERIFY(second.waitForFinished(120000));
+        QCOMPARE(second.exitCode(), 0);
+        QVERIFY2(first.state() != QProcess::NotRunning, "the runs must overlap");
+        QVERIFY(first.waitForFinished(120000));
+        seen += first.readAllStandardOutput();
+        QVERIFY2(first.exitCode() == 0, seen.right(1000).constData());
+        QCOMPARE(completedOutputs(seen), QStringList{QDir(outputs).filePath("namespaced.mp4")});
+        QCOMPARE(probeMedia(QDir(outputs).filePath("namespaced.mp4").toStdString()).video.packets, 500L);
+        QCOMPARE(QDir(outputs).entryList(QDir::Files, QDir::Name),
+                 (QStringList{"namespaced (1).mp4", "namespaced.mp4"}));
+    }
+
+    // The same list submitted twice at once with --skip-existing: every input is made once, by one of them.
+    void aListSubmittedTwiceAtOnceMakesEachInputOnce() {
+        QStringList inputs;
+        for (const QString name : {"one.mkv", "two.mkv", "three.mkv"}) {
+            inputs.append(clip("twice", name, 2));
+        }
+        const QString outputs = at("twice-out");
+        std::vector<std::unique_ptr<QProcess>> runs;
+        for (int i = 0; i < 2; ++i) {
+            runs.push_back(std::make_unique<QProcess>());
+            startCli(*runs.back(),
+                     QStringList{"--scene", "fast", "--output-dir", outputs, "--skip-existing", "--json",
+                                 "--parallel", i == 0 ? "1" : "2"} +
+                         inputs,
+                     REFCORE_HOME, false);
+        }
+        QStringList completed;
+        QStringList skipped;
+        for (auto& run : runs) {
+            QVERIFY(run->waitForFinished(120000));
+            QCOMPARE(run->exitCode(), 0);
+            const QList<QJsonObject> events = jsonLines(QString::fromUtf8(run->readAllStandardOutput()));
+            completed += filesOf(eventsNamed(events, "completed"));
+            skipped += filesOf(eventsNamed(events, "skipped"));
+        }
+        completed.sort();
+        skipped.sort();
+        QStringList all = inputs;
+        all.sort();
+        QCOMPARE(completed, all);
+        QCOMPARE(skipped, all);
+        QCOMPARE(QDir(outputs).entryList(QDir::Files, QDir::Name),
+                 (QStringList{"one.mp4", "three.mp4", "two.mp4"}));
+    }
+
     void filesFromAndSlices_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QByteArray>("input");
