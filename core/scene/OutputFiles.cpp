@@ -412,6 +412,56 @@ std::error_code replacePlaceholder(const std::filesystem::path& from, const std:
 #endif
 }
 
+std::error_code makeFolders(const std::filesystem::path& base, const std::filesystem::path& relative,
+                            std::filesystem::path& at) {
+    at = base;
+#ifdef _WIN32
+    for (const auto& part : relative) {
+        at /= part;
+        if (!CreateDirectoryW(at.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+            return windowsError();
+        }
+        const DWORD attributes = GetFileAttributesW(at.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES) {
+            return windowsError();
+        }
+        if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+            return std::make_error_code(std::errc::too_many_symbolic_link_levels);
+        }
+        if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            return std::make_error_code(std::errc::not_a_directory);
+        }
+    }
+    return {};
+#else
+    int folder = ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) {
+        return lastError();
+    }
+    std::error_code error;
+    for (const auto& part : relative) {
+        at /= part;
+        if (::mkdirat(folder, part.c_str(), 0777) != 0 && errno != EEXIST) {
+            error = lastError();
+            break;
+        }
+        const int next = ::openat(folder, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat status;
+        if (next < 0) {
+            const bool link = (errno == ELOOP || errno == ENOTDIR) &&
+                              ::fstatat(folder, part.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+                              S_ISLNK(status.st_mode);
+            error = link ? std::make_error_code(std::errc::too_many_symbolic_link_levels) : lastError();
+            break;
+        }
+        ::close(folder);
+        folder = next;
+    }
+    ::close(folder);
+    return error;
+#endif
+}
+
 bool removeIfUnchanged(const std::filesystem::path& path, const Identity& identity, bool onlyEmpty) {
     const auto file = regularFile(path);
     if (!file || !(file->identity == identity) || (onlyEmpty && file->size != 0)) {

@@ -90,6 +90,13 @@ std::error_code moveIntoPlace(const std::filesystem::path& from, const std::file
 std::error_code replacePlaceholder(const std::filesystem::path& from, const std::filesystem::path& to,
                                    const Identity& placeholder);
 
+// Creates the folders of relative below base, one level at a time, each opened relative to the one above and
+// never through a link, so that a link planted in a shared folder cannot lead outputs elsewhere. base itself
+// is taken as it is. On failure at names the level that failed; a link there gives
+// std::errc::too_many_symbolic_link_levels.
+std::error_code makeFolders(const std::filesystem::path& base, const std::filesystem::path& relative,
+                            std::filesystem::path& at);
+
 // Removes path when it still holds the file with this identity (and is empty, when onlyEmpty).
 bool removeIfUnchanged(const std::filesystem::path& path, const Identity& identity, bool onlyEmpty);
 

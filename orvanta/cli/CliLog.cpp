@@ -1,5 +1,7 @@
 #include "CliLog.h"
 
+#include "engine/NativeFileName.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -103,7 +105,7 @@ bool CliLog::ensureFile() {
 bool CliLog::append(const QString& line) {
     if (ensureFile()) {
         const QByteArray text = (QDateTime::currentDateTime().toString(Qt::ISODateWithMs) + QLatin1Char(' ') +
-                                 line + QLatin1Char('\n'))
+                                 Orvanta::displayFileName(line) + QLatin1Char('\n'))
                                     .toUtf8();
         std::fwrite(text.constData(), 1, std::size_t(text.size()), file);
         std::fflush(file);
@@ -123,7 +125,7 @@ void CliLog::write(const QString& line) {
     if (target) {
         target(line);
     } else {
-        std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+        std::fprintf(stderr, "%s\n", Orvanta::displayFileName(line).toLocal8Bit().constData());
     }
 }
 

@@ -12,6 +12,7 @@
 #include "engine/BatchProcessor.h"
 #include "engine/CoreStart.h"
 #include "engine/NativeFileName.h"
+#include "engine/NativePath.h"
 #include "engine/Settings.h"
 #include "engine/ThreadBudget.h"
 #include "platform/LocalAppData.h"
@@ -45,7 +46,7 @@ constexpr int ExitSignalBase = 128; // as shells report a process ended by a sig
 constexpr int OutputWatchMs = 100;
 
 void printLine(FILE* stream, const QString& text) {
-    std::fprintf(stream, "%s\n", text.toLocal8Bit().constData());
+    std::fprintf(stream, "%s\n", Orvanta::displayFileName(text).toLocal8Bit().constData());
     std::fflush(stream);
 }
 
@@ -162,7 +163,7 @@ int main(int argc, char** argv) {
     }
     QuorvexPro::SceneList scenes;
     if (!command.scenesFile.isEmpty()) {
-        auto parsed = SceneFile::read(QFile::encodeName(command.scenesFile).toStdString());
+        auto parsed = SceneFile::read(Orvanta::nativeFileName(command.scenesFile).toStdString());
         if (!parsed.error.empty()) {
             printLine(stderr,
                       QStringLiteral("Cannot read the scenes: %1").arg(QString::fromStdString(parsed.error)));
@@ -194,10 +195,12 @@ int main(int argc, char** argv) {
         return ExitUsage;
     }
     const QString outputDirectory =
-        QDir(command.outputDirectory.isEmpty() ? QDir::currentPath() : command.outputDirectory)
-            .absolutePath();
-    if (!QDir().mkpath(outputDirectory)) {
-        printLine(stderr, QStringLiteral("Failed to create directory:\n%1").arg(outputDirectory));
+        Orvanta::absoluteFileName(command.outputDirectory.isEmpty() ? QStringLiteral(".") : command.outputDirectory);
+    std::error_code madeFolder;
+    std::filesystem::create_directories(Orvanta::nativePath(outputDirectory), madeFolder);
+    if (madeFolder) {
+        printLine(stderr, QStringLiteral("Cannot create the output folder \"%1\" (%2)")
+                              .arg(outputDirectory, QString::fromStdString(madeFolder.message())));
         return ExitUsage;
     }
 
@@ -206,7 +209,7 @@ int main(int argc, char** argv) {
     for (int row = 0; row < command.files.size(); ++row) {
         Orvanta::QueueItem item;
         item.number = row + 1;
-        item.filePath = QFileInfo(command.files[row]).absoluteFilePath();
+        item.filePath = Orvanta::absoluteFileName(command.files[row]);
         item.fileName = QFileInfo(command.files[row]).fileName();
         item.scene = scene;
         item.sceneName = command.sceneName;

@@ -31,7 +31,7 @@ struct InputIdentity {
 
 std::optional<InputIdentity> identify(const QString& inputPath) {
     std::error_code error;
-    const auto real = std::filesystem::canonical(nativePath(QFileInfo(inputPath).absoluteFilePath()), error);
+    const auto real = std::filesystem::canonical(nativePath(absoluteFileName(inputPath)), error);
     if (error) {
         return std::nullopt;
     }
@@ -47,29 +47,6 @@ std::optional<InputIdentity> identify(const QString& inputPath) {
     const auto since1970 = std::chrono::file_clock::to_sys(time).time_since_epoch();
     return InputIdentity{fileNameFromPath(real), qint64(size),
                          qint64(std::chrono::duration_cast<std::chrono::nanoseconds>(since1970).count())};
-}
-
-// Names as JSON: text when their bytes are UTF-8, else {"bytes": base64 of the native bytes}, so that every
-// name reads back to the same file.
-QJsonValue nameValue(const QString& name) {
-    const QByteArray native = nativeFileName(name);
-    if (QString::fromUtf8(native).toUtf8() == native) {
-        return QString::fromUtf8(native);
-    }
-    return QJsonObject{{"bytes", QString::fromLatin1(native.toBase64())}};
-}
-
-std::optional<QString> nameOf(const QJsonValue& value) {
-    if (value.isString()) {
-        return fileNameFromNative(value.toString().toUtf8());
-    }
-    const QJsonValue bytes = value.toObject().value("bytes");
-    if (!bytes.isString()) {
-        return std::nullopt;
-    }
-    const auto decoded = QByteArray::fromBase64Encoding(bytes.toString().toLatin1(),
-                                                        QByteArray::AbortOnBase64DecodingErrors);
-    return decoded ? std::optional(fileNameFromNative(*decoded)) : std::nullopt;
 }
 
 QString recordPath(const QString& folder) {
@@ -129,13 +106,13 @@ QString writeItems(const QString& folder, const QJsonArray& items) {
 }
 
 bool sameItem(const QJsonObject& entry, const QString& realPath, const QString& sceneName) {
-    return nameOf(entry["input"].toObject()["path"]) == realPath &&
+    return fileNameFromJson(entry["input"].toObject()["path"]) == realPath &&
            entry["scene"].toObject()["name"].toString() == sceneName;
 }
 
 // A name of the record as a path in folder: relative, without "..", no link on the way.
 std::optional<QString> outputPath(const QString& folder, const QJsonValue& name) {
-    const auto relative = nameOf(name);
+    const auto relative = fileNameFromJson(name);
     const QString clean = relative ? QDir::cleanPath(*relative) : QString();
     if (clean.isEmpty() || QDir::isAbsolutePath(clean) || clean == QLatin1String("..") ||
         clean.startsWith(QLatin1String("../"))) {
@@ -201,13 +178,13 @@ QString CompletionRecord::note(const QString& folder, const QString& inputPath,
             return QStringLiteral("Cannot note the finished item: its output \"%1\" is missing")
                 .arg(QDir::toNativeSeparators(file));
         }
-        outputs.append(QJsonObject{{"name", nameValue(QDir(base).relativeFilePath(file))},
+        outputs.append(QJsonObject{{"name", fileNameToJson(QDir(base).relativeFilePath(file))},
                                    {"size", qint64(written->size)}});
     }
     const QString sceneName = QString::fromStdString(scene.name);
     const QJsonObject entry{
         {"input",
-         QJsonObject{{"path", nameValue(input->realPath)}, {"size", input->size}, {"modified", input->modified}}},
+         QJsonObject{{"path", fileNameToJson(input->realPath)}, {"size", input->size}, {"modified", input->modified}}},
         {"scene", QJsonObject{{"name", sceneName}, {"hash", sceneHash(scene)}}},
         {"outputs", outputs},
         {"completed", QDateTime::currentDateTimeUtc().toString(Qt::ISODate)}};

@@ -26,6 +26,24 @@ void release(const ItemOutputPlan::Claim& claim, const OutputFiles::Owner& owner
     }
 }
 
+// Empty when every folder from base down to folder is there and none of them below base is a link.
+QString makeSubfolders(const QString& base, const QString& folder) {
+    const auto relative = nativePath(folder).lexically_relative(nativePath(base));
+    std::filesystem::path at;
+    const std::error_code error =
+        relative == "." ? std::error_code() : OutputFiles::makeFolders(nativePath(base), relative, at);
+    if (error == std::errc::too_many_symbolic_link_levels) {
+        return QStringLiteral("The folder \"%1\" in the output folder is a symbolic link; outputs are never "
+                              "written through a link")
+            .arg(QDir::toNativeSeparators(fileNameFromPath(at)));
+    }
+    if (error) {
+        return QStringLiteral("Cannot create the folder \"%1\" (%2)")
+            .arg(QDir::toNativeSeparators(fileNameFromPath(at)), QString::fromStdString(error.message()));
+    }
+    return {};
+}
+
 enum class ClaimResult { Claimed, Taken, Failed };
 
 // The placeholder first, then the partial: a partial of a dead process then always vouches for the
@@ -61,7 +79,22 @@ QString ItemOutputPlan::mainOutput() const {
 }
 
 QString ItemOutputPlan::reservationKey(const QString& path) {
-    return QDir::cleanPath(QFileInfo(path).absoluteFilePath()).toLower();
+    // Lower case run by run: QString::toLower() turns the lone surrogates that stand for bytes that are no
+    // UTF-8 into U+FFFD, and two such names would then be one.
+    const QString clean = QDir::cleanPath(absoluteFileName(path));
+    QString key;
+    key.reserve(clean.size());
+    qsizetype run = 0;
+    for (qsizetype i = 0; i <= clean.size(); ++i) {
+        if (i == clean.size() || (clean[i].isLowSurrogate() && (i == 0 || !clean[i - 1].isHighSurrogate()))) {
+            key += clean.mid(run, i - run).toLower();
+            if (i < clean.size()) {
+                key += clean[i];
+            }
+            run = i + 1;
+        }
+    }
+    return key;
 }
 
 void ItemOutputPlan::removePlaceholder() const {
@@ -119,7 +152,7 @@ ItemOutputPlan ItemOutputPlan::make(const QString& inputPath, std::shared_ptr<Qu
                              .arg(extension, sceneName);
         return plan;
     }
-    const QString folderPath = QDir::cleanPath(QFileInfo(directory).absoluteFilePath());
+    const QString folderPath = QDir::cleanPath(absoluteFileName(directory));
     const QDir folder(folderPath);
     QSet<QString> clearedHere;
     QSet<QString>& cleared = clearedFolders ? *clearedFolders : clearedHere;
@@ -170,12 +203,11 @@ ItemOutputPlan ItemOutputPlan::make(const QString& inputPath, std::shared_ptr<Qu
         QList<Claim> claims;
         ClaimResult result = ClaimResult::Claimed;
         for (const QString& file : files) {
-            const QString parent = QFileInfo(file).absolutePath();
+            const QString parent = fileNameFromPath(nativePath(file).parent_path());
             if (!cleared.contains(parent)) {
-                // Subfolders that templates name are made here; the core finds them in place.
-                if (!QDir().mkpath(parent)) {
-                    plan.errorText = QStringLiteral("Failed to create directory:\n%1")
-                                         .arg(QDir::toNativeSeparators(parent));
+                // Subfolders that templates name are made here, never through a link; the core finds them in
+                // place.
+                if (plan.errorText = makeSubfolders(folderPath, parent); !plan.errorText.isEmpty()) {
                     result = ClaimResult::Failed;
                     break;
                 }

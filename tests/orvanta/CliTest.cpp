@@ -19,6 +19,9 @@
 #include <QSettings>
 
 #include <csignal>
+#include <numeric>
+#include <filesystem>
+#include <set>
 #include <pty.h>
 #include <sys/resource.h>
 #include <sys/types.h>
@@ -941,6 +944,54 @@ private slots:
         QCOMPARE(skipped, all);
         QCOMPARE(QDir(outputs).entryList(QDir::Files, QDir::Name),
                  (QStringList{"one.mp4", "three.mp4", "two.mp4"}));
+    }
+
+    // Names that are no UTF-8 keep their bytes from the argument to the output, absolute or relative, in
+    // process or in a worker; people see them escaped.
+    void namesThatAreNoUtf8KeepTheirBytes_data() {
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("absolute") << "$PWD/" << "";
+        QTest::newRow("relative") << "" << "";
+        QTest::newRow("relative, isolated") << "" << "--isolate";
+    }
+
+    void namesThatAreNoUtf8KeepTheirBytes() {
+        QFETCH(QString, prefix);
+        QFETCH(QString, mode);
+        const std::filesystem::path folder =
+            at(QStringLiteral("bytes-%1").arg(QTest::currentDataTag()).replace(' ', '-').replace(',', "")).toStdString();
+        std::filesystem::create_directories(folder);
+        const std::string source = clip("bytes-source", "clip.mkv").toStdString();
+        for (const char* name : {"caf\xe9.mkv", "caf\xe8.mkv"}) {
+            std::filesystem::copy_file(source, folder / name, std::filesystem::copy_options::overwrite_existing);
+        }
+        QProcess process;
+        process.setProcessEnvironment(cliEnvironment());
+        process.start("sh", {"-c",
+                             QStringLiteral("cd \"$0\" && exec \"$1\" --scene fast --output-dir out --json %1 "
+                                            "\"%2$(printf 'caf\\351.mkv')\" \"%2$(printf 'caf\\350.mkv')\"")
+                                 .arg(mode, prefix),
+                             QString::fromStdString(folder.string()), ORVANTA_CLI});
+        QVERIFY(process.waitForFinished(120000));
+        const QByteArray out = process.readAllStandardOutput();
+        const QByteArray err = process.readAllStandardError();
+        QVERIFY2(process.exitCode() == 0, out + err);
+        std::set<std::string> written;
+        for (const auto& entry : std::filesystem::directory_iterator(folder / "out")) {
+            written.insert(entry.path().filename().string());
+        }
+        const std::set<std::string> expected{".orvanta-completed.json", ".orvanta-completed.lock", "caf\xe8.mp4",
+                                             "caf\xe9.mp4"};
+        QVERIFY2(written == expected, QByteArray::fromStdString(std::accumulate(
+                                          written.begin(), written.end(), std::string(),
+                                          [](std::string all, const std::string& name) { return all + name + "|"; }))
+                                          .toPercentEncoding()
+                                          .constData());
+        QCOMPARE(probeMedia((folder / "out" / "caf\xe9.mp4").string()).video.packets, 10L);
+        QVERIFY2(out.contains(R"(caf\\xE9.mp4")") && out.contains(R"(caf\\xE8.mp4")"), out.constData());
+        // QTemporaryDir cannot remove names that are no UTF-8.
+        std::filesystem::remove_all(folder);
     }
 
     void filesFromAndSlices_data() {

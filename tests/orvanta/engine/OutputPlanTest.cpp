@@ -208,6 +208,34 @@ private slots:
         QVERIFY(QFileInfo(in("proxies/small/Clip.mp4")).isFile());
     }
 
+    // A subfolder that another user made a link (a shared sticky folder): no file is created or cleared
+    // through it, and the error names it.
+    void aLinkedSubfolderIsRefused_data() {
+        QTest::addColumn<QString>("linked");
+        QTest::addColumn<QString>("fileNameTemplate");
+        QTest::newRow("first level") << "proxies" << "${OutputFile.Path}/proxies/${OutputFile.Name}_p.mp4";
+        QTest::newRow("deeper level") << "proxies/small" << "proxies/small/deep/${OutputFile.Name}_p.mp4";
+    }
+
+    void aLinkedSubfolderIsRefused() {
+        QFETCH(QString, linked);
+        QFETCH(QString, fileNameTemplate);
+        QTemporaryDir elsewhere;
+        touch(QDir(elsewhere.path()).filePath("Clip_p.mp4"), "");
+        touch(partialOf(QDir(elsewhere.path()).filePath("Clip_p.mp4"), deadOwner()), "");
+        QDir().mkpath(QFileInfo(in(linked)).path());
+        QVERIFY(QFile::link(elsewhere.path(), in(linked)));
+        QSet<QString> reserved;
+        const auto plan = Orvanta::ItemOutputPlan::make(
+            "/a/Clip.mov", scene({output("$(OutputFilename)"), output(fileNameTemplate.toStdString())}),
+            dir.path(), reserved);
+        QCOMPARE(plan.errorText, QString("The folder \"%1\" in the output folder is a symbolic link; outputs are "
+                                         "never written through a link")
+                                     .arg(in(linked)));
+        QCOMPARE(QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+        QVERIFY(!QFile::exists(in("Clip.mp4")));
+    }
+
     void aReplacedPlaceholderIsSeenAndKept() {
         QSet<QString> reserved;
         const auto plan = Orvanta::ItemOutputPlan::make("/a/Clip.mov", scene({output("$(OutputFilename)")}),
