@@ -186,6 +186,12 @@ ItemOutputPlan ItemOutputPlan::make(const QString& inputPath, std::shared_ptr<Qu
                                           QDir::toNativeSeparators(folderPath));
                 return plan;
             }
+            if (SceneNodes::namesAPartialFile(*resolved)) {
+                plan.errorText = QStringLiteral("The output file \"%1\" of scene \"%2\" %3")
+                                     .arg(QDir::toNativeSeparators(fileNameFromPath(*resolved)), sceneName,
+                                          QLatin1String(SceneNodes::PartialNameProblem));
+                return plan;
+            }
             const QString file = fileNameFromPath(*resolved);
             const QString key = reservationKey(file);
             if (keys.contains(key)) {

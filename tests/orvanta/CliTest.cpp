@@ -1017,6 +1017,11 @@ private slots:
                                    << all.mid(3, 1);
         QTest::newRow("empty slice 0/6")
             << QStringList{"--files-from", listFile, "--slice", "0/6"} << QByteArray() << QStringList{};
+        QTest::newRow("NUL-separated")
+            << QStringList{"--null", "--files-from", writeFile("list0.txt", QByteArray("a.mkv\0-x\0b c\n.mkv\0", 19))}
+            << QByteArray() << QStringList{"a.mkv", "-x", "b c\n.mkv"};
+        QTest::newRow("NUL-separated, -0, standard input")
+            << QStringList{"-0", "--files-from", "-"} << QByteArray("d.mkv\0e.mkv", 11) << QStringList{"d.mkv", "e.mkv"};
     }
 
     void filesFromAndSlices() {
@@ -1031,6 +1036,50 @@ private slots:
         QCOMPARE(run.exitCode, files.isEmpty() ? 0 : 1);
         QCOMPARE(eventsNamed(run.events, "batchStarted").value(0)["items"].toInt(), files.size());
         QCOMPARE(filesOf(eventsNamed(run.events, "failed")), files);
+    }
+
+    void listsThatCannotBeReadAsAskedAreRefused_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("NUL in a line list")
+            << QStringList{"--files-from", writeFile("nul-in-lines.txt", QByteArray("a.mkv\0b.mkv\n", 12))}
+            << "has NUL bytes in it; a list that find -print0 wrote needs --null.";
+        QTest::newRow("endless list") << QStringList{"--files-from", "/dev/zero"} << "is larger than 64 MiB; split it.";
+        QTest::newRow("endless NUL list")
+            << QStringList{"--null", "--files-from", "/dev/zero"} << "is larger than 64 MiB; split it.";
+    }
+
+    void listsThatCannotBeReadAsAskedAreRefused() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, error);
+        const CliRun run = cli(QStringList{"--scene", "fast", "--output-dir", at("refused-lists")} + arguments);
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.err.contains(error), qPrintable(run.err));
+        QVERIFY(!QFileInfo::exists(at("refused-lists")));
+    }
+
+    // Every name the file system takes can be written: the partial file's name is the one shortened.
+    void aLongInputNameIsWritten() {
+        const QString name = QString(246, 'n') + ".mkv"; // 250 bytes; its output "nnn....mp4" too
+        const QString input = clip("long-names", name);
+        const QString outputs = at("long-names-out");
+        const CliRun run = cli({"--scene", "fast", "--output-dir", outputs, "--json", input});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.out + run.err));
+        QCOMPARE(QDir(outputs).entryList(QDir::Files), QStringList{QString(246, 'n') + ".mp4"});
+        QCOMPARE(probeMedia(QDir(outputs).filePath(QString(246, 'n') + ".mp4").toStdString()).video.packets, 10L);
+    }
+
+    // A scene whose outputs would be named like partial files is refused before anything is written.
+    void aPartialExtensionIsRefused() {
+        const QString scenes =
+            writeFile("partial-scenes.json", QByteArray(Scenes).replace(R"("extension": "mp4")", R"("extension": "partial")"));
+        const QString outputs = at("partial-out");
+        const CliRun run =
+            cli({"--scenes", scenes, "--scene", "fast", "--output-dir", outputs, "--json", clip("partial-in", "clip.mkv")});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(eventsNamed(run.events, "failed").value(0)["error"].toString().contains("ends in \".partial\""),
+                 qPrintable(run.out));
+        QVERIFY(QDir(outputs).entryList(QDir::Files).isEmpty());
     }
 
     void scenesFromAFileAreReadOnly() {

@@ -278,6 +278,10 @@ private slots:
             << QStringList{"../${OutputFile.Name}.mp4"}
             << "The file name template \"../${OutputFile.Name}.mp4\" of scene \"plan\" writes "
                "outside the output folder \"%3\"";
+        QTest::newRow("a partial file's name")
+            << QStringList{"${OutputFile.Path}/${OutputFile.Name}.mp4.4242@node17.partial"}
+            << "The output file \"%3/Clip.mp4.4242@node17.partial\" of scene \"plan\" ends in \".partial\", "
+               "which marks unfinished files; choose another extension or file name";
         QTest::newRow("absolute elsewhere")
             << QStringList{"/etc/cfr.mp4"}
             << "The file name template \"/etc/cfr.mp4\" of scene \"plan\" writes "
