@@ -82,6 +82,22 @@ void CliLog::setEcho(std::function<void(const QString&)> target) {
     echo = std::move(target);
 }
 
+namespace {
+
+// The log folder keeps this many of orvanta-cli's own files; a new one ends the oldest beyond it. Farm tasks
+// and scripts that run orvanta-cli thousands of times would fill it otherwise.
+constexpr int KeptLogFiles = 50;
+
+void dropOldLogs(const QString& folder) {
+    const QFileInfoList logs = QDir(folder).entryInfoList({QStringLiteral("orvanta-cli-*.log")},
+                                                          QDir::Files | QDir::NoSymLinks, QDir::Time);
+    for (qsizetype i = KeptLogFiles - 1; i < logs.size(); ++i) {
+        QFile::remove(logs[i].filePath());
+    }
+}
+
+} // namespace
+
 bool CliLog::ensureFile() {
     if (file || fileFailed || defaultFolder.isEmpty()) {
         return file != nullptr;
@@ -90,6 +106,7 @@ bool CliLog::ensureFile() {
     if (!QDir().mkpath(defaultFolder)) {
         return false;
     }
+    dropOldLogs(defaultFolder);
     const QString name = QStringLiteral("orvanta-cli-%1-%2.log")
                              .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")))
                              .arg(QCoreApplication::applicationPid());

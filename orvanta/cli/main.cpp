@@ -3,6 +3,7 @@
 #include "CliLog.h"
 #include "CommandLine.h"
 #include "IsolatedItemRunner.h"
+#include "TaskCores.h"
 #include "ItemWorker.h"
 #include "WorkerProtocol.h"
 
@@ -109,16 +110,17 @@ void printScenes(const QuorvexPro::SceneList& scenes, bool json) {
 
 // itemCount: the items that will run.
 Orvanta::BatchOptions batchOptions(const CommandLine& command, int itemCount) {
+    // A farm task's share of the node, not the whole node.
+    const int cores = taskCores();
     if (command.parallel) {
-        return {*command.parallel > 1, *command.parallel};
+        return {*command.parallel > 1, *command.parallel, command.skipExisting, cores};
     }
     if (command.useAppSettings && !command.parallelAuto) {
         return {Orvanta::Settings::processingMode() != Orvanta::Settings::Sequential,
-                Orvanta::Settings::parallelThreadCount()};
+                Orvanta::Settings::parallelThreadCount(), command.skipExisting, cores};
     }
-    const int automatic =
-        Orvanta::ThreadBudget::automaticItemsAtOnce(itemCount, Orvanta::ThreadBudget::cores());
-    return {automatic > 1, automatic};
+    const int automatic = Orvanta::ThreadBudget::automaticItemsAtOnce(itemCount, cores);
+    return {automatic > 1, automatic, command.skipExisting, cores};
 }
 
 } // namespace
@@ -218,9 +220,8 @@ int main(int argc, char** argv) {
         rows.append(row);
     }
 
-    Orvanta::BatchOptions options = batchOptions(command, int(items.size()));
     // Only what the completion record proves done is skipped; see CompletionRecord.
-    options.skipCompleted = command.skipExisting;
+    const Orvanta::BatchOptions options = batchOptions(command, int(items.size()));
     int failures = 0;
     {
         Orvanta::BatchProcessor processor(core.client);

@@ -29,6 +29,8 @@ struct BatchOptions {
     // Items that the completion record proves done are skipped (CompletionRecord::completedOutputs), and an
     // item that another run is making is waited for instead of made twice.
     bool skipCompleted = false;
+    // The CPUs the batch may use; 0 for all of the machine's (ThreadBudget::cores()).
+    int cores = 0;
 };
 
 // Runs one item in place of the processor's clients: the item, the default output directory, the row and the

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs a batch as a job array on a real single-node Slurm started for the test, and checks what a farm user
 # relies on: good files complete, a broken file fails only its own task, the summary counts, a second
-# submission does nothing new, and a cancelled array leaves no partial files.
+# submission does nothing new, the summary's resubmission after a failure makes only what is missing, inputs
+# of one name from two folders in different tasks each get their own output, and a cancelled array leaves no
+# partial files.
 #   test-slurm.sh BUILD-FOLDER    (a build with orvanta-cli and the core's home, as run-tests.sh makes)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -41,10 +43,12 @@ done
 head -c 200000 /dev/urandom >"$scratch/in/clip-07.mp4"
 ls "$scratch"/in/*.mp4 >"$scratch/files.txt"
 
-submit() { # file list, output folder, log folder, extra arguments...: prints the job id
+submit() { # [--] file list, output folder, log folder, extra arguments...: prints the job id
+  local end=()
+  [[ "$1" != -- ]] || { end=(--); shift; }
   local list="$1" out="$2" logs="$3"; shift 3
   "$farm/orvanta-slurm-array" --cli "$cli" --scenes "$scenes" --scene "$scene" --output-dir "$out" \
-    --log-dir "$logs" --cpus-per-task 1 "$@" "$list" | sed -n 's/.*job array \([0-9]*\) .*/\1/p' || true
+    --log-dir "$logs" --cpus-per-task 1 "$@" "${end[@]}" "$list" | sed -n 's/.*job array \([0-9]*\) .*/\1/p' || true
 }
 wait_for() { # job id, seconds
   local deadline=$((SECONDS + $2))
@@ -61,6 +65,8 @@ all_outputs_complete() { # folder, expected count (- for any), frames each
   local count=0 f
   for f in "$1"/* "$1"/.[!.]*; do
     [[ -e "$f" ]] || continue
+    # The folder's completion record and its lock file (docs/scenes.md).
+    [[ "$(basename "$f")" != .orvanta-completed.* ]] || continue
     [[ -f "$f" && "$f" == *.mp4 ]] || { echo "unexpected file $f"; return 1; }
     [[ "$(frames_of "$f" 2>/dev/null)" == "$3" ]] || { echo "incomplete output $f"; return 1; }
     count=$((count + 1))
@@ -95,6 +101,48 @@ check "the second submission wrote nothing" test "$(cd "$scratch/out" && ls -l -
 json="$("$farm/orvanta-farm-summary" --json "$scratch/logs" || true)"
 check "the second summary counts 15 skipped and 1 failed" \
   test "$(summary_value done <<<"$json") $(summary_value failed <<<"$json") $(summary_value skipped <<<"$json")" = "0 1 15"
+
+check "a task with one CPU encodes one item at a time" \
+  bash -c "grep -h '\"event\":\"batchStarted\"' '$scratch'/logs/*/task-0.jsonl | head -n 1 | grep -q '\"parallel\":1,'"
+check "FFmpeg's and the core's messages of a task are in the submission's folder" \
+  bash -c "ls '$scratch'/logs/*/task-3.log >/dev/null"
+
+# The broken file mended, the command that the summary prints resubmits what is missing: that file alone.
+cp "$scratch/in/clip-00.mp4" "$scratch/in/clip-07.mp4"
+resubmit="$( ("$farm/orvanta-farm-summary" "$scratch/logs" || true) | sed -n 's/^    \(.*orvanta-slurm-array .* -- .*\)$/\1/p' | tail -n 1)"
+check "the summary prints the command that resubmits the missing file" test -n "$resubmit"
+job="$(eval "$resubmit" | sed -n 's/.*job array \([0-9]*\) .*/\1/p')"
+check "the resubmission ends" wait_for "$job" 300
+check "the resubmission made the mended file" all_outputs_complete "$scratch/out" 16 50
+json="$("$farm/orvanta-farm-summary" --json "$scratch/logs" || true)"
+check "the resubmission counts 1 done" \
+  test "$(summary_value done <<<"$json") $(summary_value failed <<<"$json") $(summary_value skipped <<<"$json")" = "1 0 0"
+
+# Same names from two camera cards, split so that each name meets its twin in another task.
+mkdir -p "$scratch/card1" "$scratch/card2" "$scratch/out-cards"
+for card in card1 card2; do
+  for i in 0 1 2 3; do cp "$scratch/in/clip-0$i.mp4" "$scratch/$card/A00$i.mp4"; done
+done
+ls "$scratch"/card1/*.mp4 "$scratch"/card2/*.mp4 >"$scratch/-cards.txt"
+for round in first second; do
+  job="$(cd "$scratch" && submit -- -cards.txt "$scratch/out-cards" "$scratch/logs-cards" --tasks 4 --max-running 1)"
+  check "the $round card array ends" wait_for "$job" 300
+  check "after the $round card array each of the 8 clips has its own output" all_outputs_complete "$scratch/out-cards" 8 50
+done
+json="$("$farm/orvanta-farm-summary" --json -- "$scratch/logs-cards" || true)"
+check "the second card array skips all 8" \
+  test "$(summary_value done <<<"$json") $(summary_value skipped <<<"$json")" = "0 8"
+
+# The submission refuses an unknown scene, with the scenes there are; the summary refuses a mistyped option and
+# ends quietly when its reader goes away.
+refused="$("$farm/orvanta-slurm-array" --cli "$cli" --scenes "$scenes" --scene "No such scene" --output-dir \
+             "$scratch/out-none" --log-dir "$scratch/logs-none" "$scratch/files.txt" 2>&1)" && code=0 || code=$?
+check "an unknown scene is refused before submission, with the scene list" \
+  bash -c '[[ $0 -eq 2 && "$1" == *"No such scene"* && "$1" == *"$2"* ]]' "$code" "$refused" "$scene"
+"$farm/orvanta-farm-summary" --jsn "$scratch/logs" >/dev/null 2>&1 && code=0 || code=$?
+check "a mistyped summary option is an error" test "$code" -eq 2
+check "the summary into head gives no traceback" \
+  test -z "$( ("$farm/orvanta-farm-summary" "$scratch/logs" | head -n 1 >/dev/null) 2>&1)"
 
 # A cancelled array: longer files, cancelled while its first items encode.
 mkdir -p "$scratch/long" "$scratch/out-cancelled"

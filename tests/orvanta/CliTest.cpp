@@ -12,6 +12,7 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -1080,6 +1081,28 @@ private slots:
         QVERIFY2(eventsNamed(run.events, "failed").value(0)["error"].toString().contains("ends in \".partial\""),
                  qPrintable(run.out));
         QVERIFY(QDir(outputs).entryList(QDir::Files).isEmpty());
+    }
+
+    // A farm task's CPUs, not the node's, bound --parallel auto.
+    void parallelAutoKeepsWithinTheTasksCpus_data() {
+        QTest::addColumn<QString>("cpus");
+        QTest::addColumn<int>("parallel");
+        QTest::newRow("2 CPUs") << "2" << 1;
+        QTest::newRow("4 CPUs") << "4" << 2;
+    }
+
+    void parallelAutoKeepsWithinTheTasksCpus() {
+        QFETCH(QString, cpus);
+        QFETCH(int, parallel);
+        if (QThread::idealThreadCount() < 4) {
+            QSKIP("needs a machine with 4 cores or more");
+        }
+        QProcessEnvironment environment = cliEnvironment();
+        environment.insert("SLURM_CPUS_PER_TASK", cpus);
+        const CliRun run = cli({"--scene", "fast", "--json", "--output-dir", at("task-cpus"), "a.mkv", "b.mkv",
+                                "c.mkv", "d.mkv"},
+                               {}, environment);
+        QCOMPARE(eventsNamed(run.events, "batchStarted").value(0)["parallel"].toInt(), parallel);
     }
 
     void scenesFromAFileAreReadOnly() {
