@@ -92,11 +92,13 @@ QString writeItems(const QString& folder, const QJsonArray& items) {
     }
     bool written = OutputFiles::writeAll(descriptor, text.constData(), std::size_t(text.size()));
     error = written ? OutputFiles::syncFile(descriptor) : std::make_error_code(std::errc::io_error);
-    OutputFiles::closeFile(descriptor);
     if (!error) {
-        // Replaces the record itself, a link planted under its name included, never what a link points to.
+        // Renamed while still open, and so locked: a closed partial file could be cleared as a leftover by
+        // another process before the rename. It replaces the record itself, a link planted under its name
+        // included, never what a link points to.
         std::filesystem::rename(partial, nativePath(path), error);
     }
+    OutputFiles::closeFile(descriptor);
     if (error) {
         OutputFiles::removeIfUnchanged(partial, identity, false);
         return QStringLiteral("Cannot write the completion record \"%1\" (%2)")
