@@ -7,9 +7,11 @@ function(add_vegas_plugin name sdk)
         ${VEGAS_PLUGIN_SOURCE_DIR}/ComObjects.cpp
         ${VEGAS_PLUGIN_SOURCE_DIR}/DesignerLauncher.cpp
         ${VEGAS_PLUGIN_SOURCE_DIR}/Exports.cpp
+        ${VEGAS_PLUGIN_SOURCE_DIR}/FailureReason.cpp
         ${VEGAS_PLUGIN_SOURCE_DIR}/HostFormats.cpp
         ${VEGAS_PLUGIN_SOURCE_DIR}/HostText.cpp
         ${VEGAS_PLUGIN_SOURCE_DIR}/PluginCore.cpp
+        ${VEGAS_PLUGIN_SOURCE_DIR}/RenderTurn.cpp
         ${VEGAS_PLUGIN_SOURCE_DIR}/PropertyPage.cpp
         ${VEGAS_PLUGIN_SOURCE_DIR}/RenderSession.cpp
         ${VEGAS_PLUGIN_SOURCE_DIR}/RenderTemplates.cpp

@@ -9,6 +9,7 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -19,7 +20,7 @@ namespace {
 constexpr std::size_t QueuedPictures = 4;
 
 int evenRound(double value) {
-    return std::max(2, int(value / 2.0 + 0.5) * 2);
+    return std::max(2, int(std::lround(value / 2.0)) * 2);
 }
 
 constexpr int MaxSceneSide = 32768;

@@ -18,7 +18,7 @@ for option in "$@"; do
     --with-gui-tools) packages+=(xvfb xauth) ;;
     --with-windows-tools) packages+=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine64) ;;
     --with-farm-tools) packages+=(slurm-wlm munge python3) ;;
-    --with-format-tools) packages+=(clang-format) ;;
+    --with-format-tools) packages+=(clang-format clang-tidy) ;;
   esac
 done
 

@@ -9,17 +9,22 @@ bash "$root/scripts/install-deps.sh" --with-format-tools
 # Formatting first: it takes seconds and keeps layout out of reviews.
 bash "$root/scripts/check-format.sh" --all
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANTA_SANITIZE=ON
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANTA_SANITIZE=ON -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 cmake --build "$build" --parallel
+
+# clang-tidy over every source (a fresh clone has no base to diff against); it needs the build's generated files.
+bash "$root/scripts/check-tidy.sh" "$build" --all
 
 # The Windows builds of core access and the plug-ins, under Wine.
 bash "$root/scripts/windows-tests.sh"
 
-# The plug-in's start race under ThreadSanitizer: a small core-only build of that one test.
+# The plug-ins' races under ThreadSanitizer (the VEGAS start, writes racing an Audition export's end): a small
+# core-only build of those tests.
 tsan="${ORVANTA_TSAN_BUILD:-$root/build-tsan}"
 cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANTA_CORE_ONLY=ON -DORVANTA_SANITIZE_THREAD=ON
-cmake --build "$tsan" --parallel --target vegas_start_race_tests
+cmake --build "$tsan" --parallel --target vegas_start_race_tests audition_session_race_tests
 TSAN_OPTIONS="halt_on_error=1" "$tsan/tests/Plugins/vegas_start_race_tests"
+TSAN_OPTIONS="halt_on_error=1" "$tsan/tests/Plugins/audition_session_race_tests"
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_init_order=1"
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"

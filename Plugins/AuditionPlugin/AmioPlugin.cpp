@@ -3,6 +3,8 @@
 #include "DesignerLauncher.h"
 #include "ExportSession.h"
 #include "SceneCatalog.h"
+#include "SceneExtensionCache.h"
+#include "SessionRegistry.h"
 #include "SettingsDialogModel.h"
 #include "SettingsDialogView.h"
 #include "SettingsText.h"
@@ -11,8 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
-#include <mutex>
+#include <optional>
 #include <string_view>
 
 namespace AmioPlugin {
@@ -44,57 +45,25 @@ std::string_view settingsOf(const char* settings, std::uint32_t length) {
     return settings ? std::string_view(settings, length) : std::string_view();
 }
 
-// One export and the lock that keeps the host's calls on it one at a time.
-struct LiveSession {
-    explicit LiveSession(std::unique_ptr<ExportSession> session)
-        : session(std::move(session)) {}
-    std::mutex mutex;
-    std::unique_ptr<ExportSession> session;
-};
+SessionRegistry& sessions() {
+    static SessionRegistry registry;
+    return registry;
+}
 
-// Handles given to the host; an unknown or ended handle is refused instead of followed.
-class SessionTable {
-public:
-    void* add(std::unique_ptr<ExportSession> session) {
-        auto live = std::make_shared<LiveSession>(std::move(session));
-        void* handle = live.get();
-        const std::lock_guard lock(mutex);
-        sessions[handle] = std::move(live);
-        return handle;
-    }
-    std::shared_ptr<LiveSession> find(void* handle) {
-        const std::lock_guard lock(mutex);
-        const auto it = sessions.find(handle);
-        return it == sessions.end() ? nullptr : it->second;
-    }
-    std::shared_ptr<LiveSession> take(void* handle) {
-        const std::lock_guard lock(mutex);
-        const auto it = sessions.find(handle);
-        if (it == sessions.end()) {
-            return nullptr;
-        }
-        auto live = std::move(it->second);
-        sessions.erase(it);
-        return live;
-    }
-    std::vector<std::shared_ptr<LiveSession>> takeAll() {
-        const std::lock_guard lock(mutex);
-        std::vector<std::shared_ptr<LiveSession>> all;
-        for (auto& [handle, live] : sessions) {
-            all.push_back(std::move(live));
-        }
-        sessions.clear();
-        return all;
-    }
+SceneExtensionCache& extensions() {
+    static SceneExtensionCache cache;
+    return cache;
+}
 
-private:
-    std::mutex mutex;
-    std::map<void*, std::shared_ptr<LiveSession>> sessions;
-};
-
-SessionTable& sessionTable() {
-    static SessionTable table;
-    return table;
+// The core's scenes through a client started for this reading only.
+std::optional<QuorvexPro::SceneList> readScenesOnce() {
+    std::string error;
+    const auto client = CoreAccess::startCoreClient(error);
+    QuorvexPro::SceneList scenes;
+    if (!client || !SceneCatalog::loadScenes(*client, scenes)) {
+        return std::nullopt;
+    }
+    return scenes;
 }
 
 // The scene that stored settings name, when the core offers it as an audio-only scene.
@@ -103,6 +72,7 @@ std::shared_ptr<QuorvexPro::SceneInfo> chosenScene(QuorvexPro::IClient& client, 
     if (!SceneCatalog::loadScenes(client, scenes)) {
         return nullptr;
     }
+    extensions().update(scenes);
     auto scene = SceneCatalog::findByName(scenes, name);
     return scene && SceneCatalog::carriesAudioOnly(*scene) ? scene : nullptr;
 }
@@ -124,16 +94,9 @@ std::int32_t formatInfo(void* parameters) {
     }
     copyText(block->name, sizeof(block->name), FormatName);
     block->flags = Amio::FormatWrites | Amio::FormatHasSettings | Amio::FormatAudioOnly;
-    std::string extension;
-    if (const auto name = SettingsText::decode(settingsOf(block->settings, block->settingsLength))) {
-        std::string error;
-        if (const auto client = CoreAccess::startCoreClient(error)) {
-            if (const auto scene = chosenScene(*client, *name)) {
-                extension = SceneCatalog::firstOutputExtension(*scene);
-            }
-        }
-    }
-    copyText(block->extension, sizeof(block->extension), extension);
+    const auto name = SettingsText::decode(settingsOf(block->settings, block->settingsLength));
+    copyText(block->extension, sizeof(block->extension),
+             name ? extensions().extension(*name, readScenesOnce) : std::string());
     return Amio::ResultOk;
 }
 
@@ -153,7 +116,16 @@ std::int32_t settingsDialog(void* parameters) {
         copyText(block->errorText, sizeof(block->errorText), model.errorText());
         return Amio::ResultFailed;
     }
-    if (!SettingsDialogView::run(model, block->parentWindow)) {
+    std::string error;
+    const auto outcome = SettingsDialogView::run(model, block->parentWindow, error);
+    if (const auto* scenes = model.readScenes()) {
+        extensions().update(*scenes);
+    }
+    if (outcome == SettingsDialogView::Outcome::NotShown) {
+        copyText(block->errorText, sizeof(block->errorText), error);
+        return Amio::ResultFailed;
+    }
+    if (outcome == SettingsDialogView::Outcome::Cancelled) {
         return Amio::ResultCancelled;
     }
     const auto text = model.settingsText();
@@ -203,7 +175,10 @@ std::int32_t exportBegin(void* parameters) {
     if (!session->open(scene, error)) {
         return fail(Amio::ResultFailed, error);
     }
-    block->session = sessionTable().add(std::move(session));
+    block->session = sessions().add(std::move(session));
+    if (!block->session) {
+        return fail(Amio::ResultFailed, "Quorvex Pro has no handle left for another export in this process.");
+    }
     return fail(Amio::ResultOk, "");
 }
 
@@ -213,17 +188,46 @@ std::int32_t exportWrite(void* parameters) {
         return Amio::ResultBadParameter;
     }
     copyText(block->errorText, sizeof(block->errorText), "");
-    const auto live = sessionTable().find(block->session);
-    if (!live || block->frames < 0 || (block->frames > 0 && !block->buffers)) {
+    if (block->frames < 0) {
         return Amio::ResultBadParameter;
     }
-    const std::lock_guard lock(live->mutex);
+    const auto entry = sessions().find(block->session);
+    if (!entry) {
+        return Amio::ResultBadParameter;
+    }
+    const std::lock_guard lock(entry->callMutex);
+    // The export may have ended while this call waited for the one before it.
+    auto* session = entry->session.get();
+    if (!session) {
+        return Amio::ResultBadParameter;
+    }
     std::string error;
-    if (!live->session->write(block->position, block->frames, block->buffers, error)) {
+    if (!session->takesBuffers(block->position, block->frames, block->buffers, error)) {
+        copyText(block->errorText, sizeof(block->errorText), error);
+        return Amio::ResultBadParameter;
+    }
+    if (!session->write(block->position, block->frames, block->buffers, error)) {
         copyText(block->errorText, sizeof(block->errorText), error);
         return Amio::ResultFailed;
     }
     return Amio::ResultOk;
+}
+
+// Ends a taken export: an abort first stops a write in progress, then waits for it to return.
+std::int32_t endSession(SessionRegistry::Entry& entry, bool finish, std::string& error) {
+    if (!finish) {
+        entry.session->requestStop();
+    }
+    const std::lock_guard lock(entry.callMutex);
+    std::int32_t result = Amio::ResultOk;
+    if (finish && !entry.session->finish(error)) {
+        result = Amio::ResultFailed;
+    } else if (!finish) {
+        entry.session->abort();
+    }
+    // The client goes with the session; the core library stays loaded.
+    entry.session.reset();
+    return result;
 }
 
 std::int32_t exportEnd(void* parameters, bool finish) {
@@ -232,29 +236,27 @@ std::int32_t exportEnd(void* parameters, bool finish) {
         return Amio::ResultBadParameter;
     }
     copyText(block->errorText, sizeof(block->errorText), "");
-    const auto live = sessionTable().take(block->session);
-    if (!live) {
+    const auto entry = sessions().take(block->session);
+    if (!entry) {
         return Amio::ResultBadParameter;
     }
-    const std::lock_guard lock(live->mutex);
     std::string error;
-    std::int32_t result = Amio::ResultOk;
-    if (finish && !live->session->finish(error)) {
-        copyText(block->errorText, sizeof(block->errorText), error);
-        result = Amio::ResultFailed;
-    } else if (!finish) {
-        live->session->abort();
-    }
-    // The client goes with the session; the core library stays loaded.
-    live->session.reset();
+    const std::int32_t result = endSession(*entry, finish, error);
+    copyText(block->errorText, sizeof(block->errorText), error);
     return result;
 }
 
 std::int32_t shutdown() {
-    for (const auto& live : sessionTable().takeAll()) {
-        const std::lock_guard lock(live->mutex);
-        live->session.reset();
+    const auto all = sessions().takeAll();
+    // Every write in progress is told to stop before any is waited for.
+    for (const auto& entry : all) {
+        entry->session->requestStop();
     }
+    for (const auto& entry : all) {
+        std::string error;
+        endSession(*entry, false, error);
+    }
+    extensions().clear();
     return Amio::ResultOk;
 }
 

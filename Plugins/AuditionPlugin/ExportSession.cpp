@@ -4,7 +4,10 @@
 #include "platform/LocalAppData.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <limits>
+#include <utility>
 
 #ifdef _WIN32
 #include "platform/TextConversion.h"
@@ -26,6 +29,17 @@ std::string logsFolder() {
 
 std::string coreError(int result) {
     return "(error " + std::to_string(result) + ")";
+}
+
+// A length of audio as a person reads it: "12.5 seconds", "10 minutes", "5787 hours".
+std::string durationText(std::int64_t frames, int sampleRate) {
+    const double seconds = double(frames) / sampleRate;
+    const auto [amount, unit] = seconds >= 3600 ? std::pair(seconds / 3600, "hours")
+                                : seconds >= 60 ? std::pair(seconds / 60, "minutes")
+                                                : std::pair(seconds, "seconds");
+    char text[64] = {};
+    std::snprintf(text, sizeof(text), "%.10g %s", std::round(amount * 10) / 10, unit);
+    return text;
 }
 
 } // namespace
@@ -79,6 +93,9 @@ bool ExportSession::write(std::int64_t position, std::int64_t frames, const void
     if (frames <= 0) {
         return true;
     }
+    if (!takesBuffers(position, frames, buffers, errorText)) {
+        return false;
+    }
     if (position > std::numeric_limits<std::int64_t>::max() - frames) {
         errorText = "Quorvex Pro cannot place a block at sample " + std::to_string(position) + ".";
         return false;
@@ -102,19 +119,46 @@ bool ExportSession::write(std::int64_t position, std::int64_t frames, const void
                       std::to_string(position) + ": they overlap what was written");
     } else if (position > written) {
         const std::int64_t gap = position - written;
+        if (refuseGap(position, gap, errorText)) {
+            return false;
+        }
         ++counts.gaps;
         counts.silentFrames += gap;
         logCorrection("Filled a gap of " + std::to_string(gap) + " samples before " +
                       std::to_string(position) + " with silence");
-        if (const int result = writeSilence(gap); result < 0) {
+        if (const int result = writeSilence(gap); result != 0) {
             errorText = writeFailure(result);
             return false;
         }
     }
-    if (const int result = writeFrames(buffers, skip, frames - skip); result < 0) {
+    if (const int result = writeFrames(buffers, skip, frames - skip); result != 0) {
         errorText = writeFailure(result);
         return false;
     }
+    return true;
+}
+
+bool ExportSession::takesBuffers(std::int64_t position, std::int64_t frames, const void* const* buffers,
+                                 std::string& errorText) const {
+    if (frames <= 0 || format.holdsEveryBuffer(buffers)) {
+        return true;
+    }
+    errorText = "The host gave a block of " + std::to_string(frames) + " samples at " +
+                std::to_string(position) + " for \"" + path + "\" without all of its " +
+                std::to_string(format.bufferCount()) + " audio buffers.";
+    return false;
+}
+
+bool ExportSession::refuseGap(std::int64_t position, std::int64_t gap, std::string& errorText) {
+    if (gap <= MaxGapSeconds * format.sampleRate) {
+        return false;
+    }
+    failed = true;
+    errorText = "The host placed a block at sample " + std::to_string(position) + ", " + std::to_string(gap) +
+                " samples (" + durationText(gap, format.sampleRate) +
+                ") after the last sample written to \"" + path + "\". Quorvex Pro fills at most " +
+                maxGapText() + " of silence before a block, so the export stopped.";
+    client->logError(LogPrefix + errorText);
     return true;
 }
 
@@ -124,31 +168,35 @@ int ExportSession::writeFrames(const void* const* buffers, std::int64_t skipFram
     for (int i = 0; i < format.bufferCount(); ++i) {
         planes[std::size_t(i)] = static_cast<const std::uint8_t*>(buffers[i]) + offset;
     }
-    const int result =
-        client->writeAudio(AudioTrack, planes, std::size_t(frames) * format.frameBytesPerBuffer());
-    if (result < 0) {
-        failed = true;
-        return result;
-    }
-    written += frames;
-    return 0;
+    return writeSteps(planes, format.frameBytesPerBuffer(), frames);
 }
 
 int ExportSession::writeSilence(std::int64_t frames) {
-    const std::int64_t chunk = std::min(frames, SilenceChunkFrames);
     // Zero bytes are silence in every sample format taken (float and signed integers).
+    const std::int64_t chunk = std::min(frames, StepFrames);
     silence.resize(std::max(silence.size(), std::size_t(chunk) * format.frameBytesPerBuffer()));
     QuorvexPro::Planes planes{};
     for (int i = 0; i < format.bufferCount(); ++i) {
         planes[std::size_t(i)] = silence.data();
     }
+    return writeSteps(planes, 0, frames);
+}
+
+int ExportSession::writeSteps(QuorvexPro::Planes planes, std::size_t advanceBytes, std::int64_t frames) {
     while (frames > 0) {
-        const std::int64_t now = std::min(frames, SilenceChunkFrames);
+        if (stopRequested) {
+            failed = true;
+            return Stopped;
+        }
+        const std::int64_t now = std::min(frames, StepFrames);
         const int result =
             client->writeAudio(AudioTrack, planes, std::size_t(now) * format.frameBytesPerBuffer());
         if (result < 0) {
             failed = true;
             return result;
+        }
+        for (int i = 0; i < format.bufferCount(); ++i) {
+            planes[std::size_t(i)] += std::size_t(now) * advanceBytes;
         }
         written += now;
         frames -= now;
@@ -176,6 +224,9 @@ void ExportSession::logSummary(const char* outcome) {
 }
 
 std::string ExportSession::writeFailure(int result) const {
+    if (result == Stopped) {
+        return "The export of \"" + path + "\" was aborted at sample " + std::to_string(written) + ".";
+    }
     const std::string text = "Quorvex Pro failed writing \"" + path + "\" at sample " +
                              std::to_string(written) + " " + coreError(result) +
                              ".\n\nThe Quorvex Pro log file explains why. Log files are "
@@ -183,6 +234,12 @@ std::string ExportSession::writeFailure(int result) const {
                              logsFolder() + ".";
     client->logError(LogPrefix + text);
     return text;
+}
+
+std::string ExportSession::maxGapText() const {
+    return durationText(MaxGapSeconds * format.sampleRate, format.sampleRate) + " (" +
+           std::to_string(MaxGapSeconds * format.sampleRate) + " samples at " +
+           std::to_string(format.sampleRate) + " Hz)";
 }
 
 bool ExportSession::finish(std::string& errorText) {

@@ -1,5 +1,6 @@
 #include "HostAudioFormat.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 
@@ -92,6 +93,11 @@ std::string channelLayoutDescription(int channels, std::uint32_t channelMask) {
         }
     }
     return text + ")";
+}
+
+bool HostAudioFormat::holdsEveryBuffer(const void* const* buffers) const {
+    return buffers &&
+           std::all_of(buffers, buffers + bufferCount(), [](const void* buffer) { return buffer; });
 }
 
 std::optional<HostAudioFormat> HostAudioFormat::fromHost(int sampleRate, int channels,

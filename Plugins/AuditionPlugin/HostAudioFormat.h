@@ -19,6 +19,8 @@ struct HostAudioFormat {
     // Bytes of one sample frame in one buffer: all channels when interleaved, one when planar.
     std::size_t frameBytesPerBuffer() const { return std::size_t(bytesPerSample) * (planar ? 1 : channels); }
     int bufferCount() const { return planar ? channels : 1; }
+    // Whether the host's buffer list and each of its bufferCount() buffers are given.
+    bool holdsEveryBuffer(const void* const* buffers) const;
 
     // No value, with the reason in errorText, for a format this plug-in does not take.
     static std::optional<HostAudioFormat> fromHost(int sampleRate, int channels, std::uint32_t channelMask,

@@ -41,10 +41,11 @@ void SettingsDialogModel::reload() {
     if (!SceneCatalog::loadScenes(*client, scenes)) {
         return;
     }
+    scenesRead = true;
     const std::string chosen = selected >= 0 ? names[std::size_t(selected)] : std::string();
     names.clear();
     for (const auto& scene : SceneCatalog::audioOnlyScenes(scenes)) {
-        if (scene->name.size() <= SettingsText::MaxNameBytes && !scene->name.empty()) {
+        if (SettingsText::isStorableName(scene->name)) {
             names.push_back(scene->name);
         }
     }

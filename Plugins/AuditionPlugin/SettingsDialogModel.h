@@ -35,6 +35,8 @@ public:
     // Asks for a choice when the stored settings were refused or name a scene that is not offered.
     const std::string& prompt() const { return promptText; }
     const std::string& errorText() const { return startError; }
+    // The core's scenes as last read; null while they could not be read.
+    const QuorvexPro::SceneList* readScenes() const { return scenesRead ? &scenes : nullptr; }
     // The settings text of the chosen scene; no value without a choice.
     std::optional<std::string> settingsText() const;
 
@@ -51,6 +53,7 @@ private:
     Platform::MessagePresenter& presenter;
     std::shared_ptr<QuorvexPro::IClient> client;
     QuorvexPro::SceneList scenes;
+    bool scenesRead = false;
     std::vector<std::string> names;
     int selected = -1;
     std::string promptText;

@@ -141,6 +141,21 @@ INT_PTR CALLBACK dialogProcedure(HWND dialog, UINT message, WPARAM wParam, LPARA
     return FALSE;
 }
 
+// The system's own text for an error number, without its line break.
+std::string systemErrorText(DWORD error) {
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                            FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring message = length ? std::wstring(text, length) : L"unknown error";
+    LocalFree(text);
+    while (!message.empty() &&
+           (message.back() == L'\n' || message.back() == L'\r' || message.back() == L'.')) {
+        message.pop_back();
+    }
+    return Platform::wideToUtf8(message);
+}
+
 HINSTANCE pluginModule() {
     HMODULE module = nullptr;
     GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
@@ -154,7 +169,7 @@ bool available() {
     return true;
 }
 
-bool run(SettingsDialogModel& model, void* parentWindow) {
+Outcome run(SettingsDialogModel& model, void* parentWindow, std::string& errorText) {
     DialogTemplate dialog(WindowTitle, 260, 170);
     dialog.add(StaticClass, -1, L"Scene:", SS_LEFT, 7, 7, 246, 9);
     dialog.add(ListBoxClass, SceneList, L"", LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 7, 18, 246,
@@ -164,18 +179,30 @@ bool run(SettingsDialogModel& model, void* parentWindow) {
     dialog.add(ButtonClass, EditScene, L"Edit scene...", BS_PUSHBUTTON | WS_TABSTOP, 71, 149, 60, 14);
     dialog.add(ButtonClass, IDOK, L"OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 149, 149, 50, 14);
     dialog.add(ButtonClass, IDCANCEL, L"Cancel", BS_PUSHBUTTON | WS_TABSTOP, 203, 149, 50, 14);
+    SetLastError(ERROR_SUCCESS);
     const INT_PTR result =
         DialogBoxIndirectParamW(pluginModule(), dialog.get(), static_cast<HWND>(parentWindow),
                                 dialogProcedure, reinterpret_cast<LPARAM>(&model));
-    return result == IDOK && model.canAccept();
+    // The dialog ends only with IDOK or IDCANCEL: 0 (a parent that is no window) and -1 mean it never opened.
+    if (result != IDOK && result != IDCANCEL) {
+        const DWORD error = GetLastError();
+        errorText =
+            "Quorvex Pro could not open its export settings dialog: " +
+            (error == ERROR_SUCCESS ? std::string("Windows gave no reason")
+                                    : systemErrorText(error) + " (error " + std::to_string(error) + ")") +
+            ".";
+        return Outcome::NotShown;
+    }
+    return result == IDOK && model.canAccept() ? Outcome::Chosen : Outcome::Cancelled;
 }
 #else
 bool available() {
     return false;
 }
 
-bool run(SettingsDialogModel&, void*) {
-    return false;
+Outcome run(SettingsDialogModel&, void*, std::string& errorText) {
+    errorText = "The Quorvex Pro export settings dialog is only available on Windows.";
+    return Outcome::NotShown;
 }
 #endif
 

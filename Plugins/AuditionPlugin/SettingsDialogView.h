@@ -2,6 +2,8 @@
 
 #include "SettingsDialogModel.h"
 
+#include <string>
+
 // The settings dialog's window over its model: a small Win32 dialog built in code, owned by the host's
 // window.
 namespace SettingsDialogView {
@@ -19,7 +21,9 @@ enum Control : int {
 // Whether this platform has the dialog (Windows only).
 bool available();
 
-// Shows the dialog modally; true when the user accepted a choice.
-bool run(SettingsDialogModel& model, void* parentWindow);
+enum class Outcome { Chosen, Cancelled, NotShown };
+
+// Shows the dialog modally. NotShown, with the reason in errorText, when the window could not be made.
+Outcome run(SettingsDialogModel& model, void* parentWindow, std::string& errorText);
 
 } // namespace SettingsDialogView

@@ -65,8 +65,13 @@ bool isUtf8(std::string_view bytes) {
     return true;
 }
 
+bool isStorableName(std::string_view sceneName) {
+    return !sceneName.empty() && sceneName.size() <= MaxNameBytes &&
+           sceneName.find('\0') == std::string_view::npos && isUtf8(sceneName);
+}
+
 std::optional<std::string> encode(std::string_view sceneName) {
-    if (sceneName.empty() || sceneName.size() > MaxNameBytes) {
+    if (!isStorableName(sceneName)) {
         return std::nullopt;
     }
     std::string text(Prefix);
@@ -97,7 +102,7 @@ std::optional<std::string> decode(std::string_view text) {
         }
         name += static_cast<char>((high << 4) | low);
     }
-    if (!isUtf8(name)) {
+    if (!isStorableName(name)) {
         return std::nullopt;
     }
     return name;

@@ -13,7 +13,11 @@ inline constexpr std::string_view Prefix = "QuorvexPro;v=1;scene=";
 // Longer names are not stored: the text must fit the host's settings buffer.
 inline constexpr std::size_t MaxNameBytes = 4096;
 
-// Lower-case hexadecimal. No value for an empty name or one longer than MaxNameBytes.
+// Whether a scene name can be stored: not empty, at most MaxNameBytes, well-formed UTF-8 and without a NUL
+// (which would cut every text that quotes the name).
+bool isStorableName(std::string_view sceneName);
+
+// Lower-case hexadecimal. No value for a name that cannot be stored.
 std::optional<std::string> encode(std::string_view sceneName);
 
 // The scene name, or no value for anything but a text this plug-in could have written (either letter case).

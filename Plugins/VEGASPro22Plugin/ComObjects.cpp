@@ -5,9 +5,11 @@
 #include "PropertyPage.h"
 #include "RenderMessages.h"
 #include "RenderSession.h"
+#include "RenderTurn.h"
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 namespace Vegas {
 namespace {
@@ -18,6 +20,12 @@ template <typename Object> ULONG release(Object* object, std::atomic<LONG>& refe
         delete object;
     }
     return ULONG(left);
+}
+
+// Boxes are shown without the object's lock: the host's box runs a message loop that may call back.
+HRESULT refuse(IRenderHost& host, const std::string& text) {
+    host.ShowMessage(toWide(RenderMessages::Title).c_str(), toWide(text).c_str(), MessageError);
+    return E_FAIL;
 }
 
 template <typename Object> HRESULT createAndQuery(REFIID riid, void** ppv) {
@@ -169,11 +177,14 @@ int RenderFileClass::selectedTemplate() const {
 }
 
 void RenderFileClass::refreshTemplates() {
+    // Read without the object's lock: a host thread that asks for the file type never waits for the core.
     auto scenes = loadCoreScenes();
     if (!scenes) {
         return;
     }
-    templates = makeTemplates(*scenes);
+    auto fresh = makeTemplates(*scenes);
+    const std::lock_guard lock(mutex);
+    templates = std::move(fresh);
     selectedTemplateIndex = selectedScene ? findTemplate(templates, *selectedScene) : -1;
     currentTemplate = selectedTemplateIndex < 0 ? nullptr : &templates[std::size_t(selectedTemplateIndex)];
 }
@@ -199,8 +210,8 @@ HRESULT RenderFileClass::GetTemplateCount(LONG* count) {
     if (!count) {
         return E_INVALIDARG;
     }
-    const std::lock_guard lock(mutex);
     refreshTemplates();
+    const std::lock_guard lock(mutex);
     *count = LONG(templates.size());
     return S_OK;
 }
@@ -257,10 +268,15 @@ HRESULT RenderFileClass::SetTemplateData(const BYTE* data, LONG size) {
     if (!scene) {
         return E_INVALIDARG;
     }
-    const std::lock_guard lock(mutex);
-    if (templates.empty()) {
+    bool listed = false;
+    {
+        const std::lock_guard lock(mutex);
+        listed = !templates.empty();
+    }
+    if (!listed) {
         refreshTemplates();
     }
+    const std::lock_guard lock(mutex);
     selectScene(*scene);
     return S_OK;
 }
@@ -273,26 +289,41 @@ HRESULT RenderFileClass::CreatePropertyPage(HWND parent, HWND* window) {
     if (!ensureCoreStarted()) {
         return E_FAIL;
     }
-    const std::lock_guard lock(mutex);
-    page.reset();
-    page = PropertyPage::create(parent, selectedScene.value_or(std::string()));
-    if (!page) {
+    std::unique_ptr<PropertyPage> previous;
+    std::string scene;
+    {
+        const std::lock_guard lock(mutex);
+        previous = std::move(page);
+        scene = selectedScene.value_or(std::string());
+    }
+    // Windows are made and destroyed without the lock: the host's parent window is told of them and may call
+    // back into this object.
+    previous.reset();
+    auto created = PropertyPage::create(parent, scene);
+    if (!created) {
         return E_NOTIMPL;
     }
-    *window = page->window();
+    *window = created->window();
+    const std::lock_guard lock(mutex);
+    previous = std::exchange(page, std::move(created));
     return S_OK;
 }
 
 HRESULT RenderFileClass::ClosePropertyPage(BOOL apply) {
-    const std::lock_guard lock(mutex);
-    if (!page) {
+    std::unique_ptr<PropertyPage> closing;
+    {
+        const std::lock_guard lock(mutex);
+        closing = std::move(page);
+    }
+    if (!closing) {
         return E_UNEXPECTED;
     }
-    const std::string chosen = page->chosenScene();
-    page.reset();
+    const std::string chosen = closing->chosenScene();
+    closing.reset();
     if (apply && !chosen.empty()) {
         // The Designer may have added the scene while the page was open.
         refreshTemplates();
+        const std::lock_guard lock(mutex);
         selectScene(chosen);
     }
     return S_OK;
@@ -306,23 +337,26 @@ HRESULT RenderFileClass::Render(const WideChar* path, const RenderVideoFormat* v
     if (!ensureCoreStarted()) {
         return E_FAIL;
     }
+    const RenderTurn turn;
+    if (!turn.granted()) {
+        return refuse(*host, RenderMessages::Busy);
+    }
+    refreshTemplates();
     std::optional<RenderTemplate> chosen;
+    std::string missing;
     {
         const std::lock_guard lock(mutex);
-        refreshTemplates();
         if (currentTemplate) {
             chosen = *currentTemplate;
         } else {
-            const std::string text = selectedScene ? RenderMessages::missingScene(*selectedScene)
-                                                   : std::string(RenderMessages::NoTemplate);
-            host->ShowMessage(toWide(RenderMessages::Title).c_str(), toWide(text).c_str(), MessageError);
-            return E_FAIL;
+            missing = selectedScene ? RenderMessages::missingScene(*selectedScene)
+                                    : std::string(RenderMessages::NoTemplate);
         }
     }
-    const auto client = sharedClient();
-    // One session at a time on the shared client; the property page's scene list waits for it too.
-    const std::lock_guard lock(clientMutex());
-    return RenderSession(*client, *chosen, *host).run(fromWide(path), video, audio);
+    if (!chosen) {
+        return refuse(*host, missing);
+    }
+    return RenderSession(*sharedClient(), *chosen, *host).run(fromWide(path), video, audio);
 }
 
 } // namespace Vegas

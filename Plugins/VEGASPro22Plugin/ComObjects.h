@@ -74,10 +74,14 @@ public:
     int selectedTemplate() const;
 
 private:
+    // Reads the core's scenes without the lock, then replaces the templates under it.
     void refreshTemplates();
+    // Under the lock.
     void selectScene(const std::string& name);
 
     std::atomic<LONG> references{0};
+    // Second in the plug-in's lock order (PluginCore.h): held only to read or replace what follows, never
+    // across a core call, a host callback or a window's creation or destruction.
     mutable std::mutex mutex;
     std::vector<RenderTemplate> templates;
     int selectedTemplateIndex = -1;

@@ -23,6 +23,22 @@ WideString toWide(const std::string& text) {
     return WideString(converted.begin(), converted.end());
 }
 
+std::string pathText(const std::filesystem::path& path) {
+#ifdef _WIN32
+    return Platform::wideToUtf8(path.wstring());
+#else
+    return path.string();
+#endif
+}
+
+std::filesystem::path pathFromText(const std::string& text) {
+#ifdef _WIN32
+    return std::filesystem::path(Platform::utf8ToWide(text));
+#else
+    return std::filesystem::path(text);
+#endif
+}
+
 void copyToBuffer(const WideString& text, WideChar* buffer, LONG length) {
     if (!buffer || length <= 0) {
         return;

@@ -57,7 +57,7 @@ std::shared_ptr<QuorvexPro::IClient> sharedClient() {
     return starter->ensureStarted() ? starter->client() : nullptr;
 }
 
-std::mutex& clientMutex() {
+std::mutex& sceneMutex() {
     static std::mutex mutex;
     return mutex;
 }

@@ -13,10 +13,13 @@ inline std::string missingScene(const std::string& scene) {
            "template's settings, or create it again with the Designer.";
 }
 inline constexpr const char* NoTemplate = "No Quorvex Pro scene is selected for this render.";
+inline constexpr const char* Busy =
+    "Quorvex Pro is rendering another file. Start this render again when that one has finished.";
 inline constexpr const char* NoScenes =
     "Quorvex Pro could not read its scenes. The Quorvex Pro log explains why.";
 
-// "...(error N).\n\nThe Quorvex Pro log in <folder> explains why."
-std::string coreFailure(const std::string& what, int error);
+// "<what>: <reason> (error N).\n\nThe Quorvex Pro log in <folder> has the details." (no ": <reason>" when
+// there is none).
+std::string coreFailure(const std::string& what, int error, const std::string& reason);
 
 } // namespace Vegas::RenderMessages

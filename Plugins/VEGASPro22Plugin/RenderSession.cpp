@@ -1,15 +1,16 @@
 #include "RenderSession.h"
 
+#include "FailureReason.h"
 #include "HostFormats.h"
 #include "HostText.h"
 #include "QuorvexPro/Keys.h"
 #include "RenderMessages.h"
 #include "platform/HostVersion.h"
 #include "platform/LocalAppData.h"
-#include "platform/TextConversion.h"
 
 #include <algorithm>
 #include <climits>
+#include <filesystem>
 #include <utility>
 
 namespace Vegas {
@@ -20,13 +21,15 @@ namespace Keys = QuorvexPro::Keys;
 // Audio without video, and audio after the last frame, goes to the core in blocks of this many samples.
 constexpr std::int64_t AudioBlockSamples = 4096;
 constexpr std::int64_t Microseconds = 1000000;
+// The host reports progress in microseconds as a 64-bit count, and FFmpeg's own time base is microseconds
+// too: a timeline must last less than this (about 292,000 years).
+constexpr std::int64_t MaxMicroseconds = INT64_MAX;
 
-std::string logsFolder() {
-#ifdef _WIN32
-    return Platform::wideToUtf8(Platform::coreLogsDirectory().wstring());
-#else
-    return Platform::coreLogsDirectory().string();
-#endif
+// value * multiplier / divisor (all positive) without an overflow in between; MaxMicroseconds when the result
+// does not fit. Frame and sample counts near 10^13 times a million do not fit in 64 bits.
+std::int64_t scaled(std::int64_t value, std::int64_t multiplier, std::int64_t divisor) {
+    const __int128 result = __int128(value) * multiplier / divisor;
+    return result >= __int128(MaxMicroseconds) ? MaxMicroseconds : std::int64_t(result);
 }
 
 // Closes the core's session with false unless the render finished it; errors of that close are of no use.
@@ -49,9 +52,9 @@ private:
 
 } // namespace
 
-std::string RenderMessages::coreFailure(const std::string& what, int error) {
-    return what + " (error " + std::to_string(error) + ").\n\nThe Quorvex Pro log in " + logsFolder() +
-           " explains why.";
+std::string RenderMessages::coreFailure(const std::string& what, int error, const std::string& reason) {
+    return what + (reason.empty() ? std::string() : ": " + reason) + " (error " + std::to_string(error) +
+           ").\n\nThe Quorvex Pro log in " + pathText(Platform::coreLogsDirectory()) + " has the details.";
 }
 
 RenderSession::RenderSession(QuorvexPro::IClient& client, const RenderTemplate& renderTemplate,
@@ -65,49 +68,92 @@ HRESULT RenderSession::fail(const std::string& text) {
     return E_FAIL;
 }
 
+HRESULT RenderSession::failInCore(const std::string& what, int error) {
+    std::error_code ignored;
+    const auto target = std::filesystem::absolute(pathFromText(path), ignored);
+    return fail(
+        RenderMessages::coreFailure(what, error, failureReason(error, target, *renderTemplate.scene)));
+}
+
+// A count the host gives must be positive, and the timeline it makes must fit the microseconds of progress.
+bool RenderSession::countFits(std::int64_t count, const char* unit, std::int64_t microseconds) {
+    if (count <= 0) {
+        fail("Quorvex Pro cannot render " + std::to_string(count) + " " + unit + " to \"" + path +
+             "\": the host must give a positive number of " + unit + ".");
+        return false;
+    }
+    if (microseconds == MaxMicroseconds) {
+        fail("Quorvex Pro cannot render " + std::to_string(count) + " " + unit + " to \"" + path +
+             "\": that lasts longer than the 2^63 microseconds (about 292,000 years) it can count.");
+        return false;
+    }
+    return true;
+}
+
+bool RenderSession::describeVideo(const RenderVideoFormat& video) {
+    const auto layout = pixelLayoutInfo(video.pixelLayout);
+    const auto order = fieldOrderName(video.fieldOrder);
+    if (!layout || !order || video.width <= 0 || video.height <= 0 || video.rateNumerator <= 0 ||
+        video.rateDenominator <= 0) {
+        fail("Quorvex Pro cannot take the host's video format (" + std::to_string(video.width) + "x" +
+             std::to_string(video.height) + ", pixel layout " + std::to_string(video.pixelLayout) +
+             ", field order " + std::to_string(video.fieldOrder) + ").");
+        return false;
+    }
+    const auto microseconds =
+        scaled(video.frameCount, Microseconds * video.rateDenominator, video.rateNumerator);
+    if (!countFits(video.frameCount, "frames", microseconds)) {
+        return false;
+    }
+    totalMicroseconds = std::max(totalMicroseconds, microseconds);
+    videoFormat = video;
+    videoTrack = int(record.tracks.size());
+    const bool aspectKnown = video.aspectNumerator > 0 && video.aspectDenominator > 0;
+    record.tracks.push_back({{Keys::Type, std::string(Keys::TypeVideo)},
+                             {Keys::Width, std::int64_t(video.width)},
+                             {Keys::Height, std::int64_t(video.height)},
+                             {Keys::Format, std::string(layout->format)},
+                             {Keys::TimebaseNum, std::int64_t(video.rateDenominator)},
+                             {Keys::TimebaseDen, std::int64_t(video.rateNumerator)},
+                             {Keys::AspectNum, std::int64_t(aspectKnown ? video.aspectNumerator : 1)},
+                             {Keys::AspectDen, std::int64_t(aspectKnown ? video.aspectDenominator : 1)},
+                             {Keys::FieldOrder, *order}});
+    return true;
+}
+
+bool RenderSession::describeAudio(const RenderAudioFormat& audio) {
+    const auto layout = sampleLayoutInfo(audio.sampleLayout);
+    if (!layout || audio.sampleRate <= 0 || audio.channels <= 0 || (layout->planar && audio.channels > 8)) {
+        fail("Quorvex Pro cannot take the host's audio format (" + std::to_string(audio.sampleRate) +
+             " Hz, " + std::to_string(audio.channels) + " channels, sample layout " +
+             std::to_string(audio.sampleLayout) + ").");
+        return false;
+    }
+    const auto microseconds = scaled(audio.sampleCount, Microseconds, audio.sampleRate);
+    if (!countFits(audio.sampleCount, "samples", microseconds)) {
+        return false;
+    }
+    totalMicroseconds = std::max(totalMicroseconds, microseconds);
+    audioFormat = audio;
+    audioTrack = int(record.tracks.size());
+    record.tracks.push_back({{Keys::Type, std::string(Keys::TypeAudio)},
+                             {Keys::SamplingRate, std::int64_t(audio.sampleRate)},
+                             {Keys::Format, std::string(layout->format)},
+                             {Keys::ChannelLayout, channelLayoutName(audio.channels)},
+                             {Keys::ChannelCount, std::int64_t(audio.channels)}});
+    return true;
+}
+
 bool RenderSession::describe(const RenderVideoFormat* video, const RenderAudioFormat* audio) {
     record.session[Keys::Filename] = path;
     record.session[Keys::Application] = std::string("VEGAS Pro");
     record.session[Keys::ApplicationVersion] = Platform::hostFileVersion();
-    if (renderTemplate.video && video && video->frameCount > 0) {
-        const auto layout = pixelLayoutInfo(video->pixelLayout);
-        const auto order = fieldOrderName(video->fieldOrder);
-        if (!layout || !order || video->width <= 0 || video->height <= 0 || video->rateNumerator <= 0 ||
-            video->rateDenominator <= 0) {
-            fail("Quorvex Pro cannot take the host's video format (" + std::to_string(video->width) + "x" +
-                 std::to_string(video->height) + ", pixel layout " + std::to_string(video->pixelLayout) +
-                 ", field order " + std::to_string(video->fieldOrder) + ").");
-            return false;
-        }
-        videoFormat = *video;
-        videoTrack = int(record.tracks.size());
-        const bool aspectKnown = video->aspectNumerator > 0 && video->aspectDenominator > 0;
-        record.tracks.push_back({{Keys::Type, std::string(Keys::TypeVideo)},
-                                 {Keys::Width, std::int64_t(video->width)},
-                                 {Keys::Height, std::int64_t(video->height)},
-                                 {Keys::Format, std::string(layout->format)},
-                                 {Keys::TimebaseNum, std::int64_t(video->rateDenominator)},
-                                 {Keys::TimebaseDen, std::int64_t(video->rateNumerator)},
-                                 {Keys::AspectNum, std::int64_t(aspectKnown ? video->aspectNumerator : 1)},
-                                 {Keys::AspectDen, std::int64_t(aspectKnown ? video->aspectDenominator : 1)},
-                                 {Keys::FieldOrder, *order}});
+    // A format of a kind the scene does not write is not looked at.
+    if (renderTemplate.video && video && !describeVideo(*video)) {
+        return false;
     }
-    if (renderTemplate.audio && audio && audio->sampleCount > 0) {
-        const auto layout = sampleLayoutInfo(audio->sampleLayout);
-        if (!layout || audio->sampleRate <= 0 || audio->channels <= 0 ||
-            (layout->planar && audio->channels > 8)) {
-            fail("Quorvex Pro cannot take the host's audio format (" + std::to_string(audio->sampleRate) +
-                 " Hz, " + std::to_string(audio->channels) + " channels, sample layout " +
-                 std::to_string(audio->sampleLayout) + ").");
-            return false;
-        }
-        audioFormat = *audio;
-        audioTrack = int(record.tracks.size());
-        record.tracks.push_back({{Keys::Type, std::string(Keys::TypeAudio)},
-                                 {Keys::SamplingRate, std::int64_t(audio->sampleRate)},
-                                 {Keys::Format, std::string(layout->format)},
-                                 {Keys::ChannelLayout, channelLayoutName(audio->channels)},
-                                 {Keys::ChannelCount, std::int64_t(audio->channels)}});
+    if (renderTemplate.audio && audio && !describeAudio(*audio)) {
+        return false;
     }
     if (record.tracks.empty()) {
         fail(std::string("The scene \"") + renderTemplate.scene->name + "\" writes " +
@@ -132,10 +178,9 @@ HRESULT RenderSession::run(const std::string& target, const RenderVideoFormat* v
     const int opened = client.open(record);
     if (opened < 0) {
         client.close(false);
-        return fail(RenderMessages::coreFailure("Quorvex Pro could not start to render \"" + path +
-                                                    "\" with the scene \"" + renderTemplate.scene->name +
-                                                    "\"",
-                                                opened));
+        return failInCore("Quorvex Pro could not start to render \"" + path + "\" with the scene \"" +
+                              renderTemplate.scene->name + "\"",
+                          opened);
     }
     OpenSession session(client);
     const std::int64_t frames = videoFormat ? videoFormat->frameCount : 0;
@@ -145,8 +190,9 @@ HRESULT RenderSession::run(const std::string& target, const RenderVideoFormat* v
         }
         if (audioFormat) {
             // The audio that plays during this frame, so that both tracks advance together.
-            const std::int64_t end = (frame + 1) * audioFormat->sampleRate * videoFormat->rateDenominator /
-                                     videoFormat->rateNumerator;
+            const std::int64_t end =
+                scaled(frame + 1, std::int64_t(audioFormat->sampleRate) * videoFormat->rateDenominator,
+                       videoFormat->rateNumerator);
             if (const HRESULT result = writeAudio(std::min(end, audioFormat->sampleCount)); result != S_OK) {
                 return result;
             }
@@ -166,7 +212,7 @@ HRESULT RenderSession::run(const std::string& target, const RenderVideoFormat* v
         }
     }
     if (const int closed = session.finish(); closed < 0) {
-        return fail(RenderMessages::coreFailure("Quorvex Pro could not finish \"" + path + "\"", closed));
+        return failInCore("Quorvex Pro could not finish \"" + path + "\"", closed);
     }
     return S_OK;
 }
@@ -193,8 +239,8 @@ HRESULT RenderSession::writeFrame(std::int64_t index) {
     }
     const int written = client.writeVideo(videoTrack, index, planes, lineSizes);
     if (written < 0) {
-        return fail(RenderMessages::coreFailure(
-            "Quorvex Pro could not encode frame " + std::to_string(index) + " of \"" + path + "\"", written));
+        return failInCore(
+            "Quorvex Pro could not encode frame " + std::to_string(index) + " of \"" + path + "\"", written);
     }
     return S_OK;
 }
@@ -222,10 +268,9 @@ HRESULT RenderSession::writeAudio(std::int64_t end) {
         }
         const int written = client.writeAudio(audioTrack, planes, bytesPerPlane);
         if (written < 0) {
-            return fail(RenderMessages::coreFailure("Quorvex Pro could not encode the audio at sample " +
-                                                        std::to_string(samplesWritten) + " of \"" + path +
-                                                        "\"",
-                                                    written));
+            return failInCore("Quorvex Pro could not encode the audio at sample " +
+                                  std::to_string(samplesWritten) + " of \"" + path + "\"",
+                              written);
         }
         samplesWritten += count;
     }
@@ -234,17 +279,13 @@ HRESULT RenderSession::writeAudio(std::int64_t end) {
 
 HRESULT RenderSession::progress(std::int64_t frames) {
     std::int64_t done = 0;
-    std::int64_t total = 0;
     if (videoFormat) {
-        done = frames * Microseconds * videoFormat->rateDenominator / videoFormat->rateNumerator;
-        total = videoFormat->frameCount * Microseconds * videoFormat->rateDenominator /
-                videoFormat->rateNumerator;
+        done = scaled(frames, Microseconds * videoFormat->rateDenominator, videoFormat->rateNumerator);
     }
     if (audioFormat) {
-        done = std::max(done, samplesWritten * Microseconds / audioFormat->sampleRate);
-        total = std::max(total, audioFormat->sampleCount * Microseconds / audioFormat->sampleRate);
+        done = std::max(done, scaled(samplesWritten, Microseconds, audioFormat->sampleRate));
     }
-    return host.Progress(done, total) == S_FALSE ? E_ABORT : S_OK;
+    return host.Progress(done, totalMicroseconds) == S_FALSE ? E_ABORT : S_OK;
 }
 
 } // namespace Vegas

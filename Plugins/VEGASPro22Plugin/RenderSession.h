@@ -9,8 +9,9 @@
 namespace Vegas {
 
 // One render of the host's timeline through the core: the formats checked and described, the frames and the
-// audio pulled from the host in order, progress and cancel through the host. The caller holds the client
-// mutex.
+// audio pulled from the host in order, progress and cancel through the host. The caller holds the render
+// turn (RenderTurn), which keeps the shared client's one session for it; no other lock is held, so the host's
+// callbacks may call the plug-in again.
 class RenderSession {
 public:
     RenderSession(QuorvexPro::IClient& client, const RenderTemplate& renderTemplate, IRenderHost& host);
@@ -21,6 +22,11 @@ public:
 
 private:
     HRESULT fail(const std::string& text);
+    // A failure of the core: its code, the reason it stands for and the file it concerns.
+    HRESULT failInCore(const std::string& what, int error);
+    bool countFits(std::int64_t count, const char* unit, std::int64_t microseconds);
+    bool describeVideo(const RenderVideoFormat& video);
+    bool describeAudio(const RenderAudioFormat& audio);
     bool describe(const RenderVideoFormat* video, const RenderAudioFormat* audio);
     HRESULT writeFrame(std::int64_t index);
     HRESULT writeAudio(std::int64_t end);
@@ -36,6 +42,7 @@ private:
     int videoTrack = -1;
     int audioTrack = -1;
     std::int64_t samplesWritten = 0;
+    std::int64_t totalMicroseconds = 0;
     std::vector<BYTE> audioBuffer;
 };
 

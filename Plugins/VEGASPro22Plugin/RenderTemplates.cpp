@@ -78,11 +78,11 @@ std::optional<std::string> sceneNameOfTemplateData(std::string_view data) {
 }
 
 std::optional<QuorvexPro::SceneList> loadCoreScenes() {
-    if (!ensureCoreStarted()) {
+    const auto client = sharedClient();
+    if (!client) {
         return std::nullopt;
     }
-    const auto client = sharedClient();
-    const std::lock_guard lock(clientMutex());
+    const std::lock_guard lock(sceneMutex());
     const auto store = client->sceneStore();
     if (!store) {
         return std::nullopt;

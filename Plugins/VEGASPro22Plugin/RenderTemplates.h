@@ -32,7 +32,8 @@ std::string templateData(const std::string& sceneName);
 // The scene name of template data, or nothing when the data is not ours or of an unknown version.
 std::optional<std::string> sceneNameOfTemplateData(std::string_view data);
 
-// The core's scenes through the shared client (under the client mutex); nothing when the core gives none.
+// The core's scenes through the shared client (under sceneMutex, beside a running render); nothing when the
+// core gives none.
 std::optional<QuorvexPro::SceneList> loadCoreScenes();
 
 } // namespace Vegas

@@ -1,6 +1,7 @@
 // QuorvexPro.amio as a host sees it: loaded, registered, handed the export's blocks with their positions, and
 // its files read back. Each test runs in its own process, so each picks its own core.
 #include "AmioInterface.h"
+#include "ExportSession.h"
 #include "access/CoreMessages.h"
 #include "ffmpeg/Handles.h"
 #include "support/ScopedEnvironment.h"
@@ -10,12 +11,15 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #ifndef AMIO_PLUGIN
@@ -52,13 +56,14 @@ public:
         return info.extension;
     }
 
-    Amio::ExportBeginBlock begin(const std::string& path, const std::string& settings, std::int32_t& result) {
+    Amio::ExportBeginBlock begin(const std::string& path, const std::string& settings, std::int32_t& result,
+                                 std::int32_t sampleRate = Rate, std::int32_t channels = 2) {
         Amio::ExportBeginBlock block{};
         block.path = path.c_str();
         block.settings = settings.data();
         block.settingsLength = std::uint32_t(settings.size());
-        block.sampleRate = Rate;
-        block.channels = 2;
+        block.sampleRate = sampleRate;
+        block.channels = channels;
         block.sampleFormat = Amio::SampleFloat32;
         result = call(Amio::SelectorExportBegin, block);
         return block;
@@ -66,12 +71,21 @@ public:
 
     std::int32_t write(void* session, std::int64_t position, const std::vector<float>& interleaved) {
         const void* buffers[] = {interleaved.data()};
+        return write(session, position, std::int32_t(interleaved.size() / 2), buffers);
+    }
+
+    std::int32_t write(void* session, std::int64_t position, std::int32_t frames, const void* const* buffers,
+                       std::string* errorText = nullptr) {
         Amio::ExportWriteBlock block{};
         block.session = session;
         block.position = position;
-        block.frames = std::int32_t(interleaved.size() / 2);
+        block.frames = frames;
         block.buffers = buffers;
-        return call(Amio::SelectorExportWrite, block);
+        const std::int32_t result = call(Amio::SelectorExportWrite, block);
+        if (errorText) {
+            *errorText = block.errorText;
+        }
+        return result;
     }
 
     std::int32_t end(void* session, bool finish) {
@@ -308,6 +322,73 @@ TEST_F(ReferenceCoreHost, AbortHalfwayLeavesNoFile) {
     EXPECT_TRUE(std::filesystem::is_empty(folder));
 }
 
+// Each client of the reference core writes a log file of its own.
+TEST_F(ReferenceCoreHost, FormatInfoStartsNoCoreClientPerCall) {
+    const auto logs = data / "QuorvexPro" / "logs";
+    const auto logFiles = [&] {
+        std::error_code error;
+        return std::distance(std::filesystem::directory_iterator(logs, error),
+                             std::filesystem::directory_iterator());
+    };
+    const std::pair<std::string, std::string> asked[] = {
+        {settingsFor("AAC audio only (M4A)"), "m4a"},
+        {settingsFor("H.264 MP4 (AAC)"), ""},
+        {settingsFor("Gone"), ""},
+        {"QuorvexPro;v=1;scene=zz", ""},
+        {"", ""},
+    };
+    for (int i = 0; i < 50; ++i) {
+        const auto& [settings, extension] = asked[i % std::size(asked)];
+        EXPECT_EQ(host.extension(settings), extension) << settings;
+    }
+    // One reading of the scenes, and one more for the name it did not know.
+    EXPECT_LE(logFiles(), 2);
+    std::int32_t result = 0;
+    auto begun = host.begin((data / "one.m4a").string(), settingsFor("AAC audio only (M4A)"), result);
+    ASSERT_EQ(result, Amio::ResultOk) << begun.errorText;
+    EXPECT_EQ(host.end(begun.session, false), Amio::ResultOk);
+    EXPECT_LE(logFiles(), 3);
+}
+
+// Ten minutes of 5.1 silence at 96 kHz cost the AAC encoder many seconds; an abort from the host's other
+// thread ends them at once.
+TEST_F(ReferenceCoreHost, AbortFromAnotherThreadStopsAFarGap) {
+    constexpr int FarRate = 96000;
+    constexpr int Channels = 6;
+    constexpr std::int32_t Frames = 4800;
+    const auto folder = data / "out";
+    std::filesystem::create_directories(folder);
+    std::int32_t result = 0;
+    auto begun = host.begin((folder / "far.m4a").string(), settingsFor("AAC audio only (M4A)"), result,
+                            FarRate, Channels);
+    ASSERT_EQ(result, Amio::ResultOk) << begun.errorText;
+    const std::vector<float> samples(std::size_t(Frames * Channels), 0.25f);
+    const void* buffers[] = {samples.data()};
+    ASSERT_EQ(host.write(begun.session, 0, Frames, buffers), Amio::ResultOk);
+
+    const std::int64_t farthest = Frames + ExportSession::MaxGapSeconds * FarRate;
+    std::int32_t writeResult = Amio::ResultOk;
+    std::string writeError;
+    std::chrono::steady_clock::time_point returned;
+    std::thread writer([&] {
+        writeResult = host.write(begun.session, farthest, Frames, buffers, &writeError);
+        returned = std::chrono::steady_clock::now();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto aborted = std::chrono::steady_clock::now();
+    EXPECT_EQ(host.end(begun.session, false), Amio::ResultOk);
+    const auto abortReturned = std::chrono::steady_clock::now();
+    writer.join();
+
+    EXPECT_EQ(writeResult, Amio::ResultFailed);
+    EXPECT_NE(writeError.find("was aborted at sample"), std::string::npos) << writeError;
+    // Generous bounds for a loaded machine: the gap alone takes more than ten seconds.
+    EXPECT_LT(abortReturned - aborted, std::chrono::seconds(3));
+    EXPECT_LT(returned - aborted, std::chrono::seconds(3));
+    EXPECT_EQ(host.write(begun.session, farthest, Frames, buffers), Amio::ResultBadParameter);
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+}
+
 TEST_F(ReferenceCoreHost, AVideoSceneOrNoSceneIsNotExported) {
     const std::pair<std::string, std::string> cases[] = {
         {settingsFor("H.264 MP4 (AAC)"), "The scene \"H.264 MP4 (AAC)\" is not an audio-only scene"},
@@ -402,11 +483,10 @@ TEST_F(RecordingCoreHost, TheWholeSelectorSequence) {
         ASSERT_EQ(written[2 * frame], expected) << frame;
         ASSERT_EQ(written[2 * frame + 1], expected) << frame;
     }
+    // One client for the format's extensions, however often they are asked for, and one for the export.
     const std::string expectedCalls =
         "init\n"
         "event startup dimension1=Adobe Audition\n"
-        "init\n"
-        "init\n"
         "init\n"
         "event export dimension1=Adobe Audition\n"
         "setScene Voice (M4A)\n"
@@ -418,6 +498,57 @@ TEST_F(RecordingCoreHost, TheWholeSelectorSequence) {
         "trimmed by 200 samples; 1 blocks before the written end dropped (50 "
         "samples)\n";
     EXPECT_EQ(calls(), expectedCalls);
+}
+
+TEST_F(RecordingCoreHost, BlocksTheExportCannotTake) {
+    std::int32_t result = 0;
+    auto begun = host.begin("/exports/blocks.m4a", settingsFor("Voice (M4A)"), result);
+    ASSERT_EQ(result, Amio::ResultOk) << begun.errorText;
+    ASSERT_EQ(host.write(begun.session, 0, blockAt(0, 4800)), Amio::ResultOk);
+    // A block over what was written, without its buffer: refused before the skip is added to it.
+    const void* none[] = {nullptr};
+    std::string error;
+    EXPECT_EQ(host.write(begun.session, 2400, 4800, none, &error), Amio::ResultBadParameter);
+    EXPECT_NE(error.find("without all of its 1 audio buffers"), std::string::npos) << error;
+    EXPECT_EQ(host.write(begun.session, 2400, 4800, nullptr), Amio::ResultBadParameter);
+    EXPECT_EQ(audio().size(), 4800u * 2);
+    // The export goes on after a refused block; a block 10^12 samples ahead ends it without one sample of
+    // its gap.
+    ASSERT_EQ(host.write(begun.session, 2400, blockAt(2400, 4800)), Amio::ResultOk);
+    const auto far = blockAt(0, 10);
+    const void* buffers[] = {far.data()};
+    EXPECT_EQ(host.write(begun.session, 1000000000000, 10, buffers, &error), Amio::ResultFailed);
+    EXPECT_NE(error.find("999999992800 samples (5787 hours)"), std::string::npos) << error;
+    EXPECT_EQ(audio().size(), 7200u * 2);
+    EXPECT_EQ(host.end(begun.session, true), Amio::ResultFailed);
+    EXPECT_NE(calls().find("close false\n"), std::string::npos);
+}
+
+// An ended export's handle is refused for the life of the process, and never names a later export.
+TEST_F(RecordingCoreHost, AStaleHandleNeverReachesALaterExport) {
+    constexpr int Rounds = 200;
+    std::set<void*> handles;
+    std::size_t expectedBytes = 0;
+    void* previous = nullptr;
+    for (int round = 0; round < Rounds; ++round) {
+        std::int32_t result = 0;
+        auto begun = host.begin("/exports/round.m4a", settingsFor("Voice (M4A)"), result);
+        ASSERT_EQ(result, Amio::ResultOk) << begun.errorText;
+        ASSERT_TRUE(handles.insert(begun.session).second) << "round " << round;
+        ASSERT_EQ(host.write(begun.session, 0, blockAt(0, 100)), Amio::ResultOk);
+        expectedBytes += 100 * 2 * sizeof(float);
+        // The last round's handle, late: refused, and nothing reaches this round's export.
+        if (previous) {
+            ASSERT_EQ(host.write(previous, 100, blockAt(100, 9500)), Amio::ResultBadParameter);
+            ASSERT_EQ(host.end(previous, true), Amio::ResultBadParameter);
+        }
+        ASSERT_EQ(host.end(begun.session, round % 2 == 0), Amio::ResultOk);
+        previous = begun.session;
+    }
+    EXPECT_EQ(audio().size() * sizeof(float), expectedBytes);
+    for (void* handle : handles) {
+        EXPECT_EQ(host.write(handle, 0, blockAt(0, 1)), Amio::ResultBadParameter);
+    }
 }
 
 TEST_F(RecordingCoreHost, RefusesBadBlocksAndHandles) {

@@ -4,6 +4,7 @@
 #include "ExportSession.h"
 #include "HostAudioFormat.h"
 #include "SceneCatalog.h"
+#include "SceneExtensionCache.h"
 #include "SettingsDialogModel.h"
 #include "SettingsText.h"
 
@@ -57,6 +58,7 @@ TEST(AuditionSettingsText, EncodesTheNameAsLowerCaseHexAndReadsItBack) {
         EXPECT_EQ(SettingsText::decode(upper), c.name) << c.what << " in upper case";
     }
     EXPECT_FALSE(SettingsText::encode(""));
+    EXPECT_FALSE(SettingsText::encode(std::string("A\0B", 3)));
     EXPECT_FALSE(SettingsText::encode(std::string(SettingsText::MaxNameBytes + 1, 'a')));
 }
 
@@ -81,6 +83,8 @@ TEST(AuditionSettingsText, RefusesEverythingItDidNotWrite) {
         {"surrogate", "QuorvexPro;v=1;scene=eda080"},
         {"past U+10FFFF", "QuorvexPro;v=1;scene=f4908080"},
         {"byte FF", "QuorvexPro;v=1;scene=ff"},
+        {"NUL inside the name", "QuorvexPro;v=1;scene=410042"},
+        {"NUL alone", "QuorvexPro;v=1;scene=00"},
         {"too long", "QuorvexPro;v=1;scene=" + std::string(2 * (SettingsText::MaxNameBytes + 1), '4')},
     };
     for (const auto& [what, text] : refused) {
@@ -174,8 +178,16 @@ public:
     int writeAudio(int track, const QuorvexPro::Planes& planes, std::size_t bytes) override {
         EXPECT_EQ(track, 0);
         largestWrite = std::max(largestWrite, bytes);
+        ++writes;
+        if (onWrite) {
+            onWrite();
+        }
         if (failAfterBytes && totalBytes() + bytes > *failAfterBytes) {
             return -5;
+        }
+        if (!keepBytes) {
+            countedBytes += bytes;
+            return 0;
         }
         for (std::size_t p = 0; p < planeData.size(); ++p) {
             if (planes[p]) {
@@ -208,6 +220,11 @@ public:
     QuorvexPro::SessionRecord record;
     std::array<std::vector<std::uint8_t>, 8> planeData;
     std::size_t largestWrite = 0;
+    int writes = 0;
+    std::function<void()> onWrite;
+    // A long gap is only counted, not kept.
+    bool keepBytes = true;
+    std::size_t countedBytes = 0;
     int openResult = 0;
     int closeResult = 0;
     std::optional<std::size_t> failAfterBytes;
@@ -345,9 +362,126 @@ TEST(AuditionExportSession, AHugeGapIsWrittenInBoundedChunks) {
     ASSERT_TRUE(session.write(gap, 1, buffers, error));
     EXPECT_EQ(session.writtenEnd(), gap + 1);
     EXPECT_EQ(client->totalBytes(), std::size_t(gap + 1) * 8);
-    EXPECT_LE(client->largestWrite, std::size_t(ExportSession::SilenceChunkFrames) * 8);
+    EXPECT_LE(client->largestWrite, std::size_t(ExportSession::StepFrames) * 8);
     const auto& bytes = client->planeData[0];
     EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end() - 8, [](std::uint8_t b) { return b == 0; }));
+}
+
+TEST(AuditionExportSession, ABlockWithoutItsBuffersIsRefusedBeforeAnyArithmetic) {
+    const std::vector<float> frames(2 * 4800, 0.25f);
+    const void* interleavedNull[] = {nullptr};
+    const void* planarOneNull[] = {frames.data(), nullptr};
+    struct Case {
+        const char* what;
+        std::int32_t sampleFormat;
+        const void* const* buffers;
+    };
+    // Each block overlaps what was written, so a plug-in that skips first would add to the null pointer.
+    const Case cases[] = {
+        {"no buffer list", Amio::SampleFloat32, nullptr},
+        {"a null interleaved buffer", Amio::SampleFloat32, interleavedNull},
+        {"a null second channel", Amio::SampleFloat32Planar, planarOneNull},
+    };
+    for (const auto& c : cases) {
+        auto client = std::make_shared<FakeClient>();
+        std::string error;
+        ExportSession session(client, format(c.sampleFormat, 2), "/out/a.m4a");
+        ASSERT_TRUE(session.open(audioScene(), error));
+        const void* whole[] = {frames.data(), frames.data()};
+        ASSERT_TRUE(session.write(0, 4800, whole, error)) << c.what;
+        const std::size_t before = client->totalBytes();
+        EXPECT_FALSE(session.takesBuffers(2400, 4800, c.buffers, error)) << c.what;
+        EXPECT_FALSE(session.write(2400, 4800, c.buffers, error)) << c.what;
+        EXPECT_NE(error.find("without all of its"), std::string::npos) << error;
+        EXPECT_EQ(client->totalBytes(), before) << c.what;
+        // Only the block is refused: the export goes on and finishes.
+        EXPECT_TRUE(session.write(2400, 4800, whole, error)) << c.what;
+        EXPECT_EQ(session.writtenEnd(), 7200) << c.what;
+        EXPECT_TRUE(session.finish(error)) << c.what;
+    }
+}
+
+TEST(AuditionExportSession, TheSilenceBeforeABlockIsBounded) {
+    const std::int64_t limit = ExportSession::MaxGapSeconds * 48000;
+    struct Case {
+        const char* what;
+        std::int64_t position;
+        bool written;
+        const char* asked; // in the text of a refusal
+    };
+    const Case cases[] = {
+        {"at the limit", 1 + limit, true, ""},
+        {"one sample past it", 2 + limit, false, "28800001 samples (10 minutes)"},
+        {"10^12 ahead", 1000000000000, false, "999999999999 samples (5787 hours)"},
+    };
+    for (const auto& c : cases) {
+        auto client = std::make_shared<FakeClient>();
+        client->keepBytes = false;
+        std::string error;
+        ExportSession session(client, format(Amio::SampleInt16, 1), "/out/a.wav");
+        ASSERT_TRUE(session.open(audioScene(), error));
+        const std::vector<std::int16_t> one(1, 7);
+        const void* buffers[] = {one.data()};
+        ASSERT_TRUE(session.write(0, 1, buffers, error));
+        EXPECT_EQ(session.write(c.position, 1, buffers, error), c.written) << c.what;
+        if (c.written) {
+            EXPECT_EQ(session.writtenEnd(), c.position + 1) << c.what;
+            continue;
+        }
+        EXPECT_EQ(session.writtenEnd(), 1) << c.what; // not one sample of the gap was written
+        EXPECT_NE(error.find(c.asked), std::string::npos) << error;
+        EXPECT_NE(error.find("at most 10 minutes (28800000 samples at 48000 Hz)"), std::string::npos)
+            << error;
+        EXPECT_FALSE(session.write(1, 1, buffers, error)) << c.what;
+        EXPECT_FALSE(session.finish(error)) << c.what;
+        EXPECT_EQ(client->calls.back(), "close false") << c.what;
+    }
+}
+
+TEST(AuditionExportSession, AStopIsSeenBetweenTwoStepsOfAGap) {
+    auto client = std::make_shared<FakeClient>();
+    client->keepBytes = false;
+    std::string error;
+    ExportSession session(client, format(Amio::SampleFloat32, 2), "/out/a.m4a");
+    ASSERT_TRUE(session.open(audioScene(), error));
+    // Another thread asks for the stop while the third step is with the core.
+    client->onWrite = [&] {
+        if (client->writes == 3) {
+            session.requestStop();
+        }
+    };
+    const std::vector<float> one(2, 0.5f);
+    const void* buffers[] = {one.data()};
+    EXPECT_FALSE(session.write(100 * ExportSession::StepFrames, 1, buffers, error));
+    EXPECT_EQ(client->writes, 3);
+    EXPECT_EQ(session.writtenEnd(), 3 * ExportSession::StepFrames);
+    EXPECT_NE(error.find("was aborted at sample 24576"), std::string::npos) << error;
+    EXPECT_FALSE(session.write(100 * ExportSession::StepFrames + 1, 1, buffers, error));
+    EXPECT_EQ(client->writes, 3);
+    session.abort();
+    EXPECT_EQ(client->calls.back(), "close false");
+}
+
+TEST(AuditionExportSession, TheHostsOwnLongBlockGoesInStepsToo) {
+    auto client = std::make_shared<FakeClient>();
+    std::string error;
+    ExportSession session(client, format(Amio::SampleFloat32Planar, 2), "/out/a.m4a");
+    ASSERT_TRUE(session.open(audioScene(), error));
+    const std::int64_t frames = 2 * ExportSession::StepFrames + 5;
+    std::vector<std::vector<float>> planes(2, std::vector<float>(std::size_t(frames)));
+    for (auto& plane : planes) {
+        std::iota(plane.begin(), plane.end(), &plane == &planes[0] ? 0.0f : -float(frames));
+    }
+    const void* buffers[] = {planes[0].data(), planes[1].data()};
+    ASSERT_TRUE(session.write(0, frames, buffers, error));
+    EXPECT_EQ(client->writes, 3);
+    EXPECT_EQ(client->largestWrite, std::size_t(ExportSession::StepFrames) * 4);
+    for (std::size_t c = 0; c < 2; ++c) {
+        ASSERT_EQ(client->planeData[c].size(), std::size_t(frames) * 4);
+        std::vector<float> written(static_cast<std::size_t>(frames));
+        std::memcpy(written.data(), client->planeData[c].data(), client->planeData[c].size());
+        EXPECT_EQ(written, planes[c]) << "channel " << c;
+    }
 }
 
 TEST(AuditionExportSession, CorrectionLinesAreBoundedAndCountedInTheSummary) {
@@ -485,6 +619,7 @@ struct DialogFixture {
 TEST(AuditionSettingsDialog, OffersOnlyAudioOnlyScenesAndRestoresTheChoice) {
     DialogFixture f;
     auto model = f.model();
+    f.store->scenes.push_back(audioScene(std::string("Cut\0off", 7)));
     ASSERT_TRUE(model.load(*SettingsText::encode("FLAC")));
     EXPECT_EQ(model.sceneNames(), (std::vector<std::string>{"AAC audio only (M4A)", "FLAC"}));
     EXPECT_EQ(model.selectedIndex(), 1);
@@ -551,6 +686,45 @@ TEST(AuditionSettingsDialog, AFailedCoreStartShowsTheStartersText) {
     EXPECT_EQ(f.presenter.messages[0].text, f.startError);
     EXPECT_EQ(f.presenter.messages[0].icon, Platform::MessageIcon::Error);
     EXPECT_EQ(model.errorText(), f.startError);
+}
+
+TEST(AuditionSceneExtensionCache, ReadsTheScenesOnlyForANameNotSeenSinceTheLastReading) {
+    SceneExtensionCache cache;
+    QuorvexPro::SceneList scenes = {videoScene("Video"), audioScene("M4A"), audioScene("Later")};
+    int readings = 0;
+    bool readable = true;
+    const SceneExtensionCache::SceneReader read = [&]() -> std::optional<QuorvexPro::SceneList> {
+        ++readings;
+        return readable ? std::optional(scenes) : std::nullopt;
+    };
+    struct Ask {
+        const char* name;
+        const char* extension;
+        int readings; // after the question
+    };
+    const Ask asked[] = {
+        {"M4A", "m4a", 1}, {"Video", "", 1}, {"Later", "m4a", 1}, {"M4A", "m4a", 1},
+        {"Gone", "", 2},   {"Gone", "", 2},  {"Video", "", 2},
+    };
+    for (const auto& ask : asked) {
+        EXPECT_EQ(cache.extension(ask.name, read), ask.extension) << ask.name;
+        EXPECT_EQ(readings, ask.readings) << ask.name;
+    }
+    // An export's or the dialog's reading replaces what was known, without a reading of its own.
+    cache.update({audioScene("Gone"), videoScene("M4A")});
+    EXPECT_EQ(cache.extension("Gone", read), "m4a");
+    EXPECT_EQ(cache.extension("M4A", read), "");
+    EXPECT_EQ(cache.extension("Later", read), "");
+    EXPECT_EQ(readings, 2);
+    // A core that does not start is not asked again for the same name.
+    readable = false;
+    EXPECT_EQ(cache.extension("New", read), "");
+    EXPECT_EQ(cache.extension("New", read), "");
+    EXPECT_EQ(readings, 3);
+    cache.clear();
+    readable = true;
+    EXPECT_EQ(cache.extension("Gone", read), "");
+    EXPECT_EQ(readings, 4);
 }
 
 TEST(AuditionSceneCatalog, AudioOnlyRuleAndExtension) {

@@ -2,15 +2,40 @@
 
 // The host's side of a render as a test drives it: a generated timeline (a white flash in the top quarter of
 // the picture on the first frame of every second, a 1 kHz beep of 50 ms at every second) in the host's
-// layouts, progress with an optional cancel, and the message boxes it was asked to show.
+// layouts, progress with an optional cancel and an optional call back into the plug-in, and the message boxes
+// it was asked to show.
 #include "HostInterfaces.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
+
+// Runs call on a thread of its own and ends the process when it has not returned within limit: a hang then
+// fails the test run instead of stopping it.
+template <typename Call> void finishesWithin(std::chrono::seconds limit, const char* what, Call&& call) {
+    std::promise<void> done;
+    auto finished = done.get_future();
+    std::thread thread([&] {
+        call();
+        done.set_value();
+    });
+    if (finished.wait_for(limit) != std::future_status::ready) {
+        std::fprintf(stderr, "FAILED: %s did not return within %lld s\n", what,
+                     static_cast<long long>(limit.count()));
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    thread.join();
+}
 
 class TimelineHost final : public Vegas::IRenderHost {
 public:
@@ -30,6 +55,8 @@ public:
 
     // Progress answers "cancelled" once this many microseconds are written (never when negative).
     std::int64_t cancelAt = -1;
+    // Called from Progress, as a host calls the plug-in again from inside its callback.
+    std::function<void()> onProgress;
     std::vector<Message> messages;
     int framesAsked = 0;
     std::int64_t samplesAsked = 0;
@@ -79,7 +106,7 @@ public:
             const bool white = flashes(index) && row < video.height / 4;
             const LONG stored = bottomUp(video.pixelLayout) ? video.height - 1 - row : row;
             BYTE* line = picture.data() + std::size_t(stored) * std::size_t(rowBytes);
-            std::memset(line, white ? 0xFF : 0x10, std::size_t(video.width * pixelBytes));
+            std::memset(line, white ? 0xFF : 0x10, std::size_t(video.width) * std::size_t(pixelBytes));
         }
         *pixels = picture.data();
         *stride = rowBytes;
@@ -113,6 +140,9 @@ public:
         ++progressCalls;
         lastDone = done;
         lastTotal = total;
+        if (onProgress) {
+            onProgress();
+        }
         return cancelAt >= 0 && done >= cancelAt ? S_FALSE : S_OK;
     }
 

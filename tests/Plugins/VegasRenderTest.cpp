@@ -10,8 +10,11 @@
 #include <boost/dll/shared_library.hpp>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <climits>
 #include <cmath>
 #include <fstream>
+#include <future>
 #include <ostream>
 #include <set>
 #include <string>
@@ -26,6 +29,10 @@ using GetClassObject = HRESULT(REFCLSID, REFIID, void**);
 
 constexpr const char* Mp4Scene = "H.264 MP4 (AAC)";
 constexpr const char* AudioOnlyScene = "AAC audio only (M4A)";
+constexpr const char* ProxyScene = "H.264 master + proxy";
+constexpr LONG PresetSceneCount = 6;
+// Long enough for any render here; only a hang takes longer.
+constexpr std::chrono::seconds HangLimit{60};
 constexpr double FrameSeconds = 1.0 / 25;
 constexpr double SyncTolerance = 0.040;
 
@@ -372,5 +379,223 @@ TEST_F(VegasRender, ACoreFailureNamesTheErrorAndTheLogFolder) {
     EXPECT_NE(text.find((data / "QuorvexPro" / "logs").string()), std::string::npos) << text;
     EXPECT_TRUE(std::filesystem::is_empty(output));
 }
+
+std::string fileText(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// What a host's callback may ask of the plug-in while a render runs, and what it got.
+struct CallsBack {
+    LONG sameObjectCount = -1;
+    LONG newObjectCount = -1;
+    HRESULT fileType = E_FAIL;
+    HRESULT nestedRender = S_OK;
+    std::vector<TimelineHost::Message> nestedMessages;
+};
+
+TEST_F(VegasRender, TheHostMayCallTheTemplatesAgainFromInsideProgress) {
+    auto* renderClass = this->renderClass();
+    auto* other = this->renderClass();
+    select(renderClass, Mp4Scene);
+    const auto video = videoFormat(64, 36, LONG(Vegas::PixelLayout::Bgra8BottomUp), 10);
+    const auto audio = audioFormat(2, LONG(Vegas::SampleLayout::Float32Interleaved), 19200);
+    TimelineHost host(video, audio);
+    CallsBack calls;
+    host.onProgress = [&] {
+        if (host.progressCalls != 3) {
+            return;
+        }
+        renderClass->GetTemplateCount(&calls.sameObjectCount);
+        other->GetTemplateCount(&calls.newObjectCount);
+        char16_t extension[8] = {};
+        calls.fileType = renderClass->GetFileType(nullptr, 0, extension, 8);
+        TimelineHost nested(video, audio);
+        calls.nestedRender = render(other, output / "nested.mp4", nested, &video, &audio);
+        calls.nestedMessages = nested.messages;
+    };
+    HRESULT rendered = E_FAIL;
+    finishesWithin(HangLimit, "a render whose Progress lists the templates",
+                   [&] { rendered = render(renderClass, output / "outer.mp4", host, &video, &audio); });
+    EXPECT_EQ(rendered, S_OK);
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_EQ(calls.sameObjectCount, PresetSceneCount);
+    EXPECT_EQ(calls.newObjectCount, PresetSceneCount);
+    EXPECT_EQ(calls.fileType, S_OK);
+    // One session at a time: a render started from inside a render is refused at once, with a box.
+    EXPECT_EQ(calls.nestedRender, E_FAIL);
+    ASSERT_EQ(calls.nestedMessages.size(), 1u);
+    EXPECT_NE(u8(calls.nestedMessages[0].text).find("rendering another file"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(output / "nested.mp4"));
+    expectTimeline(decodeRendered(output / "outer.mp4"), 10, true);
+    // The selection survived the lists read in between.
+    char16_t extension[8] = {};
+    ASSERT_EQ(renderClass->GetFileType(nullptr, 0, extension, 8), S_OK);
+    EXPECT_EQ(std::u16string(extension), u"mp4");
+}
+
+TEST_F(VegasRender, AnotherThreadListsTemplatesWhileARenderWaitsInProgress) {
+    auto* rendering = renderClass();
+    auto* listing = renderClass();
+    select(rendering, Mp4Scene);
+    const auto video = videoFormat(64, 36, LONG(Vegas::PixelLayout::Bgra8BottomUp), 10);
+    const auto audio = audioFormat(2, LONG(Vegas::SampleLayout::Float32Interleaved), 19200);
+    TimelineHost host(video, audio);
+    std::promise<void> running;
+    std::promise<void> listed;
+    auto listedFuture = listed.get_future();
+    // The render stays inside its first Progress until the other thread has its list: a list that waited
+    // for the render would never come.
+    host.onProgress = [&] {
+        if (host.progressCalls == 1) {
+            running.set_value();
+            listedFuture.wait_for(HangLimit);
+        }
+    };
+    HRESULT rendered = E_FAIL;
+    std::thread renderThread(
+        [&] { rendered = render(rendering, output / "busy.mp4", host, &video, &audio); });
+    // Bounded too: a render that fails before its first Progress never says it runs.
+    EXPECT_TRUE(running.get_future().wait_for(HangLimit) == std::future_status::ready);
+    CallsBack calls;
+    finishesWithin(HangLimit, "listing templates during a render", [&] {
+        rendering->GetTemplateCount(&calls.sameObjectCount);
+        listing->GetTemplateCount(&calls.newObjectCount);
+        select(listing, AudioOnlyScene);
+    });
+    // A second render from another thread waits for its turn and then renders.
+    TimelineHost second(video, audio);
+    std::thread secondThread(
+        [&] { calls.nestedRender = render(listing, output / "second.m4a", second, &video, &audio); });
+    listed.set_value();
+    renderThread.join();
+    secondThread.join();
+    EXPECT_EQ(calls.sameObjectCount, PresetSceneCount);
+    EXPECT_EQ(calls.newObjectCount, PresetSceneCount);
+    EXPECT_EQ(rendered, S_OK);
+    EXPECT_TRUE(host.messages.empty());
+    expectTimeline(decodeRendered(output / "busy.mp4"), 10, true);
+    EXPECT_EQ(calls.nestedRender, S_OK);
+    EXPECT_TRUE(second.messages.empty());
+    EXPECT_TRUE(std::filesystem::exists(output / "second.m4a"));
+}
+
+struct CountCase {
+    const char* name;
+    const char* scene;
+    LONG rateNumerator;
+    LONGLONG frames;
+    LONGLONG samples;
+    // A piece of the box's text; null when the render starts (and is cancelled at its first progress).
+    const char* refusal;
+    LONGLONG total; // the microseconds of the timeline, for a render that starts
+};
+
+void PrintTo(const CountCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class VegasRenderCounts : public VegasRender, public testing::WithParamInterface<CountCase> {};
+
+TEST_P(VegasRenderCounts, CountsAreRefusedWithABoxOrReportedWithoutOverflow) {
+    const CountCase& c = GetParam();
+    auto* renderClass = this->renderClass();
+    select(renderClass, c.scene);
+    auto video = videoFormat(64, 36, LONG(Vegas::PixelLayout::Bgra8BottomUp), c.frames);
+    video.rateNumerator = c.rateNumerator;
+    const auto audio = audioFormat(2, LONG(Vegas::SampleLayout::Float32Interleaved), c.samples);
+    TimelineHost host(video, audio);
+    host.cancelAt = 0;
+    const HRESULT result = render(renderClass, output / "counts.mp4", host, &video, &audio);
+    if (c.refusal) {
+        EXPECT_EQ(result, E_FAIL);
+        ASSERT_EQ(host.messages.size(), 1u);
+        EXPECT_EQ(host.messages[0].title, u"Quorvex Pro for VEGAS Pro");
+        EXPECT_EQ(host.messages[0].icon, Vegas::MessageError);
+        EXPECT_NE(u8(host.messages[0].text).find(c.refusal), std::string::npos) << u8(host.messages[0].text);
+        EXPECT_EQ(host.framesAsked, 0);
+        EXPECT_EQ(host.samplesAsked, 0);
+    } else {
+        EXPECT_EQ(result, E_ABORT);
+        EXPECT_TRUE(host.messages.empty());
+        EXPECT_EQ(host.progressCalls, 1);
+        EXPECT_EQ(host.lastTotal, c.total);
+        EXPECT_GT(host.lastDone, 0);
+        EXPECT_LE(host.lastDone, 100000); // one frame, or one block of audio
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(output));
+}
+
+constexpr LONGLONG TenTo13 = 10000000000000;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, VegasRenderCounts,
+    testing::Values(CountCase{"noFrames", Mp4Scene, 25, 0, 9600, "0 frames", 0},
+                    CountCase{"negativeFrames", Mp4Scene, 25, -1, 9600, "-1 frames", 0},
+                    CountCase{"noSamples", Mp4Scene, 25, 5, 0, "0 samples", 0},
+                    CountCase{"negativeSamples", Mp4Scene, 25, 5, -1, "-1 samples", 0},
+                    CountCase{"audioOnlyNegativeSamples", AudioOnlyScene, 25, 5, -1, "-1 samples", 0},
+                    // 10^13 frames of 1 s and the most samples: more microseconds than 64 bits hold.
+                    CountCase{"framesBeyondTheClock", Mp4Scene, 1, TenTo13, 9600, "292,000 years", 0},
+                    CountCase{"samplesBeyondTheClock", AudioOnlyScene, 25, 5, LLONG_MAX, "292,000 years", 0},
+                    // Near 10^13 and still within it: the render starts and reports the whole length.
+                    CountCase{"tenTo13Frames", Mp4Scene, 25, TenTo13, TenTo13 / 25 * 48000, nullptr,
+                              TenTo13 / 25 * 1000000},
+                    CountCase{"tenTo13Samples", AudioOnlyScene, 25, 5, TenTo13, nullptr,
+                              TenTo13 / 48000 * 1000000 + TenTo13 % 48000 * 1000000 / 48000},
+                    // A scene without video does not look at the host's video.
+                    CountCase{"audioOnlyIgnoresNoFrames", AudioOnlyScene, 25, 0, 9600, nullptr, 200000}),
+    [](const testing::TestParamInfo<CountCase>& info) { return std::string(info.param.name); });
+
+struct ExistingCase {
+    const char* name;
+    const char* scene;
+    const char* existing; // a file in the output folder before the render, or null
+    const char* target;   // relative to the output folder
+    const char* reason;   // after the output folder's path
+    int error;
+};
+
+void PrintTo(const ExistingCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class VegasRenderFailures : public VegasRender, public testing::WithParamInterface<ExistingCase> {};
+
+TEST_P(VegasRenderFailures, TheBoxNamesTheReasonAndTheFile) {
+    const ExistingCase& c = GetParam();
+    auto* renderClass = this->renderClass();
+    select(renderClass, c.scene);
+    if (c.existing) {
+        std::ofstream(output / c.existing) << "the user's file";
+    }
+    const auto video = videoFormat(64, 36, LONG(Vegas::PixelLayout::Bgra8BottomUp), 5);
+    const auto audio = audioFormat(2, LONG(Vegas::SampleLayout::Float32Interleaved), 9600);
+    TimelineHost host(video, audio);
+    EXPECT_EQ(render(renderClass, output / c.target, host, &video, &audio), E_FAIL);
+    ASSERT_EQ(host.messages.size(), 1u);
+    const auto text = u8(host.messages[0].text);
+    EXPECT_NE(text.find(output.string() + "/" + c.reason), std::string::npos) << text;
+    EXPECT_NE(text.find("(error " + std::to_string(c.error) + ")"), std::string::npos) << text;
+    // Nothing of the user's is touched, and nothing is left beside it.
+    EXPECT_EQ(
+        std::distance(std::filesystem::directory_iterator(output), std::filesystem::directory_iterator()),
+        c.existing ? 1 : 0);
+    if (c.existing) {
+        EXPECT_EQ(fileText(output / c.existing), "the user's file");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, VegasRenderFailures,
+    testing::Values(
+        // The file the host asked for does not exist; the scene's second output does.
+        ExistingCase{"proxyExists", ProxyScene, "n_proxy.mp4", "n.mp4", "n_proxy.mp4\" exists already",
+                     -EEXIST},
+        ExistingCase{"masterExists", ProxyScene, "n.mp4", "n.mp4", "n.mp4\" exists already", -EEXIST},
+        ExistingCase{"fileExists", Mp4Scene, "n.mp4", "n.mp4", "n.mp4\" exists already", -EEXIST},
+        ExistingCase{"noFolder", Mp4Scene, nullptr, "missing/n.mp4",
+                     "missing\" does not exist (No such file or directory)", -ENOENT}),
+    [](const testing::TestParamInfo<ExistingCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -24,12 +24,14 @@ TEST_P(ChannelLayoutMove, HandsOverTheLayoutAndLeavesTheSourceEmpty) {
 
     FFmpeg::ChannelLayout moved(std::move(source));
     EXPECT_EQ(describe(*moved), expected);
+    // NOLINTNEXTLINE(bugprone-use-after-move): the moved-from state is what is tested
     EXPECT_EQ(source.get()->nb_channels, 0);
 
     FFmpeg::ChannelLayout assigned;
     ASSERT_EQ(av_channel_layout_from_string(assigned.get(), "FL+FR+BL"), 0); // replaced, so freed
     assigned = std::move(moved);
     EXPECT_EQ(describe(*assigned), expected);
+    // NOLINTNEXTLINE(bugprone-use-after-move): the moved-from state is what is tested
     EXPECT_EQ(moved.get()->nb_channels, 0);
 
     // A moved-from layout is still usable.
@@ -46,12 +48,14 @@ TEST(DictionaryMove, HandsOverTheEntriesAndLeavesTheSourceEmpty) {
 
     FFmpeg::Dictionary moved(std::move(source));
     EXPECT_EQ(moved.keys(), "preset, crf");
+    // NOLINTNEXTLINE(bugprone-use-after-move): the moved-from state is what is tested
     EXPECT_EQ(source.count(), 0);
 
     FFmpeg::Dictionary assigned;
     ASSERT_GE(assigned.set("tune", "film"), 0); // replaced, so freed
     assigned = std::move(moved);
     EXPECT_EQ(assigned.keys(), "preset, crf");
+    // NOLINTNEXTLINE(bugprone-use-after-move): the moved-from state is what is tested
     EXPECT_EQ(moved.count(), 0);
 
     ASSERT_GE(source.set("g", "50"), 0);

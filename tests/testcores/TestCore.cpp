@@ -131,6 +131,7 @@ public:
 #if defined(TESTCORE_THROWING_EVENT)
         throw std::runtime_error("test core refuses the event \"" + name + "\"");
 #endif
+        // NOLINTNEXTLINE(bugprone-branch-clone): the result is 0 in most builds of this core
         return name == "errorLogWindow" ? TESTCORE_EVENT_RESULT : 0;
     }
     std::shared_ptr<QuorvexPro::ISceneStore> sceneStore() override {

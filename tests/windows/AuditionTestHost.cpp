@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -187,6 +188,48 @@ void settingsDialog() {
              Amio::ResultCancelled);
 }
 
+// A parent that is no window: the dialog cannot open, and the host hears why instead of a cancel.
+void dialogThatCannotOpen() {
+    std::vector<char> buffer(Amio::SettingsTextCapacity);
+    Amio::SettingsDialogBlock block{};
+    block.parentWindow = reinterpret_cast<void*>(std::uintptr_t(0x7FFF1234));
+    block.newSettings = buffer.data();
+    block.newSettingsCapacity = std::uint32_t(buffer.size());
+    CHECK_EQ(call(Amio::SelectorSettingsDialog, block), Amio::ResultFailed);
+    CHECK(
+        std::string(block.errorText).starts_with("Quorvex Pro could not open its export settings dialog: "));
+    CHECK_EQ(block.newSettingsLength, 0u);
+    if (Check::failed()) {
+        std::printf("%s\n", block.errorText);
+    }
+}
+
+// Under Windows a freed session's address comes back soon; handles must not.
+void staleHandles() {
+    void* previous = nullptr;
+    for (int round = 0; round < 20; ++round) {
+        auto begun = begin("C:\\exports\\round.m4a", settingsFor("Voice (M4A)"));
+        CHECK(begun.session != nullptr && begun.session != previous);
+        CHECK_EQ(write(begun.session, 0, 100), Amio::ResultOk);
+        if (previous) {
+            CHECK_EQ(write(previous, 100, 9500), Amio::ResultBadParameter);
+        }
+        CHECK_EQ(end(begun.session, Amio::SelectorExportEnd), Amio::ResultOk);
+        previous = begun.session;
+    }
+    // A block over what was written without its buffer is refused, not followed.
+    auto begun = begin("C:\\exports\\null.m4a", settingsFor("Voice (M4A)"));
+    CHECK_EQ(write(begun.session, 0, 4800), Amio::ResultOk);
+    const void* none[] = {nullptr};
+    Amio::ExportWriteBlock block{};
+    block.session = begun.session;
+    block.position = 2400;
+    block.frames = 4800;
+    block.buffers = none;
+    CHECK_EQ(call(Amio::SelectorExportWrite, block), Amio::ResultBadParameter);
+    CHECK_EQ(end(begun.session, Amio::SelectorExportAbort), Amio::ResultOk);
+}
+
 std::string readFile(const std::wstring& path) {
     std::string text;
     if (FILE* file = _wfopen(path.c_str(), L"rb")) {
@@ -352,7 +395,9 @@ int wmain(int argc, wchar_t** argv) {
     CHECK(dependency != nullptr);
     CHECK(dependency && sameFolder(moduleFolder(dependency), pathOnly));
     exportSequence(home);
+    staleHandles();
     settingsDialog();
+    dialogThatCannotOpen();
     designerFromTheDialog(home);
     Amio::StartupBlock shutdown{};
     CHECK_EQ(call(Amio::SelectorShutdown, shutdown), Amio::ResultOk);

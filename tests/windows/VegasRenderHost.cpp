@@ -1,7 +1,8 @@
 // The host's render flow against the recording core, on the real Windows API: many threads asking for the
 // render file class at once on a fresh load, the templates, renders that complete, cancel, fail in the core
-// or name a scene that is gone, an audio-only render, and the property page created and closed without a
-// person. Usage: vegas_render_host PLUGIN.dll RECORDING_CORE_HOME
+// or name a scene that is gone, an audio-only render, a host that calls back from Progress or lists from
+// another thread during a render, counts the plug-in refuses, and the property page created and closed
+// without a person. Usage: vegas_render_host PLUGIN.dll RECORDING_CORE_HOME
 #include "Check.h"
 #include "HostInterfaces.h"
 #include "TimelineHost.h"
@@ -9,6 +10,9 @@
 #include <windows.h>
 
 #include <barrier>
+#include <chrono>
+#include <climits>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +23,11 @@ using GetClassObject = HRESULT(STDMETHODCALLTYPE*)(REFCLSID, REFIID, void**);
 using Count = long long (*)(const char*);
 
 constexpr int Threads = 8;
+// Far longer than any render here; only a hang takes longer.
+constexpr std::chrono::seconds HangLimit{30};
+constexpr Vegas::RenderVideoFormat ShortVideo{
+    64, 36, 25, 1, 1, 1, LONG(Vegas::FieldOrder::Progressive), LONG(Vegas::PixelLayout::Bgra8BottomUp), 10};
+constexpr Vegas::RenderAudioFormat ShortAudio{48000, 2, LONG(Vegas::SampleLayout::Float32Interleaved), 19200};
 
 struct Core {
     Count count = nullptr;
@@ -160,6 +169,138 @@ void staleTemplate(GetClassObject getClassObject, const Core& core) {
     fromProject->Release();
 }
 
+// Two objects with the first template selected, as two parts of a host would hold them.
+struct TwoObjects {
+    explicit TwoObjects(GetClassObject getClassObject)
+        : rendering(createRenderClass(getClassObject))
+        , other(createRenderClass(getClassObject)) {
+        CHECK(rendering && other);
+        LONG count = 0;
+        for (auto* object : {rendering, other}) {
+            CHECK(object && object->GetTemplateCount(&count) == S_OK && object->SelectTemplate(0) == S_OK);
+        }
+    }
+    ~TwoObjects() {
+        for (auto* object : {rendering, other}) {
+            if (object) {
+                object->Release();
+            }
+        }
+    }
+    bool ready() const { return rendering && other; }
+    Vegas::IRenderFileClass* rendering;
+    Vegas::IRenderFileClass* other;
+};
+
+struct CallsBack {
+    LONG sameObjectCount = -1;
+    LONG otherObjectCount = -1;
+    HRESULT secondRender = S_OK;
+    std::size_t secondRenderBoxes = 0;
+
+    void list(TwoObjects& objects) {
+        objects.rendering->GetTemplateCount(&sameObjectCount);
+        objects.other->GetTemplateCount(&otherObjectCount);
+    }
+    void renderSecond(TwoObjects& objects, const wchar_t* secondPath) {
+        TimelineHost second(ShortVideo, ShortAudio);
+        secondRender = objects.other->Render(secondPath, &ShortVideo, &ShortAudio, &second);
+        secondRenderBoxes = second.messages.size();
+    }
+    void checkLists() const {
+        CHECK_EQ(sameObjectCount, 3);
+        CHECK_EQ(otherObjectCount, 3);
+    }
+};
+
+void reentryFromProgress(GetClassObject getClassObject, const Core& core) {
+    TwoObjects objects(getClassObject);
+    if (!objects.ready()) {
+        return;
+    }
+    TimelineHost host(ShortVideo, ShortAudio);
+    CallsBack calls;
+    host.onProgress = [&] {
+        if (host.progressCalls == 2) {
+            calls.list(objects);
+            calls.renderSecond(objects, L"C:\\renders\\nested.mp4");
+        }
+    };
+    HRESULT rendered = E_FAIL;
+    finishesWithin(HangLimit, "a render whose Progress calls the plug-in", [&] {
+        rendered = objects.rendering->Render(L"C:\\renders\\reentered.mp4", &ShortVideo, &ShortAudio, &host);
+    });
+    CHECK_EQ(rendered, S_OK);
+    CHECK(host.messages.empty());
+    calls.checkLists();
+    // One session at a time: a render re-entered from a callback is refused at once, with a box, and never
+    // reaches the core.
+    CHECK_EQ(calls.secondRender, E_FAIL);
+    CHECK_EQ(calls.secondRenderBoxes, std::size_t(1));
+    CHECK_EQ(core.countPrefix("open|Recorded video|C:\\renders\\nested.mp4"), 0);
+    CHECK_EQ(core.countPrefix("open|Recorded video|C:\\renders\\reentered.mp4"), 1);
+}
+
+void listingDuringRender(GetClassObject getClassObject, const Core& core) {
+    TwoObjects objects(getClassObject);
+    if (!objects.ready()) {
+        return;
+    }
+    TimelineHost host(ShortVideo, ShortAudio);
+    std::promise<void> running;
+    std::promise<void> listed;
+    auto listedFuture = listed.get_future();
+    // The render stays in its first Progress until the other thread has its list: a list that waited for the
+    // render would never come.
+    host.onProgress = [&] {
+        if (host.progressCalls == 1) {
+            running.set_value();
+            listedFuture.wait_for(HangLimit);
+        }
+    };
+    HRESULT rendered = E_FAIL;
+    std::thread renderThread([&] {
+        rendered = objects.rendering->Render(L"C:\\renders\\busy.mp4", &ShortVideo, &ShortAudio, &host);
+    });
+    // Bounded too: a render that fails before its first Progress never says it runs.
+    CHECK(running.get_future().wait_for(HangLimit) == std::future_status::ready);
+    CallsBack calls;
+    finishesWithin(HangLimit, "listing templates during a render", [&] { calls.list(objects); });
+    // A render from another thread waits for its turn, then renders.
+    std::thread secondThread([&] { calls.renderSecond(objects, L"C:\\renders\\second.mp4"); });
+    listed.set_value();
+    renderThread.join();
+    secondThread.join();
+    CHECK_EQ(rendered, S_OK);
+    calls.checkLists();
+    CHECK_EQ(calls.secondRender, S_OK);
+    CHECK_EQ(calls.secondRenderBoxes, std::size_t(0));
+    CHECK_EQ(core.countPrefix("open|Recorded video|C:\\renders\\second.mp4"), 1);
+}
+
+void refusedCounts(Vegas::IRenderFileClass* renderClass, const Core& core) {
+    struct Case {
+        LONGLONG frames;
+        LONGLONG samples;
+        const char16_t* text;
+    };
+    CHECK_EQ(renderClass->SelectTemplate(0), S_OK);
+    for (const Case& c : {Case{0, 19200, u"0 frames"}, Case{-3, 19200, u"-3 frames"},
+                          Case{10, -1, u"-1 samples"}, Case{LLONG_MAX, 19200, u"292,000 years"}}) {
+        auto video = ShortVideo;
+        video.frameCount = c.frames;
+        auto audio = ShortAudio;
+        audio.sampleCount = c.samples;
+        TimelineHost host(video, audio);
+        const long long opened = core.countPrefix("open|");
+        CHECK_EQ(renderClass->Render(L"C:\\renders\\counts.mp4", &video, &audio, &host), E_FAIL);
+        CHECK_EQ(host.messages.size(), std::size_t(1));
+        CHECK(!host.messages.empty() && host.messages[0].text.find(c.text) != std::u16string::npos);
+        CHECK_EQ(host.framesAsked, 0);
+        CHECK_EQ(core.countPrefix("open|"), opened);
+    }
+}
+
 void propertyPage(Vegas::IRenderFileClass* renderClass) {
     HWND owner = CreateWindowExW(0, L"STATIC", L"host", WS_OVERLAPPEDWINDOW, 0, 0, 400, 200, nullptr, nullptr,
                                  GetModuleHandleW(nullptr), nullptr);
@@ -228,6 +369,9 @@ int wmain(int argc, wchar_t** argv) {
         templates(renderClass);
         renders(renderClass, core);
         staleTemplate(getClassObject, core);
+        reentryFromProgress(getClassObject, core);
+        listingDuringRender(getClassObject, core);
+        refusedCounts(renderClass, core);
         propertyPage(renderClass);
         renderClass->Release();
     }

@@ -55,7 +55,7 @@ bool Fixtures::setDisplayMatrix(const QString& path, const qint32 matrix[9]) {
     }
     // Version 0 header: 4 flags, 4+4 times, 4 track id, 4 reserved, 4 duration, 8 reserved, 2+2+2+2 layer
     // etc.
-    const qsizetype version = data[box + 4];
+    const qsizetype version = static_cast<unsigned char>(data[box + 4]);
     const qsizetype matrixAt = box + 4 + 4 + (version == 1 ? 8 + 8 + 4 + 4 + 8 : 4 + 4 + 4 + 4 + 4) + 8 + 8;
     for (int i = 0; i < 9; ++i) {
         qToBigEndian<qint32>(matrix[i], data.data() + matrixAt + 4 * i);

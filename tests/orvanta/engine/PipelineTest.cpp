@@ -282,10 +282,13 @@ private slots:
     void twelvePlanarChannelsArePacked() {
         const QString input = fixtures->make(
             "twelve.nut",
+            // One filter text over two lines.
+            // NOLINTBEGIN(bugprone-suspicious-missing-comma)
             tone48k(1) + QStringList{"-af",
                                      "pan=12C|c0=c0|c1=c0|c2=c0|c3=c0|c4=c0|c5=c0|c6=c0|c7=c0|c8=c0|c9=c0|"
                                      "c10=c0|c11=c0",
                                      "-c:a", "pcm_s16le_planar", "-f", "nut"});
+        // NOLINTEND(bugprone-suspicious-missing-comma)
         QVERIFY(!input.isEmpty());
         const PipelineRun r = run(input);
         QCOMPARE(r.error, QString());
