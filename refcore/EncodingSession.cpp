@@ -39,8 +39,8 @@ std::filesystem::path outputPath(const QuorvexPro::NodeInfo& output, const Quorv
                                              file.parent_path().string());
     }
     if (SceneNodes::namesAPartialFile(*path)) {
-        throw CoreError(AVERROR(EINVAL), "scene \"" + scene.name + "\": the output file " + path->string() + " " +
-                                             SceneNodes::PartialNameProblem);
+        throw CoreError(AVERROR(EINVAL), "scene \"" + scene.name + "\": the output file " + path->string() +
+                                             " " + SceneNodes::PartialNameProblem);
     }
     return *path;
 }

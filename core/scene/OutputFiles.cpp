@@ -87,7 +87,8 @@ std::string nameHash(const std::filesystem::path::string_type& name) {
 }
 
 // The first count units of name, not cutting a UTF-8 sequence or a UTF-16 surrogate pair in two.
-std::filesystem::path::string_type cutName(const std::filesystem::path::string_type& name, std::size_t count) {
+std::filesystem::path::string_type cutName(const std::filesystem::path::string_type& name,
+                                           std::size_t count) {
     count = std::min(count, name.size());
 #ifdef _WIN32
     if (count > 0 && count < name.size() && name[count] >= 0xDC00 && name[count] <= 0xDFFF) {
@@ -259,8 +260,8 @@ int openForWriting(const std::filesystem::path& path, bool mayExist, Identity& i
 int openExisting(const std::filesystem::path& path, RegularFile& file) {
 #ifdef _WIN32
     HANDLE handle =
-        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         return -1;
     }

@@ -30,8 +30,8 @@ struct Owner {
 Owner currentOwner();
 
 // The partial name of finalPath. When the final name plus the suffix would be longer than NameMax, the final
-// name is cut and a hash of all of it is added ("<start>~<16 hex digits>.<pid>@<host>.partial"), so that every
-// final name the file system accepts can be written.
+// name is cut and a hash of all of it is added ("<start>~<16 hex digits>.<pid>@<host>.partial"), so that
+// every final name the file system accepts can be written.
 std::filesystem::path partialPath(const std::filesystem::path& finalPath,
                                   const Owner& owner = currentOwner());
 
@@ -39,8 +39,8 @@ struct Partial {
     std::filesystem::path finalPath;
     Owner owner;
 };
-// The final path and the owner of a partial name; nothing for any other name. For a shortened partial name the
-// final path read is not the real one: isPartialOf() tells.
+// The final path and the owner of a partial name; nothing for any other name. For a shortened partial name
+// the final path read is not the real one: isPartialOf() tells.
 std::optional<Partial> parsePartial(const std::filesystem::path& path);
 // True when partial is the partial name of finalName for the owner it carries.
 bool isPartialOf(const std::filesystem::path& partial, const Partial& parsed,

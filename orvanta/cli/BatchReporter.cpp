@@ -75,8 +75,9 @@ BatchReporter::BatchReporter(Orvanta::BatchProcessor& processor, QStringList fil
             [this](int row, const QStringList& outputs) { items[row].outputs = outputs; });
     connect(&processor, &BatchProcessor::itemCompleted, this, &BatchReporter::completed);
     connect(&processor, &BatchProcessor::itemSkipped, this, &BatchReporter::skipped);
-    connect(&processor, &BatchProcessor::itemMessage, this,
-            [this](int row, const QString& text) { message(files.value(row) + QStringLiteral(": ") + text); });
+    connect(&processor, &BatchProcessor::itemMessage, this, [this](int row, const QString& text) {
+        message(files.value(row) + QStringLiteral(": ") + text);
+    });
     connect(&processor, &BatchProcessor::itemFailed, this,
             [this](int row, const QString& error) { failed(row, error, items.value(row).encoding); });
     connect(&ticker, &QTimer::timeout, this, &BatchReporter::heartbeat);
@@ -85,8 +86,9 @@ BatchReporter::BatchReporter(Orvanta::BatchProcessor& processor, QStringList fil
 
 void BatchReporter::json(QJsonObject object) {
     object.insert("time", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
-    writeText(stdout, QString::fromUtf8(QJsonDocument(shown(object).toObject()).toJson(QJsonDocument::Compact)) +
-                          QLatin1Char('\n'));
+    writeText(stdout,
+              QString::fromUtf8(QJsonDocument(shown(object).toObject()).toJson(QJsonDocument::Compact)) +
+                  QLatin1Char('\n'));
 }
 
 QJsonObject BatchReporter::itemObject(const char* event, int row) const {

@@ -69,10 +69,12 @@ std::optional<int> CommandLine::parse(QCoreApplication& app, const QStringList& 
                "scene as it is now, while every output it names is still there at its size; any other item "
                "is encoded, under the next free name. Waits for an item that another run is making.");
     const QCommandLineOption filesFromOption = option(
-        "files-from", "Adds the files listed in FILE, one per line (\"-\": standard input), at most 64 MiB.", "FILE");
-    const QCommandLineOption nullOption({QStringLiteral("0"), QStringLiteral("null")},
-                                        QStringLiteral("The --files-from lists separate names by NUL bytes, as "
-                                                       "find -print0 writes them."));
+        "files-from", "Adds the files listed in FILE, one per line (\"-\": standard input), at most 64 MiB.",
+        "FILE");
+    const QCommandLineOption nullOption(
+        {QStringLiteral("0"), QStringLiteral("null")},
+        QStringLiteral("The --files-from lists separate names by NUL bytes, as "
+                       "find -print0 writes them."));
     const QCommandLineOption sliceOption = option(
         "slice", "Runs only slice INDEX of COUNT equal, contiguous slices of the files (0 <= INDEX < COUNT).",
         "INDEX/COUNT");
@@ -90,9 +92,10 @@ std::optional<int> CommandLine::parse(QCoreApplication& app, const QStringList& 
                "With --isolate: how many seconds a file may go without progress before its worker is ended "
                "(default: 300).",
                "SECONDS");
-    for (const auto* each : {&versionOption, &sceneOption, &scenesOption, &outputOption, &listOption,
-                             &parallelOption, &settingsOption, &skipOption, &filesFromOption, &nullOption, &sliceOption,
-                             &jsonOption, &logOption, &verboseOption, &isolateOption, &itemTimeoutOption}) {
+    for (const auto* each :
+         {&versionOption, &sceneOption, &scenesOption, &outputOption, &listOption, &parallelOption,
+          &settingsOption, &skipOption, &filesFromOption, &nullOption, &sliceOption, &jsonOption, &logOption,
+          &verboseOption, &isolateOption, &itemTimeoutOption}) {
         parser.addOption(*each);
     }
     parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("The media files to transcode."),

@@ -26,11 +26,13 @@ bool read(const QString& path, bool nullSeparated, QStringList& files, QString& 
         text += chunk;
     }
     if (text.size() > MaxBytes) {
-        error = QStringLiteral("The file list %1 is larger than %2 MiB; split it.").arg(path).arg(MaxBytes >> 20);
+        error =
+            QStringLiteral("The file list %1 is larger than %2 MiB; split it.").arg(path).arg(MaxBytes >> 20);
         return false;
     }
     if (!nullSeparated && text.contains('\0')) {
-        error = QStringLiteral("The file list %1 has NUL bytes in it; a list that find -print0 wrote needs --null.")
+        error = QStringLiteral(
+                    "The file list %1 has NUL bytes in it; a list that find -print0 wrote needs --null.")
                     .arg(path);
         return false;
     }

@@ -10,9 +10,9 @@ namespace InputList {
 inline constexpr qint64 MaxBytes = 64LL * 1024 * 1024;
 
 // Reads the paths of path ("-" is standard input): one per line, or separated by NUL bytes when nullSeparated
-// (as find -print0 writes them). In a line list blank lines are skipped and a line's CR is dropped; nothing else
-// is trimmed, since names may begin or end with spaces. False with error set when it cannot be read, is larger
-// than MaxBytes, or is a line list with a NUL byte in it.
+// (as find -print0 writes them). In a line list blank lines are skipped and a line's CR is dropped; nothing
+// else is trimmed, since names may begin or end with spaces. False with error set when it cannot be read, is
+// larger than MaxBytes, or is a line list with a NUL byte in it.
 bool read(const QString& path, bool nullSeparated, QStringList& files, QString& error);
 
 // Parses "INDEX/COUNT" (0 <= INDEX < COUNT).

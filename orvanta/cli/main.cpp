@@ -3,8 +3,8 @@
 #include "CliLog.h"
 #include "CommandLine.h"
 #include "IsolatedItemRunner.h"
-#include "TaskCores.h"
 #include "ItemWorker.h"
+#include "TaskCores.h"
 #include "WorkerProtocol.h"
 
 #include "SceneFile.h"
@@ -196,8 +196,8 @@ int main(int argc, char** argv) {
                               .arg(command.sceneName));
         return ExitUsage;
     }
-    const QString outputDirectory =
-        Orvanta::absoluteFileName(command.outputDirectory.isEmpty() ? QStringLiteral(".") : command.outputDirectory);
+    const QString outputDirectory = Orvanta::absoluteFileName(
+        command.outputDirectory.isEmpty() ? QStringLiteral(".") : command.outputDirectory);
     std::error_code madeFolder;
     std::filesystem::create_directories(Orvanta::nativePath(outputDirectory), madeFolder);
     if (madeFolder) {
@@ -251,8 +251,9 @@ int main(int argc, char** argv) {
                               rows);
         QObject::connect(&processor, &Orvanta::BatchProcessor::itemSkipped, &app,
                          [&](int row, const QStringList& outputs) {
-                             log.record(QStringLiteral("Skipped %1: made already as %2")
-                                            .arg(command.files.value(row), outputs.join(QStringLiteral(", "))));
+                             log.record(
+                                 QStringLiteral("Skipped %1: made already as %2")
+                                     .arg(command.files.value(row), outputs.join(QStringLiteral(", "))));
                          });
         QObject::connect(&processor, &Orvanta::BatchProcessor::itemFailed, &app,
                          [&](int row, const QString& error) {

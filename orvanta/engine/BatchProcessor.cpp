@@ -39,7 +39,8 @@ void BatchProcessor::start(const QList<QueueItem>& items, const QString& default
     running.store(true);
     skipCompleted = options.skipCompleted;
     const int itemsAtOnce = options.parallel ? std::min<int>(options.threadCount, int(items.size())) : 1;
-    budget = ThreadBudget::forItemsAtOnce(itemsAtOnce, options.cores > 0 ? options.cores : ThreadBudget::cores());
+    budget =
+        ThreadBudget::forItemsAtOnce(itemsAtOnce, options.cores > 0 ? options.cores : ThreadBudget::cores());
     if (batchThread.joinable()) {
         batchThread.join();
     }

@@ -110,7 +110,8 @@ private:
     // whether the item is done now (then it is reported skipped and its plan given back).
     bool skipIfCompleted(const QueueItem& item, const QString& defaultOutputDirectory,
                          const std::optional<ItemOutputPlan>& plan, ItemLock& lock);
-    void noteCompleted(const QueueItem& item, const QString& defaultOutputDirectory, const ItemOutputPlan& plan);
+    void noteCompleted(const QueueItem& item, const QString& defaultOutputDirectory,
+                       const ItemOutputPlan& plan);
 
     std::shared_ptr<QuorvexPro::IClient> client;
     std::atomic<bool> stopRequested{false};

@@ -184,12 +184,12 @@ QString CompletionRecord::note(const QString& folder, const QString& inputPath,
                                    {"size", qint64(written->size)}});
     }
     const QString sceneName = QString::fromStdString(scene.name);
-    const QJsonObject entry{
-        {"input",
-         QJsonObject{{"path", fileNameToJson(input->realPath)}, {"size", input->size}, {"modified", input->modified}}},
-        {"scene", QJsonObject{{"name", sceneName}, {"hash", sceneHash(scene)}}},
-        {"outputs", outputs},
-        {"completed", QDateTime::currentDateTimeUtc().toString(Qt::ISODate)}};
+    const QJsonObject entry{{"input", QJsonObject{{"path", fileNameToJson(input->realPath)},
+                                                  {"size", input->size},
+                                                  {"modified", input->modified}}},
+                            {"scene", QJsonObject{{"name", sceneName}, {"hash", sceneHash(scene)}}},
+                            {"outputs", outputs},
+                            {"completed", QDateTime::currentDateTimeUtc().toString(Qt::ISODate)}};
 
     std::error_code error;
     const int lock = Platform::openLockFile(nativePath(lockFile(base)), error);
@@ -226,7 +226,8 @@ QStringList CompletionRecord::completedOutputs(const QString& folder, const QStr
         const QJsonObject entry = value.toObject();
         const QJsonObject recorded = entry["input"].toObject();
         if (!sameItem(entry, input->realPath, sceneName) || entry["scene"].toObject()["hash"] != hash ||
-            recorded["size"] != QJsonValue(input->size) || recorded["modified"] != QJsonValue(input->modified)) {
+            recorded["size"] != QJsonValue(input->size) ||
+            recorded["modified"] != QJsonValue(input->modified)) {
             continue;
         }
         QStringList files;

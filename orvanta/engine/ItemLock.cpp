@@ -24,7 +24,8 @@ bool ItemLock::acquire(const QString& folder, const QString& inputPath, const Qu
                        const std::function<bool()>& stop) {
     const quint64 byte = CompletionRecord::itemByte(inputPath, scene);
     std::error_code error;
-    const int opened = byte == 0 ? -1 : Platform::openLockFile(nativePath(CompletionRecord::lockFile(folder)), error);
+    const int opened =
+        byte == 0 ? -1 : Platform::openLockFile(nativePath(CompletionRecord::lockFile(folder)), error);
     if (opened < 0) {
         return false;
     }

@@ -169,7 +169,21 @@ check "every cancelled task that ran exits 143" \
 "$farm/orvanta-farm-summary" "$scratch/logs-cancelled" || true
 check "a cancelled array leaves only complete files" all_outputs_complete "$scratch/out-cancelled" - 750
 check "the cancelled tasks were stopped, not finished" \
-  test "$(find "$scratch/out-cancelled" -type f | wc -l)" -lt 4
+  test "$(find "$scratch/out-cancelled" -type f -name '*.mp4' | wc -l)" -lt 4
+json="$("$farm/orvanta-farm-summary" --json "$scratch/logs-cancelled" || true)"
+check "the summary calls the tasks that ran cancelled" \
+  python3 -c 'import json,sys; s=json.load(sys.stdin)["taskStates"]; sys.exit(not (s["0"]=="cancelled" and set(s.values()) <= {"cancelled","never ran"}))' <<<"$json"
+
+# A task that reaches its time limit (Slurm's shortest, one minute) while it encodes.
+mkdir -p "$scratch/long3"
+for i in 0 1 2 3; do for copy in a b c d e f; do cp "$scratch/long/long-$i.mp4" "$scratch/long3/long-$i$copy.mp4"; done; done
+ls "$scratch"/long3/*.mp4 >"$scratch/long3.txt"
+job="$(submit "$scratch/long3.txt" "$scratch/out-timeout" "$scratch/logs-timeout" --tasks 1 --sbatch-arg=--time=1)"
+check "the array at its time limit ends" wait_for "$job" 240
+json="$("$farm/orvanta-farm-summary" --json "$scratch/logs-timeout" || true)"
+check "the summary says the task was stopped at the time limit, and so was its item" \
+  python3 -c 'import json,sys; s=json.load(sys.stdin); sys.exit(not (s["taskStates"]["0"]=="stopped at the time limit" and any(f["error"]=="Stopped by the scheduler (time limit)" for f in s["failures"])))' <<<"$json"
+"$farm/orvanta-farm-summary" "$scratch/logs-timeout" || true
 
 echo "farm test: $failures failed"
 [[ $failures -eq 0 ]]

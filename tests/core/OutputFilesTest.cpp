@@ -1,5 +1,5 @@
-#include "scene/LeftoverClearing.h"
 #include "scene/OutputFiles.h"
+#include "scene/LeftoverClearing.h"
 #include "support/TempDirectory.h"
 
 #include <gtest/gtest.h>
@@ -85,7 +85,8 @@ TEST(OutputFiles, LongNamesGetShortPartialNamesThatFindTheirPlaceholder) {
     const TempDirectory folder;
     for (const std::size_t length : {200, 240, 250, 255}) {
         const std::string name = std::string(length - 4, 'n') + ".mp4";
-        const auto partial = OutputFiles::partialPath(folder / name, {123456, OutputFiles::currentOwner().host});
+        const auto partial =
+            OutputFiles::partialPath(folder / name, {123456, OutputFiles::currentOwner().host});
         EXPECT_LE(partial.filename().native().size(), OutputFiles::NameMax) << length;
         writeFile(folder / name, "");
         writeFile(partial, "");

@@ -20,10 +20,10 @@
 #include <QSettings>
 
 #include <csignal>
-#include <numeric>
 #include <filesystem>
-#include <set>
+#include <numeric>
 #include <pty.h>
+#include <set>
 #include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -725,8 +725,9 @@ private slots:
             QStringList completed;
             QStringList skipped;
             for (int slice = 0; slice < slices; ++slice) {
-                const CliRun run = cli({"--scene", "fast", "--output-dir", outputs, "--skip-existing", "--json",
-                                        "--files-from", list, "--slice", QStringLiteral("%1/%2").arg(slice).arg(slices)});
+                const CliRun run =
+                    cli({"--scene", "fast", "--output-dir", outputs, "--skip-existing", "--json",
+                         "--files-from", list, "--slice", QStringLiteral("%1/%2").arg(slice).arg(slices)});
                 QCOMPARE(run.exitCode, 0);
                 completed += filesOf(eventsNamed(run.events, "completed"));
                 skipped += filesOf(eventsNamed(run.events, "skipped"));
@@ -796,8 +797,8 @@ private slots:
             QProcess process;
             process.setProcessEnvironment(cliEnvironment());
             process.setWorkingDirectory(folder);
-            process.start(ORVANTA_CLI, {"--scenes", scenes, "--scene", "fast", "--skip-existing", "--json",
-                                        "clip.mp4"});
+            process.start(ORVANTA_CLI,
+                          {"--scenes", scenes, "--scene", "fast", "--skip-existing", "--json", "clip.mp4"});
             process.waitForFinished(120000);
             return jsonLines(QString::fromUtf8(process.readAllStandardOutput()));
         };
@@ -810,7 +811,8 @@ private slots:
         if (kind == "scene" || kind == "changed input") {
             QCOMPARE(eventsNamed(run(), "completed").size(), 1);
             if (kind == "scene") {
-                scenes = writeFile("recorded-scenes.json", QByteArray(Scenes).replace("ultrafast", "superfast"));
+                scenes =
+                    writeFile("recorded-scenes.json", QByteArray(Scenes).replace("ultrafast", "superfast"));
             } else {
                 QFile file(input);
                 QVERIFY(file.open(QIODevice::ReadWrite));
@@ -822,22 +824,21 @@ private slots:
         if (kind == "by hand" || kind == "format") {
             // The input as its own output, and an output that is not there: neither proves anything.
             QVERIFY(QFile::copy(input, QDir(folder).filePath("clip (1).mp4")));
-            const QByteArray entry =
-                QStringLiteral(R"({"input": {"path": "%1", "size": %2, "modified": 0},
+            const QByteArray entry = QStringLiteral(R"({"input": {"path": "%1", "size": %2, "modified": 0},
                                    "scene": {"name": "fast", "hash": "sha256:0"},
                                    "outputs": [{"name": "clip.mp4", "size": %2}]})")
-                    .arg(QFileInfo(input).canonicalFilePath())
-                    .arg(QFileInfo(input).size())
-                    .toUtf8();
-            QVERIFY(!writeFile(record,
-                               R"({"orvantaCompleted": )" + QByteArray(kind == "format" ? "2" : "1") +
-                                   R"(, "items": [)" + entry + "]}")
+                                         .arg(QFileInfo(input).canonicalFilePath())
+                                         .arg(QFileInfo(input).size())
+                                         .toUtf8();
+            QVERIFY(!writeFile(record, R"({"orvantaCompleted": )" + QByteArray(kind == "format" ? "2" : "1") +
+                                           R"(, "items": [)" + entry + "]}")
                          .isEmpty());
             expected = "clip (2).mp4";
         }
         const QList<QJsonObject> events = run();
         QCOMPARE(eventsNamed(events, "skipped").size(), 0);
-        QCOMPARE(eventsNamed(events, "completed").value(0)["output"].toString(), QDir(folder).filePath(expected));
+        QCOMPARE(eventsNamed(events, "completed").value(0)["output"].toString(),
+                 QDir(folder).filePath(expected));
         // Now the record proves it.
         QCOMPARE(eventsNamed(run(), "skipped").size(), 1);
     }
@@ -861,11 +862,13 @@ private slots:
         QVERIFY(stale.open(QIODevice::WriteOnly));
         stale.write("half a file");
         QVERIFY(stale.flush());
-        QVERIFY(stale.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds), QFileDevice::FileModificationTime));
+        QVERIFY(stale.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds),
+                                  QFileDevice::FileModificationTime));
         stale.close();
         const QString input = clip("lost-node-input", "clip.mkv");
         for (int run = 0; run < 3; ++run) {
-            const CliRun done = cli({"--scene", "fast", "--output-dir", outputs, "--skip-existing", "--json", input});
+            const CliRun done =
+                cli({"--scene", "fast", "--output-dir", outputs, "--skip-existing", "--json", input});
             QCOMPARE(done.exitCode, 0);
             QCOMPARE(eventsNamed(done.events, run == 0 ? "completed" : "skipped").size(), 1);
         }
@@ -882,15 +885,15 @@ private slots:
         if (QProcess::execute("unshare", {"--pid", "--fork", "--mount-proc", "true"}) != 0) {
             QSKIP("unshare --pid is not permitted here");
         }
-        const QString input =
-            fixtures->make("namespaced.mkv", {"-f", "lavfi", "-t", "20", "-i", "testsrc2=size=640x480:rate=25",
-                                              "-c:v", "libx264", "-preset", "ultrafast"});
+        const QString input = fixtures->make("namespaced.mkv", {"-f", "lavfi", "-t", "20", "-i",
+                                                                "testsrc2=size=640x480:rate=25", "-c:v",
+                                                                "libx264", "-preset", "ultrafast"});
         const QString outputs = at("namespaces");
         QProcess first;
         first.setProcessEnvironment(cliEnvironment());
         // Isolated, so that the partial file carries a worker's pid, which the other namespace may not have.
-        first.start("unshare", {"--pid", "--fork", "--mount-proc", ORVANTA_CLI, "--isolate", "--scene", "fast",
-                                "--output-dir", outputs, "--json", input});
+        first.start("unshare", {"--pid", "--fork", "--mount-proc", ORVANTA_CLI, "--isolate", "--scene",
+                                "fast", "--output-dir", outputs, "--json", input});
         QByteArray seen;
         while (!seen.contains("\"progress\"") && first.waitForReadyRead(60000)) {
             seen += first.readAllStandardOutput();
@@ -952,28 +955,34 @@ private slots:
     void namesThatAreNoUtf8KeepTheirBytes_data() {
         QTest::addColumn<QString>("prefix");
         QTest::addColumn<QString>("mode");
-        QTest::newRow("absolute") << "$PWD/" << "";
-        QTest::newRow("relative") << "" << "";
-        QTest::newRow("relative, isolated") << "" << "--isolate";
+        QTest::newRow("absolute") << "$PWD/"
+                                  << "";
+        QTest::newRow("relative") << ""
+                                  << "";
+        QTest::newRow("relative, isolated") << ""
+                                            << "--isolate";
     }
 
     void namesThatAreNoUtf8KeepTheirBytes() {
         QFETCH(QString, prefix);
         QFETCH(QString, mode);
         const std::filesystem::path folder =
-            at(QStringLiteral("bytes-%1").arg(QTest::currentDataTag()).replace(' ', '-').replace(',', "")).toStdString();
+            at(QStringLiteral("bytes-%1").arg(QTest::currentDataTag()).replace(' ', '-').replace(',', ""))
+                .toStdString();
         std::filesystem::create_directories(folder);
         const std::string source = clip("bytes-source", "clip.mkv").toStdString();
         for (const char* name : {"caf\xe9.mkv", "caf\xe8.mkv"}) {
-            std::filesystem::copy_file(source, folder / name, std::filesystem::copy_options::overwrite_existing);
+            std::filesystem::copy_file(source, folder / name,
+                                       std::filesystem::copy_options::overwrite_existing);
         }
         QProcess process;
         process.setProcessEnvironment(cliEnvironment());
-        process.start("sh", {"-c",
-                             QStringLiteral("cd \"$0\" && exec \"$1\" --scene fast --output-dir out --json %1 "
-                                            "\"%2$(printf 'caf\\351.mkv')\" \"%2$(printf 'caf\\350.mkv')\"")
-                                 .arg(mode, prefix),
-                             QString::fromStdString(folder.string()), ORVANTA_CLI});
+        process.start("sh",
+                      {"-c",
+                       QStringLiteral("cd \"$0\" && exec \"$1\" --scene fast --output-dir out --json %1 "
+                                      "\"%2$(printf 'caf\\351.mkv')\" \"%2$(printf 'caf\\350.mkv')\"")
+                           .arg(mode, prefix),
+                       QString::fromStdString(folder.string()), ORVANTA_CLI});
         QVERIFY(process.waitForFinished(120000));
         const QByteArray out = process.readAllStandardOutput();
         const QByteArray err = process.readAllStandardError();
@@ -982,13 +991,15 @@ private slots:
         for (const auto& entry : std::filesystem::directory_iterator(folder / "out")) {
             written.insert(entry.path().filename().string());
         }
-        const std::set<std::string> expected{".orvanta-completed.json", ".orvanta-completed.lock", "caf\xe8.mp4",
-                                             "caf\xe9.mp4"};
-        QVERIFY2(written == expected, QByteArray::fromStdString(std::accumulate(
-                                          written.begin(), written.end(), std::string(),
-                                          [](std::string all, const std::string& name) { return all + name + "|"; }))
-                                          .toPercentEncoding()
-                                          .constData());
+        const std::set<std::string> expected{".orvanta-completed.json", ".orvanta-completed.lock",
+                                             "caf\xe8.mp4", "caf\xe9.mp4"};
+        QVERIFY2(written == expected,
+                 QByteArray::fromStdString(std::accumulate(written.begin(), written.end(), std::string(),
+                                                           [](std::string all, const std::string& name) {
+                                                               return all + name + "|";
+                                                           }))
+                     .toPercentEncoding()
+                     .constData());
         QCOMPARE(probeMedia((folder / "out" / "caf\xe9.mp4").string()).video.packets, 10L);
         QVERIFY2(out.contains(R"(caf\\xE9.mp4")") && out.contains(R"(caf\\xE8.mp4")"), out.constData());
         // QTemporaryDir cannot remove names that are no UTF-8.
@@ -1019,10 +1030,12 @@ private slots:
         QTest::newRow("empty slice 0/6")
             << QStringList{"--files-from", listFile, "--slice", "0/6"} << QByteArray() << QStringList{};
         QTest::newRow("NUL-separated")
-            << QStringList{"--null", "--files-from", writeFile("list0.txt", QByteArray("a.mkv\0-x\0b c\n.mkv\0", 19))}
+            << QStringList{"--null", "--files-from",
+                           writeFile("list0.txt", QByteArray("a.mkv\0-x\0b c\n.mkv\0", 19))}
             << QByteArray() << QStringList{"a.mkv", "-x", "b c\n.mkv"};
         QTest::newRow("NUL-separated, -0, standard input")
-            << QStringList{"-0", "--files-from", "-"} << QByteArray("d.mkv\0e.mkv", 11) << QStringList{"d.mkv", "e.mkv"};
+            << QStringList{"-0", "--files-from", "-"} << QByteArray("d.mkv\0e.mkv", 11)
+            << QStringList{"d.mkv", "e.mkv"};
     }
 
     void filesFromAndSlices() {
@@ -1045,7 +1058,8 @@ private slots:
         QTest::newRow("NUL in a line list")
             << QStringList{"--files-from", writeFile("nul-in-lines.txt", QByteArray("a.mkv\0b.mkv\n", 12))}
             << "has NUL bytes in it; a list that find -print0 wrote needs --null.";
-        QTest::newRow("endless list") << QStringList{"--files-from", "/dev/zero"} << "is larger than 64 MiB; split it.";
+        QTest::newRow("endless list")
+            << QStringList{"--files-from", "/dev/zero"} << "is larger than 64 MiB; split it.";
         QTest::newRow("endless NUL list")
             << QStringList{"--null", "--files-from", "/dev/zero"} << "is larger than 64 MiB; split it.";
     }
@@ -1053,7 +1067,8 @@ private slots:
     void listsThatCannotBeReadAsAskedAreRefused() {
         QFETCH(QStringList, arguments);
         QFETCH(QString, error);
-        const CliRun run = cli(QStringList{"--scene", "fast", "--output-dir", at("refused-lists")} + arguments);
+        const CliRun run =
+            cli(QStringList{"--scene", "fast", "--output-dir", at("refused-lists")} + arguments);
         QCOMPARE(run.exitCode, 2);
         QVERIFY2(run.err.contains(error), qPrintable(run.err));
         QVERIFY(!QFileInfo::exists(at("refused-lists")));
@@ -1067,19 +1082,22 @@ private slots:
         const CliRun run = cli({"--scene", "fast", "--output-dir", outputs, "--json", input});
         QVERIFY2(run.exitCode == 0, qPrintable(run.out + run.err));
         QCOMPARE(QDir(outputs).entryList(QDir::Files), QStringList{QString(246, 'n') + ".mp4"});
-        QCOMPARE(probeMedia(QDir(outputs).filePath(QString(246, 'n') + ".mp4").toStdString()).video.packets, 10L);
+        QCOMPARE(probeMedia(QDir(outputs).filePath(QString(246, 'n') + ".mp4").toStdString()).video.packets,
+                 10L);
     }
 
     // A scene whose outputs would be named like partial files is refused before anything is written.
     void aPartialExtensionIsRefused() {
         const QString scenes =
-            writeFile("partial-scenes.json", QByteArray(Scenes).replace(R"("extension": "mp4")", R"("extension": "partial")"));
+            writeFile("partial-scenes.json",
+                      QByteArray(Scenes).replace(R"("extension": "mp4")", R"("extension": "partial")"));
         const QString outputs = at("partial-out");
-        const CliRun run =
-            cli({"--scenes", scenes, "--scene", "fast", "--output-dir", outputs, "--json", clip("partial-in", "clip.mkv")});
+        const CliRun run = cli({"--scenes", scenes, "--scene", "fast", "--output-dir", outputs, "--json",
+                                clip("partial-in", "clip.mkv")});
         QCOMPARE(run.exitCode, 1);
-        QVERIFY2(eventsNamed(run.events, "failed").value(0)["error"].toString().contains("ends in \".partial\""),
-                 qPrintable(run.out));
+        QVERIFY2(
+            eventsNamed(run.events, "failed").value(0)["error"].toString().contains("ends in \".partial\""),
+            qPrintable(run.out));
         QVERIFY(QDir(outputs).entryList(QDir::Files).isEmpty());
     }
 
@@ -1099,8 +1117,8 @@ private slots:
         }
         QProcessEnvironment environment = cliEnvironment();
         environment.insert("SLURM_CPUS_PER_TASK", cpus);
-        const CliRun run = cli({"--scene", "fast", "--json", "--output-dir", at("task-cpus"), "a.mkv", "b.mkv",
-                                "c.mkv", "d.mkv"},
+        const CliRun run = cli({"--scene", "fast", "--json", "--output-dir", at("task-cpus"), "a.mkv",
+                                "b.mkv", "c.mkv", "d.mkv"},
                                {}, environment);
         QCOMPARE(eventsNamed(run.events, "batchStarted").value(0)["parallel"].toInt(), parallel);
     }

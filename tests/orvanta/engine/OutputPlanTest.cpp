@@ -154,7 +154,8 @@ private slots:
         touch(partialOf(in("lost node.mp4"), {dead.pid + 1, remote.host}), "");
         QFile lost(partialOf(in("lost node.mp4"), {dead.pid + 1, remote.host}));
         QVERIFY(lost.open(QIODevice::ReadWrite));
-        QVERIFY(lost.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+        QVERIFY(
+            lost.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
         lost.close();
         touch(in("users empty file.mp4"), "");
         touch(in("users.partial"), "theirs");
@@ -166,12 +167,9 @@ private slots:
                                 partialOf(in("lost node.mp4"), {dead.pid + 1, remote.host})}));
         QStringList left = QDir(dir.path()).entryList(QDir::Files);
         left.sort();
-        QStringList expected{"finished.mp4",
-                             QFileInfo(partialOf(in("remote.mp4"), remote)).fileName(),
-                             "remote.mp4",
-                             QFileInfo(partialOf(in("running.mp4"), dead)).fileName(),
-                             "running.mp4",
-                             "users empty file.mp4",
+        QStringList expected{"finished.mp4", QFileInfo(partialOf(in("remote.mp4"), remote)).fileName(),
+                             "remote.mp4",   QFileInfo(partialOf(in("running.mp4"), dead)).fileName(),
+                             "running.mp4",  "users empty file.mp4",
                              "users.partial"};
         expected.sort();
         QCOMPARE(left, expected);
@@ -213,8 +211,10 @@ private slots:
     void aLinkedSubfolderIsRefused_data() {
         QTest::addColumn<QString>("linked");
         QTest::addColumn<QString>("fileNameTemplate");
-        QTest::newRow("first level") << "proxies" << "${OutputFile.Path}/proxies/${OutputFile.Name}_p.mp4";
-        QTest::newRow("deeper level") << "proxies/small" << "proxies/small/deep/${OutputFile.Name}_p.mp4";
+        QTest::newRow("first level") << "proxies"
+                                     << "${OutputFile.Path}/proxies/${OutputFile.Name}_p.mp4";
+        QTest::newRow("deeper level") << "proxies/small"
+                                      << "proxies/small/deep/${OutputFile.Name}_p.mp4";
     }
 
     void aLinkedSubfolderIsRefused() {
@@ -229,9 +229,10 @@ private slots:
         const auto plan = Orvanta::ItemOutputPlan::make(
             "/a/Clip.mov", scene({output("$(OutputFilename)"), output(fileNameTemplate.toStdString())}),
             dir.path(), reserved);
-        QCOMPARE(plan.errorText, QString("The folder \"%1\" in the output folder is a symbolic link; outputs are "
-                                         "never written through a link")
-                                     .arg(in(linked)));
+        QCOMPARE(plan.errorText,
+                 QString("The folder \"%1\" in the output folder is a symbolic link; outputs are "
+                         "never written through a link")
+                     .arg(in(linked)));
         QCOMPARE(QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
         QVERIFY(!QFile::exists(in("Clip.mp4")));
     }
