@@ -126,7 +126,7 @@ std::optional<QString> outputPath(const QString& folder, const QJsonValue& name)
 } // namespace
 
 QString CompletionRecord::lockFile(const QString& folder) {
-    return QDir(QDir::cleanPath(QFileInfo(folder).absoluteFilePath())).filePath(LockFileName);
+    return QDir(QDir::cleanPath(absoluteFileName(folder))).filePath(LockFileName);
 }
 
 quint64 CompletionRecord::itemByte(const QString& inputPath, const QuorvexPro::SceneInfo& scene) {
@@ -172,7 +172,7 @@ QString CompletionRecord::note(const QString& folder, const QString& inputPath,
         return QStringLiteral("Cannot note the finished item: the input \"%1\" cannot be read")
             .arg(QDir::toNativeSeparators(inputPath));
     }
-    const QString base = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    const QString base = QDir::cleanPath(absoluteFileName(folder));
     QJsonArray outputs;
     for (const QString& file : files) {
         const auto written = OutputFiles::regularFile(nativePath(file));
@@ -215,7 +215,7 @@ QString CompletionRecord::note(const QString& folder, const QString& inputPath,
 QStringList CompletionRecord::completedOutputs(const QString& folder, const QString& inputPath,
                                                const QuorvexPro::SceneInfo& scene) {
     const auto input = identify(inputPath);
-    const QString base = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    const QString base = QDir::cleanPath(absoluteFileName(folder));
     const auto items = input ? readItems(base) : std::nullopt;
     if (!items) {
         return {};
