@@ -105,7 +105,9 @@ check "the second summary counts 15 skipped and 1 failed" \
 check "a task with one CPU encodes one item at a time" \
   bash -c "grep -h '\"event\":\"batchStarted\"' '$scratch'/logs/*/task-0.jsonl | head -n 1 | grep -q '\"parallel\":1,'"
 check "FFmpeg's and the core's messages of a task are in the submission's folder" \
-  bash -c "ls '$scratch'/logs/*/task-3.log >/dev/null"
+  bash -c "ls '$scratch'/logs/*/task-3.log '$scratch'/logs/*/task-3.data/QuorvexPro/logs/*.log >/dev/null"
+check "the summary gives every task its node, start and end" \
+  python3 -c 'import json,sys; t=json.load(sys.stdin)["tasksInDetail"]; sys.exit(not (len(t)==8 and all(v["node"] and v["start"] and v["end"] and v["seconds"] is not None for v in t.values())))' <<<"$json"
 
 # The broken file mended, the command that the summary prints resubmits what is missing: that file alone.
 cp "$scratch/in/clip-00.mp4" "$scratch/in/clip-07.mp4"
@@ -132,6 +134,13 @@ done
 json="$("$farm/orvanta-farm-summary" --json -- "$scratch/logs-cards" || true)"
 check "the second card array skips all 8" \
   test "$(summary_value done <<<"$json") $(summary_value skipped <<<"$json")" = "0 8"
+
+# Tasks that cannot start (no core at the path given): the summary shows the error each one exited 2 with.
+job="$(submit "$scratch/files.txt" "$scratch/out-nocore" "$scratch/logs-nocore" --tasks 2 --core-home /nonexistent/core)"
+check "the array without a core ends" wait_for "$job" 120
+json="$("$farm/orvanta-farm-summary" --json "$scratch/logs-nocore" || true)"
+check "the summary shows why the tasks failed to start" \
+  python3 -c 'import json,sys; s=json.load(sys.stdin)["taskStates"]; sys.exit(not all(v.startswith("failed to start: ") and len(v) > 20 for v in s.values()))' <<<"$json"
 
 # The submission refuses an unknown scene, with the scenes there are; the summary refuses a mistyped option and
 # ends quietly when its reader goes away.
