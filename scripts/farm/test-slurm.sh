@@ -183,6 +183,19 @@ json="$("$farm/orvanta-farm-summary" --json "$scratch/logs-cancelled" || true)"
 check "the summary calls the tasks that ran cancelled" \
   python3 -c 'import json,sys; s=json.load(sys.stdin)["taskStates"]; sys.exit(not (s["0"]=="cancelled" and set(s.values()) <= {"cancelled","never ran"}))' <<<"$json"
 
+# A task killed outright (SIGKILL, as after a lost node or the out-of-memory killer) is named as such.
+job="$(submit "$scratch/long.txt" "$scratch/out-killed" "$scratch/logs-killed" --tasks 1)"
+deadline=$((SECONDS + 120))
+until cat "$scratch"/logs-killed/*/task-*.jsonl 2>/dev/null | grep -q '"event":"progress"'; do
+  [[ $SECONDS -lt $deadline ]] || break
+  sleep 0.5
+done
+scancel --signal=KILL "$job"
+check "the killed array ends" wait_for "$job" 120
+json="$("$farm/orvanta-farm-summary" --json "$scratch/logs-killed" || true)"
+check "the summary says the task was killed and counts its item as not done" \
+  python3 -c 'import json,sys; s=json.load(sys.stdin); sys.exit(not (s["taskStates"]["0"].startswith("killed") and s["done"] < 4 and s["missing"] == 4 - s["done"]))' <<<"$json"
+
 # A task that reaches its time limit (Slurm's shortest, one minute) while it encodes.
 mkdir -p "$scratch/long3"
 for i in 0 1 2 3; do for copy in a b c d e f; do cp "$scratch/long/long-$i.mp4" "$scratch/long3/long-$i$copy.mp4"; done; done
