@@ -7,9 +7,47 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 
+namespace {
+
+const char* const Usage =
+    "Usage: Designer [-- SCENE]\n"
+    "The Quorvex Pro Designer: creates a scene in the user's scene file, or edits the scene named after "
+    "\"--\".\n"
+    "Orvanta starts it from the queue's Scene column and its Scene menu. The first scene file starts from "
+    "the\n"
+    "preset scenes.\n"
+    "\n"
+    "Exit status: 0 the scene was saved; 1 it was not (cancelled, no such scene, an unreadable scene file).\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help    Prints this help and exits.\n"
+    "  --version     Prints the version and exits.\n";
+
+// --help and --version answer before there is a display; everything after "--" is a scene's name.
+int answered(int argc, char** argv) {
+    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(Usage, stdout);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("Designer %s\n", ORVANTA_VERSION);
+            return 0;
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
+    if (const int code = answered(argc, argv); code >= 0) {
+        return code;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvex Pro Designer"));
 

@@ -21,10 +21,12 @@ std::filesystem::path sessionFile(const QuorvexPro::SessionRecord& record) {
 std::filesystem::path outputPath(const QuorvexPro::NodeInfo& output, const QuorvexPro::SceneInfo& scene,
                                  const std::filesystem::path& file) {
     if (SceneNodes::isScriptedOutput(output)) {
-        throw CoreError(AVERROR_PATCHWELCOME,
+        // Not FFmpeg's "patches welcome", which front-ends would show as if FFmpeg lacked something.
+        throw CoreError(QuorvexPro::Result::NotImplemented,
                         "scene \"" + scene.name +
-                            "\" computes a file name with a JavaScript template, which this "
-                            "core does not support");
+                            "\" computes a file name with a JavaScript template "
+                            "(\"fileNameScript\"), which this core does not support; give "
+                            "the output a \"fileName\" template instead");
     }
     const auto fileNameTemplate =
         SceneNodes::propertyOr(output, SceneNodes::FileName, SceneNodes::DefaultFileNameTemplate);
@@ -92,6 +94,7 @@ void EncodingSession::writeVideo(int track, std::int64_t frameIndex, const Quorv
     for (auto& output : outputs) {
         output->writeVideo(frameIndex, planes, lineSizes);
     }
+    received = true;
 }
 
 void EncodingSession::writeAudio(int track, const QuorvexPro::Planes& planes, std::size_t bytesPerPlane) {
@@ -101,9 +104,16 @@ void EncodingSession::writeAudio(int track, const QuorvexPro::Planes& planes, st
     for (auto& output : outputs) {
         output->writeAudio(planes, bytesPerPlane);
     }
+    received = received || bytesPerPlane > 0;
 }
 
 void EncodingSession::finish() {
+    if (!received) {
+        abandon();
+        throw CoreError(QuorvexPro::Result::NoData,
+                        "the session received no video frame and no audio sample; its files "
+                        "would hold nothing and were not kept");
+    }
     try {
         // Every file is complete before the first one takes its final name.
         for (auto& output : outputs) {

@@ -19,6 +19,8 @@ public:
     void writeVideo(int track, std::int64_t frameIndex, const QuorvexPro::Planes& planes,
                     const QuorvexPro::LineSizes& lineSizes);
     void writeAudio(int track, const QuorvexPro::Planes& planes, std::size_t bytesPerPlane);
+    // Throws CoreError, and keeps no file, when the session received no frame and no sample: a file without
+    // streams is no output.
     void finish();
     void abandon();
 
@@ -27,4 +29,5 @@ public:
 private:
     SessionTracks tracks;
     std::vector<std::unique_ptr<OutputWriter>> outputs;
+    bool received = false; // a video frame or an audio sample reached the outputs
 };

@@ -179,6 +179,17 @@ void OutputWriter::finish() {
     if (result < 0) {
         throw CoreError(result, "cannot finish " + partial.string() + ": " + FFmpeg::errorText(result));
     }
+    // Samples too few for one packet (a rate far above the encoder's, resampled to nothing) leave a file
+    // without streams, which is no output.
+    std::int64_t packets = 0;
+    for (unsigned i = 0; i < muxer->nb_streams; ++i) {
+        packets += muxer->streams[i]->nb_frames;
+    }
+    if (packets == 0) {
+        throw CoreError(QuorvexPro::Result::NoData,
+                        "nothing was encoded into " + filePath.string() +
+                            ": the frames and samples it received made no packet");
+    }
     if (muxer->pb) {
         avio_flush(muxer->pb);
         if (muxer->pb->error < 0) {

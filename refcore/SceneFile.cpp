@@ -232,6 +232,9 @@ SceneFile::Parsed SceneFile::parse(const std::string& text) {
         std::set<std::string> names;
         for (const auto& scene : document["scenes"]) {
             auto info = parseScene(scene);
+            if (auto problem = SceneNodes::controlCharacterProblem(*info); !problem.empty()) {
+                throw std::runtime_error(problem);
+            }
             if (!names.insert(info->name).second) {
                 throw std::runtime_error("the scene name \"" + info->name + "\" is used twice");
             }
@@ -318,6 +321,9 @@ std::string SceneFile::sceneEntry(const std::string& text, const std::string& na
 
 std::string SceneFile::validate(const QuorvexPro::SceneInfo& scene) {
     using namespace SceneNodes;
+    if (auto problem = controlCharacterProblem(scene); !problem.empty()) {
+        return problem;
+    }
     const auto outputs = nodesOfType(scene, Output);
     if (outputs.empty()) {
         return "scene \"" + scene.name + "\" has no output";

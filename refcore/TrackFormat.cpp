@@ -4,6 +4,7 @@
 #include "QuorvexPro/Keys.h"
 
 extern "C" {
+#include <libavutil/imgutils.h>
 #include <libavutil/pixdesc.h>
 }
 
@@ -55,6 +56,13 @@ VideoTrack parseVideo(const QuorvexPro::Description& map, int index) {
     track.index = index;
     track.width = positive(map, Keys::Width, index);
     track.height = positive(map, Keys::Height, index);
+    if (track.width > VideoTrack::MaxSide || track.height > VideoTrack::MaxSide ||
+        av_image_check_size(unsigned(track.width), unsigned(track.height), 0, nullptr) < 0) {
+        invalid(index, "the picture size " + std::to_string(track.width) + "x" +
+                           std::to_string(track.height) + " is larger than the core takes (" +
+                           std::to_string(VideoTrack::MaxSide) +
+                           " pixels per side at most, and a picture FFmpeg can hold)");
+    }
     const auto* format = stringValue(map, Keys::Format);
     track.pixelFormat = format ? av_get_pix_fmt(format->c_str()) : AV_PIX_FMT_NONE;
     if (track.pixelFormat == AV_PIX_FMT_NONE) {

@@ -7,6 +7,10 @@
 
 // The formats of the session's tracks as the front-end described them.
 struct VideoTrack {
+    // The largest picture side taken: far beyond any real picture, small enough that no size arithmetic of
+    // the core or of FFmpeg overflows.
+    static constexpr int MaxSide = 32768;
+
     int index = -1;
     int width = 0;
     int height = 0;

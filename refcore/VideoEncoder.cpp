@@ -23,7 +23,10 @@ int evenRound(double value) {
     return std::max(2, int(std::lround(value / 2.0)) * 2);
 }
 
-constexpr int MaxSceneSide = 32768;
+constexpr int MaxSceneSide = VideoTrack::MaxSide;
+// The last frame index taken: 2^40 frames are centuries at any rate, and their time still fits in 64 bits
+// in any time base a muxer rescales it to.
+constexpr std::int64_t MaxFrameIndex = std::int64_t(1) << 40;
 
 int intProperty(const QuorvexPro::NodeInfo& node, const char* name) {
     const auto text = SceneNodes::propertyOr(node, name, "");
@@ -313,6 +316,10 @@ void VideoEncoder::padEdges(AVFrame* frame) const {
 
 void VideoEncoder::write(std::int64_t frameIndex, const QuorvexPro::Planes& planes,
                          const QuorvexPro::LineSizes& lineSizes) {
+    if (frameIndex < 0 || frameIndex > MaxFrameIndex) {
+        throw CoreError(AVERROR(EINVAL), "video frame index " + std::to_string(frameIndex) +
+                                             " is outside 0 to " + std::to_string(MaxFrameIndex));
+    }
     if (frameIndex <= lastIndex) {
         throw CoreError(AVERROR(EINVAL), "video frame index " + std::to_string(frameIndex) +
                                              " does not follow index " + std::to_string(lastIndex));

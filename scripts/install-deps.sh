@@ -19,6 +19,9 @@ for option in "$@"; do
     --with-windows-tools) packages+=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine64) ;;
     --with-farm-tools) packages+=(slurm-wlm munge python3) ;;
     --with-format-tools) packages+=(clang-format clang-tidy) ;;
+    # The packaging, completion and event schema tests: lintian, a real bash completion, a JSON Schema
+    # validator, and an X server to see the window's WM_CLASS.
+    --with-package-tools) packages+=(lintian bash-completion python3-jsonschema xvfb xauth x11-utils) ;;
   esac
 done
 

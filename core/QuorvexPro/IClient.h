@@ -74,8 +74,9 @@ inline constexpr int FileExists = -EEXIST;      // an output's final or partial 
 inline constexpr int NoSuchFile = -ENOENT;      // a folder of an output does not exist
 inline constexpr int AccessDenied = -EACCES;    // an output cannot be created
 inline constexpr int InvalidArgument = -EINVAL; // a call out of order, a refused scene or an invalid value
-inline constexpr int NotImplemented = -ENOSYS;  // an event the core does not know
-inline constexpr int NoSpace = -ENOSPC;         // the disk filled up while writing
+inline constexpr int NotImplemented = -ENOSYS; // an event or a scene feature (a scripted name) the core lacks
+inline constexpr int NoSpace = -ENOSPC;        // the disk filled up while writing
+inline constexpr int NoData = -ENODATA;        // close(true) of a session no frame or sample reached: no file
 } // namespace Result
 
 // Events (name: parameters; result):

@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace CoreAccess {
 
@@ -15,6 +18,14 @@ using ClientFactory = std::function<std::shared_ptr<QuorvexPro::IClient>()>;
 
 // The path that the loader decorates: <home>/quorvexpro.
 std::filesystem::path coreLibraryPath(const Platform::NativeString& home);
+
+// The files the loader tries, in order: <home>/libquorvexpro.so, then <home>/quorvexpro; on Windows
+// <home>/quorvexpro.dll, then <home>/libquorvexpro.dll.
+std::vector<std::filesystem::path> triedLibraryPaths(const Platform::NativeString& home);
+
+// The loader's own words (dlerror, the system's message) from an exception of createCoreFactory, without
+// Boost's wrapping; the whole text when it has no such part.
+std::string loaderReason(const std::exception& error);
 
 // Loads "quorvexpro" from home (platform prefix and suffix appended, system folders searched) and resolves
 // createInstance. Throws std::exception with Boost.DLL's text when the library or the symbol is missing.

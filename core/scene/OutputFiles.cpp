@@ -472,4 +472,13 @@ bool removeIfUnchanged(const std::filesystem::path& path, const Identity& identi
     return std::filesystem::remove(path, error);
 }
 
+std::error_code folderCreationError(const std::filesystem::path& folder) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (!error && !std::filesystem::is_directory(folder, error) && !error) {
+        error = std::make_error_code(std::errc::not_a_directory);
+    }
+    return error;
+}
+
 } // namespace OutputFiles

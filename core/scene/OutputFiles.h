@@ -96,6 +96,9 @@ std::error_code replacePlaceholder(const std::filesystem::path& from, const std:
 // std::errc::too_many_symbolic_link_levels.
 std::error_code makeFolders(const std::filesystem::path& base, const std::filesystem::path& relative,
                             std::filesystem::path& at);
+// Why folder (and the folders above it) cannot be made: the system's reason, or none when it can be made or
+// is there. For messages after another way of making it failed.
+std::error_code folderCreationError(const std::filesystem::path& folder);
 
 // Removes path when it still holds the file with this identity (and is empty, when onlyEmpty).
 bool removeIfUnchanged(const std::filesystem::path& path, const Identity& identity, bool onlyEmpty);

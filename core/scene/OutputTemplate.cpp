@@ -1,5 +1,7 @@
 #include "scene/OutputTemplate.h"
 
+#include "scene/SceneNodes.h"
+
 namespace SceneNodes {
 namespace {
 
@@ -25,6 +27,10 @@ std::optional<std::string> placeholderValue(const std::string& name,
 
 std::optional<std::filesystem::path> resolveOutputTemplate(const std::string& fileNameTemplate,
                                                            const std::filesystem::path& outputFile) {
+    // A NUL would cut the name short where the system reads it; a line break makes one name look like two.
+    if (hasControlCharacter(fileNameTemplate) || hasControlCharacter(outputFile.string())) {
+        return std::nullopt;
+    }
     std::string resolved;
     for (std::size_t i = 0; i < fileNameTemplate.size(); ++i) {
         const char c = fileNameTemplate[i];

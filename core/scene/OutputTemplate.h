@@ -16,7 +16,7 @@ inline constexpr const char* DefaultFileNameTemplate = "$(OutputFilename)";
 //   OutputFile.Name                      its name without extension
 //   OutputFile.Extension                 its extension without the dot
 // A relative result is taken relative to the output file's folder. No value for an unknown placeholder, an
-// unclosed one, or a result without a file name.
+// unclosed one, a result without a file name, or a template or output file holding a control character.
 std::optional<std::filesystem::path> resolveOutputTemplate(const std::string& fileNameTemplate,
                                                            const std::filesystem::path& outputFile);
 

@@ -1,5 +1,7 @@
 #include "scene/SceneNodes.h"
 
+#include <algorithm>
+
 namespace SceneNodes {
 
 std::optional<std::string> property(const QuorvexPro::NodeInfo& node, const std::string& name) {
@@ -54,6 +56,43 @@ bool isScriptedOutput(const QuorvexPro::NodeInfo& output) {
 std::string outputExtension(const QuorvexPro::NodeInfo& output) {
     const auto extension = propertyOr(output, Extension, "");
     return extension.empty() ? propertyOr(output, Container, "") : extension;
+}
+
+bool hasControlCharacter(const std::string& text) {
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7F;
+    });
+}
+
+std::string visibleText(const std::string& text) {
+    std::string visible;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            static constexpr char Hex[] = "0123456789ABCDEF";
+            visible += std::string("\\x") + Hex[byte >> 4] + Hex[byte & 0xF];
+        } else {
+            visible += c;
+        }
+    }
+    return visible;
+}
+
+std::string controlCharacterProblem(const QuorvexPro::SceneInfo& scene) {
+    const std::string name = "\"" + visibleText(scene.name) + "\"";
+    if (hasControlCharacter(scene.name)) {
+        return "the scene name " + name + " holds a control character";
+    }
+    for (const auto* output : nodesOfType(scene, Output)) {
+        for (const char* key : {FileName, FileNameScript, Extension, Container}) {
+            if (const auto value = property(*output, key); value && hasControlCharacter(*value)) {
+                return std::string("the ") + key + " \"" + visibleText(*value) + "\" of scene " + name +
+                       " holds a control character";
+            }
+        }
+    }
+    return {};
 }
 
 } // namespace SceneNodes

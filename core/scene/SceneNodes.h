@@ -49,4 +49,13 @@ bool isScriptedOutput(const QuorvexPro::NodeInfo& output);
 // The extension of an output's files without the dot: its "extension", else its container's name.
 std::string outputExtension(const QuorvexPro::NodeInfo& output);
 
+// True when text holds a control character (below U+0020, or DEL): no file name, extension or scene name
+// may, since a NUL cuts a name short and a line break makes one name read as two.
+bool hasControlCharacter(const std::string& text);
+// text with each control character written as \xNN, for messages.
+std::string visibleText(const std::string& text);
+// Empty when the scene's name and its outputs' templates, extensions and containers hold no control
+// character; else which one does.
+std::string controlCharacterProblem(const QuorvexPro::SceneInfo& scene);
+
 } // namespace SceneNodes

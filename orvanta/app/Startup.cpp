@@ -1,18 +1,58 @@
 #include "app/Startup.h"
 
 #include "app/MainWindow.h"
+#include "app/SingleInstance.h"
 #include "engine/CoreStart.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QStyleFactory>
 
+#include <cstdio>
+
 namespace Orvanta {
 
-int Startup::run(QApplication& app, const CoreAccess::SystemEnvironmentStore& store) {
+namespace {
+
+void warn(const QString& text) {
+    std::fprintf(stderr, "orvanta: %s\n", text.toLocal8Bit().constData());
+}
+
+// Other: the paths went to the window that is open already. Unavailable: this window serves no later ones.
+SingleInstance::Role claimOrHandOver(SingleInstance& instance, const QStringList& paths) {
+    const SingleInstance::Role role = instance.claim();
+    if (role == SingleInstance::Role::Other && !instance.handOver(paths)) {
+        warn(instance.errorText() + QStringLiteral(" Opening a window of its own."));
+        return SingleInstance::Role::Unavailable;
+    }
+    if (role == SingleInstance::Role::Unavailable) {
+        warn(instance.errorText() + QStringLiteral(" This window takes no files from later ones."));
+    }
+    return role;
+}
+
+// Out of the dock when minimised, but a maximised window stays maximised.
+void bringForward(MainWindow& window) {
+    window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+    window.raise();
+    window.activateWindow();
+}
+
+} // namespace
+
+int Startup::run(QApplication& app, const CoreAccess::SystemEnvironmentStore& store,
+                 const StartupOptions& options, const QString& instanceFolder) {
     QCoreApplication::setOrganizationName(QStringLiteral("QRVX"));
     QCoreApplication::setApplicationName(QStringLiteral("Orvanta"));
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(DesktopId));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+
+    SingleInstance instance(instanceFolder.isEmpty() ? SingleInstance::defaultFolder() : instanceFolder);
+    const SingleInstance::Role role =
+        options.newWindow ? SingleInstance::Role::Unavailable : claimOrHandOver(instance, options.paths);
+    if (role == SingleInstance::Role::Other) {
+        return 0;
+    }
 
     StartedCore core = startCore(store);
     if (!core.ok()) {
@@ -24,7 +64,18 @@ int Startup::run(QApplication& app, const CoreAccess::SystemEnvironmentStore& st
     {
         MainWindow window(core.client);
         window.show();
+        window.addFiles(options.paths);
+        QObject::connect(&instance, &SingleInstance::pathsReceived, &window,
+                         [&window](const QStringList& paths) {
+                             window.addFiles(paths);
+                             bringForward(window);
+                         });
+        if (role == SingleInstance::Role::First && !instance.listen()) {
+            warn(instance.errorText());
+        }
         result = app.exec();
+        // Files handed over from now on would find no window.
+        instance.close();
     }
     // Teardown order: the window (and its batch processor), the client, then the factory with the library.
     core.client.reset();

@@ -24,7 +24,10 @@ const char* const Description =
     "\n"
     "Exit status: 0 every item succeeded or was skipped; 1 an item failed; 2 bad arguments, no core or no "
     "scenes;\n"
-    "130 stopped by SIGINT (Ctrl+C); 143 stopped by SIGTERM.";
+    "130 stopped by SIGINT (Ctrl+C); 143 stopped by SIGTERM; 129 stopped by SIGHUP (the terminal closed);\n"
+    "141 stopped because nobody reads standard output any more.\n"
+    "A second SIGINT or SIGTERM while a stop waits for the core ends at once, after removing this run's\n"
+    "unfinished files and placeholders; the exit status is that of the second signal.";
 
 int fail(const QString& text) {
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());

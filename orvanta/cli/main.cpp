@@ -5,6 +5,7 @@
 #include "IsolatedItemRunner.h"
 #include "ItemWorker.h"
 #include "TaskCores.h"
+#include "SignalStop.h"
 #include "WorkerProtocol.h"
 
 #include "SceneFile.h"
@@ -17,6 +18,7 @@
 #include "engine/Settings.h"
 #include "engine/ThreadBudget.h"
 #include "platform/LocalAppData.h"
+#include "scene/OutputFiles.h"
 #include "scene/SceneNodes.h"
 
 #include <QCoreApplication>
@@ -51,13 +53,17 @@ void printLine(FILE* stream, const QString& text) {
     std::fflush(stream);
 }
 
-// Ctrl+C stops the batch the way Orvanta's Stop does; the batch then ends by itself.
+// Ctrl+C stops the batch the way Orvanta's Stop does; the batch then ends by itself. A second SIGINT or
+// SIGTERM during that stop ends the process at once (SignalStop).
 std::atomic<Orvanta::BatchProcessor*> interruptTarget{nullptr};
 std::atomic<int> interruptSignal{0};
 
 void onInterrupt(int signal) {
     int none = 0;
-    interruptSignal.compare_exchange_strong(none, signal);
+    if (!interruptSignal.compare_exchange_strong(none, signal) && (signal == SIGINT || signal == SIGTERM)) {
+        SignalStop::forceExit(signal);
+        return;
+    }
     if (Orvanta::BatchProcessor* processor = interruptTarget.load()) {
         processor->stop();
     }
@@ -201,8 +207,8 @@ int main(int argc, char** argv) {
     std::error_code madeFolder;
     std::filesystem::create_directories(Orvanta::nativePath(outputDirectory), madeFolder);
     if (madeFolder) {
-        printLine(stderr, QStringLiteral("Cannot create the output folder \"%1\" (%2)")
-                              .arg(outputDirectory, QString::fromStdString(madeFolder.message())));
+        printLine(stderr, QStringLiteral("Failed to create directory:\n%1\nReason: %2")
+                              .arg(outputDirectory, QString::fromLocal8Bit(madeFolder.message())));
         return ExitUsage;
     }
 
@@ -246,7 +252,7 @@ int main(int argc, char** argv) {
                                {"scene", command.sceneName},
                                {"outputDirectory", outputDirectory},
                                {"items", int(command.files.size())},
-                               {"parallel", options.parallel ? options.threadCount : 1},
+                               {"parallel", options.itemsAtOnce(int(items.size()))},
                                {"skipExisting", command.skipExisting}},
                               rows);
         QObject::connect(&processor, &Orvanta::BatchProcessor::itemSkipped, &app,
@@ -270,6 +276,7 @@ int main(int argc, char** argv) {
                              QCoreApplication::quit();
                          });
         interruptTarget.store(&processor);
+        SignalStop::arm(QFile::encodeName(outputDirectory).toStdString());
         catchSignal(SIGINT);
         catchSignal(SIGTERM);
         // A closed terminal stops the batch like a kill does (129). A reader that went away (`| head`) must

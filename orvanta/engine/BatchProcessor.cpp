@@ -38,7 +38,7 @@ void BatchProcessor::start(const QList<QueueItem>& items, const QString& default
     stopRequested.store(false);
     running.store(true);
     skipCompleted = options.skipCompleted;
-    const int itemsAtOnce = options.parallel ? std::min<int>(options.threadCount, int(items.size())) : 1;
+    const int itemsAtOnce = options.itemsAtOnce(int(items.size()));
     budget =
         ThreadBudget::forItemsAtOnce(itemsAtOnce, options.cores > 0 ? options.cores : ThreadBudget::cores());
     if (batchThread.joinable()) {

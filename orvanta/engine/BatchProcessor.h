@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QString>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -31,6 +32,11 @@ struct BatchOptions {
     bool skipCompleted = false;
     // The CPUs the batch may use; 0 for all of the machine's (ThreadBudget::cores()).
     int cores = 0;
+
+    // How many items really run at once in a batch of itemCount items.
+    int itemsAtOnce(int itemCount) const {
+        return parallel ? std::max(1, std::min(threadCount, itemCount)) : 1;
+    }
 };
 
 // Runs one item in place of the processor's clients: the item, the default output directory, the row and the

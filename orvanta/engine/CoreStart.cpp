@@ -2,6 +2,8 @@
 
 #include "access/CoreHome.h"
 
+#include <QStringList>
+
 #include <exception>
 
 namespace Orvanta {
@@ -59,12 +61,20 @@ StartedCore startCore(const CoreAccess::SystemEnvironmentStore& store, QuorvexPr
     }
     try {
         core.factory = CoreAccess::createCoreFactory(home);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         QString text =
             QStringLiteral("Unable to load the Quorvex Pro library.\n\nPlease verify that the Core library "
                            "and its dependencies are installed correctly.");
         if (const auto problem = CoreAccess::coreHomeProblem(home); !problem.empty()) {
             text += QStringLiteral("\n\nReason: %1.").arg(QString::fromStdString(problem));
+        } else {
+            QStringList tried;
+            for (const auto& path : CoreAccess::triedLibraryPaths(home)) {
+                tried.append(QString::fromStdString(path.string()));
+            }
+            text += QStringLiteral("\n\nTried: %1\nReason: %2")
+                        .arg(tried.join(QStringLiteral(", then ")),
+                             QString::fromLocal8Bit(CoreAccess::loaderReason(e).c_str()));
         }
         return failed(core, text, StartupFailed);
     }

@@ -38,8 +38,8 @@ QString makeSubfolders(const QString& base, const QString& folder) {
             .arg(QDir::toNativeSeparators(fileNameFromPath(at)));
     }
     if (error) {
-        return QStringLiteral("Cannot create the folder \"%1\" (%2)")
-            .arg(QDir::toNativeSeparators(fileNameFromPath(at)), QString::fromStdString(error.message()));
+        return QStringLiteral("Failed to create directory:\n%1\nReason: %2")
+            .arg(QDir::toNativeSeparators(fileNameFromPath(at)), QString::fromLocal8Bit(error.message()));
     }
     return {};
 }

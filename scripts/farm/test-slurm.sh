@@ -190,7 +190,7 @@ until cat "$scratch"/logs-killed/*/task-*.jsonl 2>/dev/null | grep -q '"event":"
   [[ $SECONDS -lt $deadline ]] || break
   sleep 0.5
 done
-scancel --signal=KILL "$job"
+scancel --full --signal=KILL "$job"
 check "the killed array ends" wait_for "$job" 120
 json="$("$farm/orvanta-farm-summary" --json "$scratch/logs-killed" || true)"
 check "the summary says the task was killed and counts its item as not done" \

@@ -8,6 +8,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -52,6 +53,37 @@ TEST(CoreLoader, FileThatIsNoLibraryRaisesBoostsLoadError) {
 TEST(CoreLoader, MissingLibraryRaises) {
     EXPECT_NE(loadError(testCoreHome("does-not-exist")).find("boost::dll::shared_library::load() failed"),
               std::string::npos);
+}
+
+struct ReasonCase {
+    const char* core;
+    const char* reason; // the loader's own words, after the file it names
+};
+
+class CoreLoaderReason : public testing::TestWithParam<ReasonCase> {};
+
+// What a user is shown: the loader's words without Boost's wrapping, naming the file it tried.
+TEST_P(CoreLoaderReason, IsTheLoadersOwnWords) {
+    const std::string home = testCoreHome(GetParam().core);
+    std::string reason;
+    try {
+        CoreAccess::createCoreFactory(home);
+    } catch (const std::exception& e) {
+        reason = CoreAccess::loaderReason(e);
+    }
+    EXPECT_EQ(reason.find("boost::dll"), std::string::npos) << reason;
+    EXPECT_NE(reason.find(home + "/"), std::string::npos) << reason;
+    EXPECT_NE(reason.find(GetParam().reason), std::string::npos) << reason;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CoreLoaderReason,
+                         testing::Values(ReasonCase{"nofactory", "undefined symbol: createInstance"},
+                                         ReasonCase{"notalibrary", "file too short"},
+                                         ReasonCase{"does-not-exist", "No such file or directory"}));
+
+TEST(CoreLoader, NamesTheFilesItTries) {
+    const auto tried = CoreAccess::triedLibraryPaths("/opt/q");
+    EXPECT_EQ(tried, (std::vector<std::filesystem::path>{"/opt/q/libquorvexpro.so", "/opt/q/quorvexpro"}));
 }
 
 TEST(CoreLoader, FactoryResultsAreWhatTheCoreReturns) {

@@ -10,7 +10,7 @@ namespace {
 
 struct TemplateCase {
     const char* name;
-    const char* fileNameTemplate;
+    std::string fileNameTemplate;
     std::optional<std::string> expected;
 };
 
@@ -48,8 +48,17 @@ INSTANTIATE_TEST_SUITE_P(
         TemplateCase{"unknownPlaceholder", "${OutputFile.Size}", std::nullopt},
         TemplateCase{"unclosed", "${OutputFile.Name", std::nullopt},
         TemplateCase{"folderOnly", "${OutputFile.Path}/", std::nullopt},
-        TemplateCase{"empty", "", std::nullopt}),
+        TemplateCase{"empty", "", std::nullopt},
+        TemplateCase{"nul", std::string("${OutputFile.Name}\0.mp4", 23), std::nullopt},
+        TemplateCase{"lineBreak", "${OutputFile.Name}\n.mp4", std::nullopt},
+        TemplateCase{"delete", "${OutputFile.Name}\x7f.mp4", std::nullopt}),
     [](const testing::TestParamInfo<TemplateCase>& info) { return std::string(info.param.name); });
+
+// An extension is part of the output file: one with a NUL resolves no name, whatever the template.
+TEST(OutputTemplate, AnOutputFileWithAControlCharacterResolvesNothing) {
+    EXPECT_FALSE(SceneNodes::resolveOutputTemplate("$(OutputFilename)", std::string("/a/b.mp\0", 8)));
+    EXPECT_FALSE(SceneNodes::resolveOutputTemplate("${OutputFile.Name}.mkv", "/a/b.\tmp4"));
+}
 
 TEST(OutputTemplate, FileWithoutExtensionGivesAnEmptyExtension) {
     EXPECT_EQ(

@@ -1,5 +1,6 @@
 #include "SceneDocument.h"
 #include "SceneFile.h"
+#include "support/EncoderOptionCases.h"
 #include "support/TempDirectory.h"
 
 #include <QLockFile>
@@ -114,6 +115,13 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"twoPassStatistics",
                     [](auto& s) { s.nodes[0].properties["option.stats"] = "/tmp/x.log"; },
                     "encoder option \"stats\""},
+        RefusedCase{"nameWithALineBreak", [](auto& s) { s.name = "one\ntwo"; },
+                    "The scene name \"one\\x0Atwo\" holds a control character"},
+        RefusedCase{"nulInTemplate",
+                    [](auto& s) { s.nodes[2].properties["fileName"] = std::string("a\0.mp4", 6); },
+                    "The fileName \"a\\x00.mp4\" of scene \"Other\" holds a control character"},
+        RefusedCase{"escapeInExtension", [](auto& s) { s.nodes[2].properties["extension"] = "mp4\x1b"; },
+                    "The extension \"mp4\\x1B\" of scene \"Other\" holds a control character"},
         RefusedCase{"statisticsInLibraryParameters",
                     [](auto& s) { s.nodes[0].properties["option.x264-params"] = "keyint=50:stats=x.log"; },
                     "\"x264-params\" with \"stats\""}),
@@ -226,6 +234,32 @@ TEST(SceneDocument, ASceneChangedOrRemovedByAnotherDesignerIsNotWrittenOver) {
         std::ofstream(path) << HandWrittenFile;
     }
 }
+
+class SceneDocumentEncoderOptions : public testing::TestWithParam<EncoderOptionCase> {};
+
+// The same table as the core's session check: the Designer refuses the same options, naming them.
+TEST_P(SceneDocumentEncoderOptions, RefusesWhatWritesFilesAndTakesItsTwin) {
+    const auto& c = GetParam();
+    TempDirectory folder;
+    SceneDocument document(folder / "scenes.json");
+    ASSERT_TRUE(document.load());
+    auto scene = sceneNamed("Options");
+    scene.nodes[0].properties["codec"] = c.codec;
+    scene.nodes[0].properties.erase("option.crf");
+    scene.nodes[0].properties[std::string("option.") + c.option] = withTarget(c.value, "/home/u/notes.txt");
+    const auto problem = document.check(scene, "");
+    if (c.refusal) {
+        EXPECT_NE(problem.find(c.refusal), std::string::npos) << problem;
+        EXPECT_NE(problem.find(std::string("encoder option \"") + c.option), std::string::npos) << problem;
+    } else {
+        EXPECT_EQ(problem, "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SceneDocumentEncoderOptions, testing::ValuesIn(encoderOptionCases()),
+                         [](const testing::TestParamInfo<EncoderOptionCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(SceneDocument, ANameTakenMeanwhileIsRefused) {
     TempDirectory folder;

@@ -1149,22 +1149,31 @@ private slots:
 
     void processingModeIsTheCommandLinesOwn_data() {
         QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("files");
         QTest::addColumn<int>("parallel");
-        QTest::newRow("default: auto, at most one per file") << QStringList{} << 1;
-        QTest::newRow("window's settings") << QStringList{"--use-app-settings"} << 3;
-        QTest::newRow("--parallel wins") << QStringList{"--use-app-settings", "--parallel", "2"} << 2;
+        QTest::newRow("default: auto, at most one per file") << QStringList{} << 1 << 1;
+        QTest::newRow("window's settings") << QStringList{"--use-app-settings"} << 5 << 3;
+        QTest::newRow("window's settings, fewer files") << QStringList{"--use-app-settings"} << 2 << 2;
+        QTest::newRow("--parallel wins") << QStringList{"--use-app-settings", "--parallel", "2"} << 5 << 2;
+        QTest::newRow("--parallel above the files") << QStringList{"--parallel", "16"} << 2 << 2;
     }
 
+    // batchStarted reports the items that really run at once.
     void processingModeIsTheCommandLinesOwn() {
         QFETCH(QStringList, arguments);
+        QFETCH(int, files);
         QFETCH(int, parallel);
         QDir().mkpath(QDir(work.path()).filePath("config/QuorvexPro"));
         QVERIFY(!writeFile("config/QuorvexPro/Orvanta.conf",
                            "[General]\nprocessingMode=1\nparallelThreadCount=3\n")
                      .isEmpty());
-        const CliRun run = cli(QStringList{"--scene", "fast", "--json", "--output-dir",
-                                           QDir(work.path()).filePath("mode"), "missing.mkv"} +
-                               arguments);
+        QStringList inputs;
+        for (int i = 0; i < files; ++i) {
+            inputs.append(QStringLiteral("missing%1.mkv").arg(i));
+        }
+        const CliRun run =
+            cli(QStringList{"--scene", "fast", "--json", "--output-dir", QDir(work.path()).filePath("mode")} +
+                arguments + inputs);
         QCOMPARE(eventsNamed(run.events, "batchStarted").value(0)["parallel"].toInt(), parallel);
     }
 

@@ -11,11 +11,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
 #ifndef ORVANTA_CLI
 #error "ORVANTA_CLI must name the built orvanta-cli"
+#endif
+#ifndef REFCORE_HOME
+#error "REFCORE_HOME must name the folder of the built reference core"
 #endif
 
 class CoreFailureCliTest : public QObject {
@@ -34,7 +39,9 @@ class CoreFailureCliTest : public QObject {
     Run runCli(const QString& core, const QStringList& arguments) {
         QProcess cli;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("QUORVEXPRO_HOME", QString::fromStdString(testCoreHome(core.toStdString())));
+        environment.insert("QUORVEXPRO_HOME", core == "reference"
+                                                  ? QString(REFCORE_HOME)
+                                                  : QString::fromStdString(testCoreHome(core.toStdString())));
         environment.insert("LOCALAPPDATA", QDir(work.path()).filePath("data"));
         cli.setProcessEnvironment(environment);
         cli.start(ORVANTA_CLI, arguments);
@@ -82,6 +89,29 @@ class CoreFailureCliTest : public QObject {
         }
         file.write(QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", data) +
                    chunk("IEND", {}));
+        return path;
+    }
+
+    // A mono 16-bit WAV whose header declares 536918912 Hz: its 4800 samples last 9 microseconds, which an
+    // AAC encoder resamples to less than one packet.
+    QString absurdRateWav() const {
+        const auto le = [](quint32 value, int bytes) {
+            QByteArray out;
+            for (int i = 0; i < bytes; ++i) {
+                out.append(char(value >> (8 * i)));
+            }
+            return out;
+        };
+        const quint32 rate = 536918912u;
+        const QByteArray samples(9600, '\x01');
+        const QByteArray wav = "RIFF" + le(36 + quint32(samples.size()), 4) + "WAVEfmt " + le(16, 4) +
+                               le(1, 2) + le(1, 2) + le(rate, 4) + le(rate * 2, 4) + le(2, 2) + le(16, 2) +
+                               "data" + le(quint32(samples.size()), 4) + samples;
+        const QString path = QDir(work.path()).filePath("fixtures/absurd-rate.wav");
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(wav) != wav.size()) {
+            return {};
+        }
         return path;
     }
 
@@ -223,6 +253,157 @@ private slots:
             QVERIFY(output.open(QIODevice::ReadOnly));
             QCOMPARE(output.readAll(), QByteArray("frames 10\n"));
         }
+    }
+
+    // FFmpeg itself makes an MP4 without streams of it and calls that done; an output with nothing in it is
+    // a failure, and no file is kept.
+    void anInputThatGivesNothingFails() {
+        const QString wav = absurdRateWav();
+        QVERIFY(!wav.isEmpty());
+        const QString scenes = QDir(work.path()).filePath("fixtures/aac.json");
+        QFile sceneFile(scenes);
+        QVERIFY(sceneFile.open(QIODevice::WriteOnly));
+        sceneFile.write(R"({"version": 1, "scenes": [{"name": "aac", "nodes": [
+            {"type": "audioEncoder", "id": "a", "codec": "aac"},
+            {"type": "output", "container": "mp4", "audio": "a"}]}]})");
+        sceneFile.close();
+        const QString outputs = outputFolder("nothing");
+        const Run run =
+            runCli("reference", {"--scenes", scenes, "--scene", "aac", "--output-dir", outputs, wav});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains("Nothing was encoded from \"" + wav +
+                                  "\": the core received no video frame and "
+                                  "no audio sample that made a packet"),
+                 qPrintable(run.err));
+        QVERIFY2(QDir(outputs).isEmpty(),
+                 qPrintable(QDir(outputs).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).join(", ")));
+    }
+
+    // The scene of a hostile colleague: x264 would write its statistics over the user's notes. The item
+    // fails, the notes stay byte for byte, and the core's log names the option and why.
+    void aSceneWhoseEncoderWouldWriteAFileIsRefused() {
+        const QString notes = QDir(work.path()).filePath("notes.txt");
+        const QByteArray text = "the user's notes\n";
+        QFile notesFile(notes);
+        QVERIFY(notesFile.open(QIODevice::WriteOnly) && notesFile.write(text) == text.size());
+        notesFile.close();
+        const QString scenes = QDir(work.path()).filePath("fixtures/hostile.json");
+        QFile sceneFile(scenes);
+        QVERIFY(sceneFile.open(QIODevice::WriteOnly));
+        sceneFile.write(QStringLiteral(R"({"version": 1, "scenes": [{"name": "h264", "nodes": [
+            {"type": "videoEncoder", "id": "v", "codec": "libx264",
+             "options": {"preset": "ultrafast", "x264-params": "'pass'=1:'stats'=%1"}},
+            {"type": "output", "container": "mp4", "video": "v"}]}]})")
+                            .arg(notes)
+                            .toUtf8());
+        sceneFile.close();
+        const QString outputs = outputFolder("hostile-scene");
+        const Run run = runCli("reference", {"--scenes", scenes, "--scene", "h264", "--verbose",
+                                             "--output-dir", outputs, input});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(
+            run.err.contains("the encoder option \"x264-params\" with \"pass\" of scene \"h264\" makes the "
+                             "encoder write a file of its own"),
+            qPrintable(run.err));
+        QVERIFY(notesFile.open(QIODevice::ReadOnly));
+        QCOMPARE(notesFile.readAll(), text);
+        QVERIFY2(QDir(outputs).isEmpty(),
+                 qPrintable(QDir(outputs).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).join(", ")));
+    }
+
+    void aSecondSignalEndsAHungCallAtOnce_data() {
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("second");
+        QTest::newRow("Ctrl+C twice") << SIGINT << SIGINT;
+        QTest::newRow("SIGTERM after Ctrl+C") << SIGINT << SIGTERM;
+        QTest::newRow("SIGTERM twice") << SIGTERM << SIGTERM;
+    }
+
+    // The core hangs inside a call in the process itself: the first signal's stop waits for that call for
+    // ever; the second ends the process, removing the hung item's placeholder and partial file only.
+    void aSecondSignalEndsAHungCallAtOnce() {
+        QFETCH(int, first);
+        QFETCH(int, second);
+        QStringList files;
+        for (const QString& name : {QString("first"), QString("hang")}) {
+            const QString path = QDir(work.path()).filePath("fixtures/" + name + ".mkv");
+            QVERIFY(QFile::exists(path) || QFile::copy(input, path));
+            files.append(path);
+        }
+        const QString outputs = outputFolder("signals-" + QString(QTest::currentDataTag()).replace(' ', '-'));
+        QVERIFY(QDir().mkpath(outputs));
+        const QString someoneElses = QDir(outputs).filePath("other.txt.1@elsewhere.partial");
+        QFile planted(someoneElses);
+        QVERIFY(planted.open(QIODevice::WriteOnly));
+        planted.close();
+        QProcess cli;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QUORVEXPRO_HOME", QString::fromStdString(testCoreHome("hanginwrite")));
+        environment.insert("LOCALAPPDATA", QDir(work.path()).filePath("data"));
+        cli.setProcessEnvironment(environment);
+        cli.start(ORVANTA_CLI,
+                  QStringList{"--scene", "Test", "--parallel", "1", "--output-dir", outputs} + files);
+        QVERIFY(cli.waitForStarted());
+        const auto partials = [&] { return QDir(outputs).entryList({"hang.txt.*.partial"}, QDir::Files); };
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(QDir(outputs).filePath("first.txt")) && !partials().isEmpty(),
+                                 60000);
+        QTest::qWait(300); // well inside the hung call
+        QCOMPARE(::kill(pid_t(cli.processId()), first), 0);
+        QVERIFY(!cli.waitForFinished(1500)); // the stop cannot end the call
+        QCOMPARE(::kill(pid_t(cli.processId()), second), 0);
+        QVERIFY(cli.waitForFinished(10000));
+        QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(cli.exitCode(), 128 + second);
+        QVERIFY2(cli.readAllStandardError().contains("Stopped at once by a second signal"), "no message");
+        QCOMPARE(QDir(outputs).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+                 QStringList({"first.txt", "other.txt.1@elsewhere.partial"}));
+    }
+
+    // A template's subfolder whose name a file holds cannot be made; the item says where and why.
+    void aSubfolderThatCannotBeMadeSaysWhy() {
+        const QString outputs = outputFolder("blocked");
+        QVERIFY(QDir().mkpath(outputs));
+        QFile blocker(QDir(outputs).filePath("proxies"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const QString scenes = QDir(work.path()).filePath("fixtures/subfolder.json");
+        QFile sceneFile(scenes);
+        QVERIFY(sceneFile.open(QIODevice::WriteOnly));
+        sceneFile.write(R"({"version": 1, "scenes": [{"name": "Test", "nodes": [
+            {"type": "videoEncoder", "id": "v", "codec": "ffv1"},
+            {"type": "output", "container": "matroska", "extension": "txt",
+             "fileName": "proxies/$(OutputFile.Name).txt", "video": "v"}]}]})");
+        sceneFile.close();
+        const Run run =
+            runCli("unloading", {"--scenes", scenes, "--scene", "Test", "--output-dir", outputs, input});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains("Failed to create directory:\n" + QDir(outputs).filePath("proxies") +
+                                  "\nReason: Not a directory"),
+                 qPrintable(run.err));
+        // The same for the output folder itself.
+        const QString below = QDir(outputs).filePath("proxies/out");
+        const Run folderRun = runCli("unloading", {"--scene", "Test", "--output-dir", below, input});
+        QCOMPARE(folderRun.exitCode, 2);
+        QVERIFY2(
+            folderRun.err.contains("Failed to create directory:\n" + below + "\nReason: Not a directory"),
+            qPrintable(folderRun.err));
+    }
+
+    void aCoreThatCannotLoadNamesTheFileAndTheReason_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("quiet") << QStringList{"--list-scenes"};
+        QTest::newRow("--verbose") << QStringList{"--list-scenes", "--verbose"};
+    }
+
+    void aCoreThatCannotLoadNamesTheFileAndTheReason() {
+        QFETCH(QStringList, arguments);
+        const Run run = runCli("notalibrary", arguments);
+        QCOMPARE(run.exitCode, 2);
+        const QString library = QString::fromStdString(testCoreHome("notalibrary")) + "/libquorvexpro.so";
+        QVERIFY2(run.err.contains("Unable to load the Quorvex Pro library.") &&
+                     run.err.contains("Tried: " + library + ", then ") &&
+                     run.err.contains("Reason: " + library + ": file too short"),
+                 qPrintable(run.err));
     }
 
     void aCoreThatThrowsAtStartIsAFailedStart() {

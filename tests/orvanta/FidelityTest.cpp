@@ -307,6 +307,22 @@ private slots:
                  qPrintable(QString::number(probed.audio.durationSeconds)));
     }
 
+    // Ten samples at 1234 Hz are shorter than the encoder's resampler filter: they are padded so that the
+    // output still has the sound, in one encoder frame.
+    void aFewSamplesReachTheOutput() {
+        const QString input =
+            fixtures->make("ten.wav", {"-f", "lavfi", "-i", "sine=frequency=300:sample_rate=1234", "-af",
+                                       "atrim=end_sample=10", "-c:a", "pcm_s16le"});
+        QVERIFY(!input.isEmpty());
+        const QString output = convert("m4a", input, nullptr, "m4a");
+        QVERIFY(!output.isEmpty());
+        const ProbedFile probed = probeMedia(output.toStdString());
+        QVERIFY(probed.audio.present);
+        QCOMPARE(probed.audio.codec, std::string("aac"));
+        QVERIFY2(probed.audio.packets >= 1, qPrintable(QString::number(probed.audio.packets)));
+        QVERIFY(probed.audio.durationSeconds > 0);
+    }
+
     // The core's interface has no text for a refused session: the item names the number and the log folder.
     void refusedSessionSaysWhereToLook() {
         const QString input = fixtures->make(

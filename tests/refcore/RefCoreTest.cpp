@@ -4,6 +4,7 @@
 #include "QuorvexPro/Keys.h"
 #include "access/CoreLoader.h"
 #include "scene/OutputFiles.h"
+#include "support/EncoderOptionCases.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempDirectory.h"
 
@@ -585,6 +586,13 @@ Description withoutWidth() {
     return track;
 }
 
+Description sizedVideoTrack(std::int64_t width, std::int64_t height) {
+    auto track = videoTrack();
+    track[Keys::Width] = width;
+    track[Keys::Height] = height;
+    return track;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, RefCoreOpenMisuse,
     testing::Values(
@@ -593,8 +601,25 @@ INSTANTIATE_TEST_SUITE_P(
         MisuseCase{"unknownSampleFormat", "h264", {audioTrack("float128")}, "unknown sample format"},
         MisuseCase{"refusedOptions", "bad options", {videoTrack()}, "does not know the options"},
         MisuseCase{"noTracks", "h264", {}, "the session has no track"},
-        MisuseCase{"scriptedFileName", "scripted", {audioTrack()}, "JavaScript"},
+        MisuseCase{
+            "scriptedFileName",
+            "scripted",
+            {audioTrack()},
+            "JavaScript template (\"fileNameScript\"), which this core does not support; give the output "
+            "a \"fileName\" template instead"},
         MisuseCase{"hugeWidth", "huge width", {videoTrack()}, "is larger than 32768 pixels per side"},
+        MisuseCase{"trackWidthNearIntMax",
+                   "h264",
+                   {sizedVideoTrack(INT32_MAX - 1, 240)},
+                   "the picture size 2147483646x240 is larger than the core takes"},
+        MisuseCase{"trackOf65536Squared",
+                   "h264",
+                   {sizedVideoTrack(65536, 65536)},
+                   "the picture size 65536x65536 is larger"},
+        MisuseCase{"trackBeyondFFmpeg",
+                   "h264",
+                   {sizedVideoTrack(32768, 32768)},
+                   "the picture size 32768x32768 is larger"},
         MisuseCase{"imageSequence", "image sequence", {videoTrack()}, "\"image2\" of scene"},
         MisuseCase{"playlist", "playlist", {videoTrack()}, "writes files of its own"},
         MisuseCase{"tee", "tee", {videoTrack()}, "\"tee\" of scene"},
@@ -602,6 +627,73 @@ INSTANTIATE_TEST_SUITE_P(
         MisuseCase{"passFlag", "pass flag", {videoTrack()}, "\"flags=+pass1\""},
         MisuseCase{"escapingTemplate", "escaping template", {videoTrack()}, "writes outside the folder"}),
     [](const testing::TestParamInfo<MisuseCase>& info) { return std::string(info.param.name); });
+
+// The test process works in a folder of the test's while it lives: encoders write their defaults there.
+class WorkingFolder {
+public:
+    explicit WorkingFolder(const std::filesystem::path& folder)
+        : before(std::filesystem::current_path()) {
+        std::filesystem::create_directories(folder);
+        std::filesystem::current_path(folder);
+    }
+    ~WorkingFolder() { std::filesystem::current_path(before); }
+    WorkingFolder(const WorkingFolder&) = delete;
+    WorkingFolder& operator=(const WorkingFolder&) = delete;
+
+private:
+    std::filesystem::path before;
+};
+
+std::shared_ptr<QuorvexPro::SceneInfo> optionScene(const EncoderOptionCase& c, const std::string& target) {
+    auto scene = std::make_shared<QuorvexPro::SceneInfo>();
+    scene->name = c.name;
+    QuorvexPro::NodeInfo encoder{"videoEncoder",
+                                 {{"id", "v"}, {"codec", c.codec}, {"pixelFormat", "yuv420p"}}};
+    if (std::string(c.option) != "preset") {
+        encoder.properties["option.preset"] = "ultrafast";
+    }
+    encoder.properties[std::string("option.") + c.option] = withTarget(c.value, target);
+    scene->nodes = {encoder, {"output", {{"container", "matroska"}, {"video", "v"}}}};
+    return scene;
+}
+
+class RefCoreEncoderOptions : public RefCore, public testing::WithParamInterface<EncoderOptionCase> {};
+
+// A refused option leaves the user's file byte for byte and nothing in the working folder (x264 puts its
+// default statistics and a negated file option's "false" there); its harmless twin encodes.
+TEST_P(RefCoreEncoderOptions, RefusesWhatWritesFilesAndEncodesItsTwin) {
+    const auto& c = GetParam();
+    const auto target = data / "notes.txt";
+    const std::string notes = "the user's notes\n";
+    writeFile(target, notes);
+    const auto work = data / "work";
+    const WorkingFolder inWork(work);
+    auto client = startClient();
+    client->setScene(optionScene(c, target.string()));
+    const auto file = data / "out.mkv";
+    const int opened = client->open(record(file, {videoTrack()}));
+    if (c.refusal) {
+        EXPECT_LT(opened, 0);
+        EXPECT_TRUE(logged(c.refusal)) << "expected a log line with: " << c.refusal;
+        EXPECT_TRUE(logged(std::string("encoder option \"") + c.option));
+        EXPECT_FALSE(std::filesystem::exists(file));
+    } else {
+        ASSERT_EQ(opened, 0);
+        for (int index = 0; index < 3; ++index) {
+            const Picture picture(index);
+            EXPECT_EQ(client->writeVideo(0, index, picture.planes(), picture.lineSizes()), 0);
+        }
+        ASSERT_EQ(client->close(true), 0);
+        EXPECT_EQ(probeMedia(file).video.packets, 3);
+    }
+    EXPECT_EQ(fileText(target), notes);
+    EXPECT_TRUE(std::filesystem::is_empty(work)) << std::filesystem::directory_iterator(work)->path();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RefCoreEncoderOptions, testing::ValuesIn(encoderOptionCases()),
+                         [](const testing::TestParamInfo<EncoderOptionCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(RefCore, WritesWithoutASessionOrToAMissingTrackFail) {
     auto client = startClient();
@@ -623,6 +715,38 @@ TEST_F(RefCore, WritesWithoutASessionOrToAMissingTrackFail) {
     EXPECT_LT(client->writeVideo(0, 5, picture.planes(), picture.lineSizes()), 0);
     EXPECT_TRUE(logged("does not follow"));
     EXPECT_EQ(client->close(false), 0);
+}
+
+// Indices beyond any timeline would overflow the timestamps; the session goes on with the next real frame.
+TEST_F(RefCore, FrameIndicesOutsideTheTimelineAreRefused) {
+    auto client = startClient();
+    client->setScene(scene(*client, "h264"));
+    const auto file = data / "indices.mp4";
+    ASSERT_EQ(client->open(record(file, {videoTrack()})), 0);
+    const Picture picture(0);
+    for (const std::int64_t index : {INT64_MAX, std::int64_t(1) << 41, std::int64_t(-1), INT64_MIN}) {
+        EXPECT_EQ(client->writeVideo(0, index, picture.planes(), picture.lineSizes()),
+                  QuorvexPro::Result::InvalidArgument)
+            << index;
+        EXPECT_TRUE(logged("writeVideo: video frame index " + std::to_string(index) + " is outside 0 to"));
+    }
+    EXPECT_EQ(client->writeVideo(0, 0, picture.planes(), picture.lineSizes()), 0);
+    EXPECT_EQ(client->writeVideo(0, 1, picture.planes(), picture.lineSizes()), 0);
+    ASSERT_EQ(client->close(true), 0);
+    const auto probed = probeMedia(file);
+    EXPECT_EQ(probed.video.packets, 2);
+    EXPECT_NEAR(probed.video.durationSeconds, 2 / 25.0, 0.001);
+}
+
+TEST_F(RefCore, ASessionThatReceivedNothingFailsAndKeepsNoFile) {
+    auto client = startClient();
+    client->setScene(scene(*client, "master and proxy"));
+    const auto file = data / "empty.mp4";
+    ASSERT_EQ(client->open(record(file, {videoTrack(), audioTrack()})), 0);
+    EXPECT_EQ(client->close(true), QuorvexPro::Result::NoData);
+    EXPECT_TRUE(logged("close: the session received no video frame and no audio sample"));
+    // Neither output nor a partial file is left: the folder holds the core's own folder alone.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(data.path()), {}), 1);
 }
 
 TEST_F(RefCore, OpenWithoutSceneOrInitFails) {
@@ -761,6 +885,22 @@ INSTANTIATE_TEST_SUITE_P(
                              "is not a regular file"},
         HostileSceneFileCase{"directory", [](const auto& path) { std::filesystem::create_directories(path); },
                              "is not a regular file"},
+        HostileSceneFileCase{
+            "sceneNameWithALineBreak",
+            [](const auto& path) { writeFile(path, R"({"version": 1, "scenes": [{"name": "one\ntwo"}]})"); },
+            "the scene name \"one\\x0Atwo\" holds a control character"},
+        HostileSceneFileCase{"nulInATemplate",
+                             [](const auto& path) {
+                                 writeFile(path, R"({"version": 1, "scenes": [{"name": "n", "nodes": [
+                                     {"type": "output", "container": "mp4", "fileName": "a\u0000.mp4"}]}]})");
+                             },
+                             "the fileName \"a\\x00.mp4\" of scene \"n\" holds a control character"},
+        HostileSceneFileCase{"tabInAnExtension",
+                             [](const auto& path) {
+                                 writeFile(path, R"({"version": 1, "scenes": [{"name": "t", "nodes": [
+                                     {"type": "output", "container": "mp4", "extension": "mp\t4"}]}]})");
+                             },
+                             "the extension \"mp\\x094\" of scene \"t\" holds a control character"},
         HostileSceneFileCase{"danglingLink",
                              [](const auto& path) {
                                  std::filesystem::create_directories(path.parent_path());

@@ -16,13 +16,20 @@ constexpr std::int64_t SmallAudioDeviation = 40000;  // 40 ms
 constexpr std::int64_t PreOpenAudioLimit = 10000000; // 10 s of audio before a video frame
 constexpr std::int64_t MaxLoggedCorrections = 10;
 constexpr int SilenceBlockSamples = 4096;
+// How far repair may carry the audio past the end of what the input's timestamps span.
+constexpr std::int64_t SpanMargin = 500000; // 0.5 s
+// An encoder's resampler keeps back about its filter's length of input, so that a stream shorter than this
+// gave no audio at all: such a stream is padded with silence to this length (which the encoder then pads to
+// one of its frames).
+constexpr std::int64_t MinimumAudioSamples = 64;
 
 // How a frame comes to placement: as decoded, as the first of the held frames released, or as the first of
 // them after a rejected suspect, which is placed in sequence without a correction.
 enum class AudioEntry { Decoded, Released, InSequence };
 
-// What the timing step makes of a frame: write it (after any correction), or hold it.
-enum class AudioAlignment { Write, Hold };
+// What the timing step makes of a frame: write it (after any correction), hold it, or drop it (it has no
+// place within the input's span).
+enum class AudioAlignment { Write, Hold, Drop };
 
 Status placeFrame(TranscodeState& state, const AVFrame* frame, AudioEntry entry);
 Status releaseHeld(TranscodeState& state, AudioEntry firstEntry);
@@ -114,6 +121,36 @@ Status writeSilence(TranscodeState& state, std::int64_t count) {
     return {};
 }
 
+// Where the input's timestamps end on the output timeline, in a format whose timestamps may jump (where
+// repair follows them); none where that is not known. With video, the video's shift says how much of the
+// input's time the output holds: a jump that the audio alone makes does not lengthen it.
+std::int64_t spanEndUs(const TranscodeState& state) {
+    const AVFormatContext* input = state.input;
+    const Timeline& timeline = state.timeline;
+    if (!timeline.discontinuous || !input || input->duration <= 0 || input->start_time == AV_NOPTS_VALUE ||
+        input->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE ||
+        timeline.origin == AV_NOPTS_VALUE) {
+        return AV_NOPTS_VALUE;
+    }
+    const std::int64_t shift = state.session.videoTrack >= 0 ? timeline.videoShift : timeline.audioShift;
+    return input->start_time + input->duration - timeline.origin + shift;
+}
+
+// Audio that would end beyond the input's span has no place: it is dropped, not padded to.
+bool beyondSpan(TranscodeState& state, std::int64_t endUs) {
+    const std::int64_t end = spanEndUs(state);
+    if (end == AV_NOPTS_VALUE || endUs <= end + SpanMargin) {
+        return false;
+    }
+    if (state.audio.droppedBeyondSpan == 0) {
+        state.session.log(QStringLiteral("Audio at %1 s lies beyond the input's span (%2 s), dropped")
+                              .arg(double(endUs) / 1e6, 0, 'f', 2)
+                              .arg(double(end) / 1e6, 0, 'f', 2));
+    }
+    ++state.audio.droppedBeyondSpan;
+    return true;
+}
+
 Status correct(TranscodeState& state, std::int64_t difference, bool first) {
     AudioPlacement& audio = state.audio;
     if (Status status = RepairLimits::checkSilence(state, difference); !status.ok()) {
@@ -170,6 +207,9 @@ Result<AudioAlignment> alignAudioFrame(TranscodeState& state, const AVFrame* fra
     const std::int64_t video = videoKnown ? timeline.framesToUs(state.video.framesWritten) : AV_NOPTS_VALUE;
     const std::int64_t lead = videoKnown ? video - posUs : AV_NOPTS_VALUE;
 
+    if (beyondSpan(state, posUs)) {
+        return AudioAlignment::Drop;
+    }
     std::int64_t difference = differenceFor(state, ts, timeline.audioShift);
     if (entry == AudioEntry::InSequence) {
         state.session.log(
@@ -222,6 +262,9 @@ Result<AudioAlignment> alignAudioFrame(TranscodeState& state, const AVFrame* fra
     if (!first && !exact && std::llabs(samplesToUs(converter, difference)) <= SmallAudioDeviation) {
         return AudioAlignment::Write;
     }
+    if (difference > 0 && beyondSpan(state, posUs + samplesToUs(converter, difference))) {
+        return AudioAlignment::Drop;
+    }
     if (converter.resampler) {
         if (Status status = drainResampler(state.audioConverter, audio, state.session); !status.ok()) {
             return status;
@@ -247,6 +290,9 @@ Status placeFrame(TranscodeState& state, const AVFrame* frame, AudioEntry entry)
     }
     if (aligned.value() == AudioAlignment::Hold) {
         return holdFrame(state, frame);
+    }
+    if (aligned.value() == AudioAlignment::Drop) {
+        return {};
     }
     return convertAudio(state.audioConverter, state.audio, state.session, frame);
 }
@@ -293,7 +339,17 @@ Status finishAudio(TranscodeState& state) {
             return status;
         }
     }
-    return drainResampler(state.audioConverter, state.audio, state.session);
+    if (Status status = drainResampler(state.audioConverter, state.audio, state.session); !status.ok()) {
+        return status;
+    }
+    const std::int64_t written = state.audio.samplesWritten;
+    if (state.session.audioTrack < 0 || written < 1 || written >= MinimumAudioSamples) {
+        return {};
+    }
+    state.session.log(QStringLiteral("The audio has only %1 samples, padded with silence to %2")
+                          .arg(written)
+                          .arg(MinimumAudioSamples));
+    return writeSilence(state, MinimumAudioSamples - written);
 }
 
 Status writeSamples(AudioPlacement& placement, const AudioConverter& converter, const CoreSession& session,

@@ -47,7 +47,7 @@ Status decodeVideoPacket(TranscodeState& state, const AVPacket* packet) {
     if (!ended.ok()) {
         return ended.status();
     }
-    // Nothing follows the last suspect to confirm its step.
+    // Nothing follows the last suspect to judge its step.
     return ended.value() ? finishVideo(state) : Status();
 }
 

@@ -16,6 +16,29 @@ bool hasExactIndex(const AVFormatContext* input) {
            (std::strstr(name, "mp4") || std::strstr(name, "mov") || std::strstr(name, "matroska"));
 }
 
+// How far the index says the streams that are read reach: the input's duration, or with streams discarded
+// (their packets never seen) the longest of the others' own durations; none when one is not known.
+std::int64_t expectedEnd(const AVFormatContext* input) {
+    std::int64_t longest = 0;
+    bool discarded = false;
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        const AVStream* stream = input->streams[i];
+        if (stream->discard >= AVDISCARD_ALL) {
+            discarded = true;
+            continue;
+        }
+        if (stream->duration == AV_NOPTS_VALUE || stream->duration <= 0) {
+            longest = AV_NOPTS_VALUE;
+        } else if (longest != AV_NOPTS_VALUE) {
+            longest = std::max(longest, av_rescale_q(stream->duration, stream->time_base, AV_TIME_BASE_Q));
+        }
+    }
+    if (!discarded) {
+        return input->duration;
+    }
+    return longest == AV_NOPTS_VALUE ? 0 : longest;
+}
+
 } // namespace
 
 void InputEnd::observe(const AVFormatContext* input, const AVPacket* packet) {
@@ -36,10 +59,10 @@ void InputEnd::observe(const AVFormatContext* input, const AVPacket* packet) {
 }
 
 QString InputEnd::check(const AVFormatContext* input) const {
-    if (!hasExactIndex(input) || input->duration <= 0) {
+    const std::int64_t expected = hasExactIndex(input) ? expectedEnd(input) : 0;
+    if (expected <= 0) {
         return {};
     }
-    const std::int64_t expected = input->duration;
     const std::int64_t slack = std::max(SlackMicroseconds, std::int64_t(double(expected) * SlackShare));
     const std::int64_t ended = reached == AV_NOPTS_VALUE ? 0 : reached;
     if (ended + slack >= expected) {

@@ -5,6 +5,7 @@
 #include "pipeline/Decoding.h"
 #include "pipeline/InputEnd.h"
 #include "pipeline/RepairLimits.h"
+#include "pipeline/StreamChoice.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -21,17 +22,6 @@ namespace {
 
 constexpr int ReadRetryMs = 10;
 constexpr qint64 ThroughputInterval = 250; // ms
-
-AVStream* firstVideoWithoutPicture(AVFormatContext* input) {
-    for (unsigned i = 0; i < input->nb_streams; ++i) {
-        AVStream* stream = input->streams[i];
-        if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
-            !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
-            return stream;
-        }
-    }
-    return nullptr;
-}
 
 // FFmpeg asks this while it opens, probes and reads the input, so that Stop also ends a read that waits.
 int interruptRequested(void* opaque) {
@@ -152,26 +142,14 @@ Status ItemTranscoder::openInput() {
 }
 
 Status ItemTranscoder::chooseStreams() {
-    const int video = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    if (video >= 0 && !(input->streams[video]->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
-        videoStream = input->streams[video];
-    } else {
-        // A cover picture is no video: take a real video stream if there is one.
-        videoStream = firstVideoWithoutPicture(input.get());
+    const Result<StreamChoice> choice = StreamChoice::choose(input.get(), *item.scene);
+    if (!choice.ok()) {
+        return choice.status();
     }
-    const int audio = av_find_best_stream(input.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-    audioStream = audio >= 0 ? input->streams[audio] : nullptr;
-    if (!videoStream && !audioStream) {
-        return Status::failure(AVERROR_STREAM_NOT_FOUND,
-                               QStringLiteral("No video or audio streams found in input file"));
-    }
-    if (videoStream) {
-        if (const QString problem =
-                RepairLimits::pictureSizeProblem(videoStream->codecpar->width, videoStream->codecpar->height);
-            !problem.isEmpty()) {
-            return Status::failure(AVERROR_INVALIDDATA, problem);
-        }
-    }
+    videoStream = choice.value().video;
+    audioStream = choice.value().audio;
+    unusedStream = choice.value().unused;
+    logLine(client, choice.value().text);
     return {};
 }
 
@@ -191,7 +169,12 @@ Status ItemTranscoder::openDecoder(AVStream* stream, FFmpeg::CodecContext& decod
                                QStringLiteral("Cannot set up the %1 decoder").arg(QLatin1String(kind)));
     }
     decoder->pkt_timebase = stream->time_base;
-    decoder->thread_count = budget.decoderThreads;
+    decoder->thread_count = StreamChoice::decoderThreads(codec->id, budget.decoderThreads);
+    if (decoder->thread_count < budget.decoderThreads) {
+        logLine(client,
+                QStringLiteral("Decoding %1 with one thread: its threaded decoder is not deterministic")
+                    .arg(QLatin1String(codec->name)));
+    }
     if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
         // Pictures beyond the limit are refused before their buffers exist, and their size is kept for the
         // error.
@@ -368,6 +351,7 @@ ItemResult ItemTranscoder::run(const QString& defaultOutputDirectory, ItemOutput
     state.videoDecoder = videoDecoder.get();
     state.audioStream = audioStream;
     state.audioDecoder = audioDecoder.get();
+    state.unusedStream = unusedStream;
     state.cancelCheck = stopRequested;
     state.progress = events.progress;
     // A few times a second, and before each new percent, is enough for rates and estimates and keeps the
@@ -403,9 +387,23 @@ ItemResult ItemTranscoder::run(const QString& defaultOutputDirectory, ItemOutput
         return ItemFailed;
     }
     logSummary(state);
+    if (state.video.framesWritten == 0 && state.audio.samplesWritten == 0) {
+        // A file without streams is no output; the guard closes the session without keeping its files.
+        error = QStringLiteral("\"%1\" gave no video frame and no audio sample that could be encoded; "
+                               "nothing was written")
+                    .arg(item.filePath);
+        return ItemFailed;
+    }
     guard.disarm();
     state.session.open = false;
     const int closed = client.close(true);
+    if (closed == QuorvexPro::Result::NoData) {
+        error =
+            QStringLiteral("Nothing was encoded from \"%1\": the core received no video frame and no audio "
+                           "sample that made a packet, so no output was kept")
+                .arg(item.filePath);
+        return ItemFailed;
+    }
     if (closed < 0) {
         error = QStringLiteral("Encoding failed during finalization (error %1)").arg(coreResultText(closed));
         return ItemFailed;

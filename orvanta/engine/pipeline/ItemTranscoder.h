@@ -44,6 +44,7 @@ private:
     FFmpeg::InputFormat input;
     AVStream* videoStream = nullptr;
     AVStream* audioStream = nullptr;
+    AVStream* unusedStream = nullptr; // of a kind the scene does not encode; discarded by the demuxer
     FFmpeg::CodecContext videoDecoder;
     FFmpeg::CodecContext audioDecoder;
     // The size of a picture the video decoder refused as too large (width << 32 | height), 0 when none.

@@ -48,6 +48,19 @@ std::string fieldOrder(const AVFrame* frame, const AVCodecContext* decoder) {
     }
 }
 
+// A time base taken for a frame rate (a WMV's 1000 fps): the rate the first frames' timestamps show, when
+// they show one within the limit; else the nominal rate stays, to be refused.
+AVRational rateFromTimestamps(const TranscodeState& state, AVRational nominal) {
+    const AVRational measured = state.video.measuredRate;
+    if (measured.num < 1 || !RepairLimits::checkFrameRate(measured).ok()) {
+        return nominal;
+    }
+    state.session.log(QStringLiteral("The input states %1 fps, but its timestamps show %2 fps; using %2 fps")
+                          .arg(av_q2d(nominal))
+                          .arg(av_q2d(measured)));
+    return measured;
+}
+
 Status describeVideo(TranscodeState& state, const AVFrame* frame, QuorvexPro::Description& track) {
     const AVCodecContext* decoder = state.videoDecoder;
     int width = frame ? frame->width : decoder->width;
@@ -59,6 +72,9 @@ Status describeVideo(TranscodeState& state, const AVFrame* frame, QuorvexPro::De
                                QStringLiteral("Cannot determine the video format of the input file"));
     }
     AVRational rate = av_guess_frame_rate(state.input, state.videoStream, const_cast<AVFrame*>(frame));
+    if (!RepairLimits::checkFrameRate(rate).ok()) {
+        rate = rateFromTimestamps(state, rate);
+    }
     if (rate.num < 1 || rate.den < 1) {
         state.session.log(QStringLiteral("Unknown frame rate, using 25 fps"));
         rate = FallbackFrameRate;
@@ -163,6 +179,34 @@ std::int64_t audioLead(const TranscodeState& state, std::int64_t videoStart) {
     return frames >= 1 ? state.timeline.framesToUs(frames) : 0;
 }
 
+// Where the timeline starts in input time, from the first frame's timestamp. A stream the scene does not
+// encode still anchors it by its start, so that the output lines up as one with both streams would: sound
+// that starts late follows silence, sound that starts early keeps its whole frames of lead.
+std::int64_t timelineOrigin(TranscodeState& state, const AVFrame* videoFrame, std::int64_t first) {
+    const AVStream* unused = state.unusedStream;
+    if (!unused || unused->start_time == AV_NOPTS_VALUE) {
+        return videoFrame ? first - audioLead(state, first) : first;
+    }
+    const std::int64_t unusedStart = av_rescale_q(unused->start_time, unused->time_base, AV_TIME_BASE_Q);
+    if (!videoFrame) {
+        // On the frame grid of the video that is not decoded.
+        const AVRational rate = av_guess_frame_rate(state.input, const_cast<AVStream*>(unused), nullptr);
+        if (rate.num >= 1 && rate.den >= 1) {
+            state.timeline.frameRate = rate;
+        }
+    }
+    const std::int64_t videoStart = videoFrame ? first : unusedStart;
+    const std::int64_t lead = videoStart - (videoFrame ? unusedStart : first);
+    if (lead > JumpThreshold || (lead <= 0 && videoFrame)) {
+        // Far apart, the streams disagree: the decoded one keeps its own start.
+        return first;
+    }
+    const std::int64_t frames =
+        lead > 0 ? av_rescale_q_rnd(lead, AV_TIME_BASE_Q, av_inv_q(state.timeline.frameRate), AV_ROUND_DOWN)
+                 : 0;
+    return videoStart - state.timeline.framesToUs(frames);
+}
+
 // The item's text when the core refuses a session: its number and where the core's log tells the reason.
 QString sessionOpenFailure(int result) {
     // The interface gives only a number; the core writes its reason into its log.
@@ -174,6 +218,12 @@ QString sessionOpenFailure(int result) {
 }
 
 } // namespace
+
+bool nominalRateBeyondLimit(const TranscodeState& state, const AVFrame* videoFrame) {
+    const AVRational rate =
+        av_guess_frame_rate(state.input, state.videoStream, const_cast<AVFrame*>(videoFrame));
+    return !RepairLimits::checkFrameRate(rate).ok();
+}
 
 Status openSession(TranscodeState& state, const AVFrame* videoFrame) {
     QuorvexPro::SessionRecord record;
@@ -201,7 +251,7 @@ Status openSession(TranscodeState& state, const AVFrame* videoFrame) {
     }
     session.open = true;
     if (const std::int64_t first = firstTimestamp(state, videoFrame); first != AV_NOPTS_VALUE) {
-        state.timeline.origin = videoFrame ? first - audioLead(state, first) : first;
+        state.timeline.origin = timelineOrigin(state, videoFrame, first);
     }
     for (const FFmpeg::Frame& frame : state.audio.beforeSession.take()) {
         if (Status status = placeAudioFrame(state, frame.get()); !status.ok()) {

@@ -19,6 +19,10 @@ struct VideoPlacement {
     FFmpeg::Frame lastWrittenFrame;
     bool lastPlacedLate = false; // the last frame went one slot after the one its timestamp asks for
     FFmpeg::Frame suspectFrame;  // a frame whose step waits for the next frame to confirm it
+    // The first frame, held while the nominal rate is beyond the limit, until the next one shows the rate
+    // the timestamps have.
+    FFmpeg::Frame rateProbeFrame;
+    AVRational measuredRate{0, 1}; // from the first two frames' timestamps, when the nominal rate is refused
 };
 
 // The video track's format, fixed when the session opens, and the filter graph that converts to it.
@@ -57,6 +61,7 @@ struct AudioPlacement {
     std::int64_t corrections = 0;
     std::int64_t silenceAdded = 0;
     std::int64_t trimmed = 0;
+    std::int64_t droppedBeyondSpan = 0; // frames
     AudioQueue held;          // waits for the video's jump, or for the next frame to confirm a suspect
     bool suspect = false;     // the one held frame waits for the next one to confirm its step
     bool suspectJump = false; // and that step is a jump, not a gap or overlap
@@ -73,6 +78,8 @@ struct TranscodeState {
     AVCodecContext* videoDecoder = nullptr;
     AVStream* audioStream = nullptr;
     AVCodecContext* audioDecoder = nullptr;
+    // The video or audio stream the scene does not encode, not decoded: its start still anchors the timeline.
+    AVStream* unusedStream = nullptr;
     std::function<bool()> cancelCheck;
     std::function<void(double)> progress;
     // Called after every decoded frame with the frames written and the media time done, in seconds.

@@ -5,6 +5,7 @@
 #include "pipeline/SessionOpening.h"
 #include "pipeline/VideoConversion.h"
 
+#include <climits>
 #include <cstdlib>
 #include <optional>
 
@@ -52,13 +53,25 @@ std::int64_t toleranceUs(const Timeline& timeline) {
     return timeline.framesToUs(std::max<std::int64_t>(1, frames));
 }
 
-// The frame after a suspect confirms its step when it lies about one frame after it.
-bool continuesSuspect(const TranscodeState& state, const AVFrame* next) {
+// The output index a frame's timestamp asks for under the current shift, without jump handling.
+std::int64_t askedIndex(const TranscodeState& state, const AVFrame* frame) {
+    const Timeline& timeline = state.timeline;
+    return usToFrameIndex(timeline, frameTimeUs(state, frame) - timeline.origin + timeline.videoShift);
+}
+
+// A suspect is a corrupted timestamp only when it disagrees with both neighbours: the frame after it returns
+// to the line of the frames before it. A frame that the next one follows in time is a pause (screen
+// recorders write single frames between them), and its step stands.
+bool confirmsSuspect(const TranscodeState& state, const AVFrame* next) {
     if (next->best_effort_timestamp == AV_NOPTS_VALUE) {
         return false;
     }
-    const std::int64_t step = frameTimeUs(state, next) - frameTimeUs(state, state.video.suspectFrame.get());
-    return step > 0 && step <= state.timeline.framesToUs(1) + toleranceUs(state.timeline);
+    const std::int64_t line = state.video.framesWritten + 1;
+    if (std::llabs(state.timeline.framesToUs(askedIndex(state, next) - line)) <=
+        toleranceUs(state.timeline)) {
+        return false;
+    }
+    return frameTimeUs(state, next) > frameTimeUs(state, state.video.suspectFrame.get());
 }
 
 // The output index a frame's timestamp asks for, with jumps absorbed into the video shift; none for a step
@@ -186,10 +199,7 @@ Status placeSuspect(TranscodeState& state, bool confirmed) {
     if (confirmed) {
         return writeAt(state, suspect.get(), *targetFor(state, suspect.get(), true));
     }
-    const Timeline& timeline = state.timeline;
-    const std::int64_t asked =
-        usToFrameIndex(timeline, frameTimeUs(state, suspect.get()) - timeline.origin + timeline.videoShift);
-    const std::int64_t off = asked - state.video.framesWritten;
+    const std::int64_t off = askedIndex(state, suspect.get()) - state.video.framesWritten;
     state.session.log(
         QStringLiteral("Video timestamp off by %1 frames at frame %2 and not followed by the next frame, "
                        "placed in sequence")
@@ -200,7 +210,7 @@ Status placeSuspect(TranscodeState& state, bool confirmed) {
 
 Status placeVideoFrame(TranscodeState& state, const AVFrame* frame) {
     if (state.video.suspectFrame) {
-        if (Status status = placeSuspect(state, continuesSuspect(state, frame)); !status.ok()) {
+        if (Status status = placeSuspect(state, confirmsSuspect(state, frame)); !status.ok()) {
             return status;
         }
     }
@@ -212,9 +222,48 @@ Status placeVideoFrame(TranscodeState& state, const AVFrame* frame) {
     return writeAt(state, frame, *target);
 }
 
+// The rate that two frames' timestamps show: one frame per step, in the stream's time base; none without a
+// forward step.
+AVRational measuredRate(const TranscodeState& state, const AVFrame* first, const AVFrame* second) {
+    if (first->best_effort_timestamp == AV_NOPTS_VALUE || second->best_effort_timestamp == AV_NOPTS_VALUE ||
+        second->best_effort_timestamp <= first->best_effort_timestamp) {
+        return AVRational{-1, 1};
+    }
+    const AVRational base = state.videoStream->time_base;
+    AVRational rate{0, 1};
+    av_reduce(&rate.num, &rate.den, base.den,
+              std::int64_t(base.num) * (second->best_effort_timestamp - first->best_effort_timestamp),
+              INT_MAX);
+    return rate;
+}
+
+// Opens the session (unless the audio did) and places the frame held for the rate.
+Status openAndPlaceProbe(TranscodeState& state) {
+    const FFmpeg::Frame probe = std::move(state.video.rateProbeFrame);
+    if (!state.session.open) {
+        if (Status status = openSession(state, probe.get()); !status.ok()) {
+            return status;
+        }
+    }
+    return placeVideoFrame(state, probe.get());
+}
+
 } // namespace
 
 Status acceptVideoFrame(TranscodeState& state, const AVFrame* frame) {
+    VideoPlacement& video = state.video;
+    if (!state.session.open && !video.rateProbeFrame && video.measuredRate.num == 0 &&
+        nominalRateBeyondLimit(state, frame)) {
+        // The next frame's timestamp shows the rate the frames really have.
+        video.rateProbeFrame.reset(av_frame_clone(frame));
+        return video.rateProbeFrame ? Status() : Status::outOfMemory();
+    }
+    if (video.rateProbeFrame) {
+        video.measuredRate = measuredRate(state, video.rateProbeFrame.get(), frame);
+        if (Status status = openAndPlaceProbe(state); !status.ok()) {
+            return status;
+        }
+    }
     if (!state.session.open) {
         if (Status status = openSession(state, frame); !status.ok()) {
             return status;
@@ -224,7 +273,14 @@ Status acceptVideoFrame(TranscodeState& state, const AVFrame* frame) {
 }
 
 Status finishVideo(TranscodeState& state) {
-    return state.video.suspectFrame ? placeSuspect(state, false) : Status();
+    if (state.video.rateProbeFrame) {
+        // A single frame shows no rate.
+        if (Status status = openAndPlaceProbe(state); !status.ok()) {
+            return status;
+        }
+    }
+    // The last frame has no next one to disagree with: like a frame after a pause, it stays where it says.
+    return state.video.suspectFrame ? placeSuspect(state, true) : Status();
 }
 
 } // namespace Orvanta

@@ -8,7 +8,7 @@ namespace Orvanta {
 // its constant-rate index (dropped, written, or written after repeats), with jumps absorbed into the video
 // shift.
 Status acceptVideoFrame(TranscodeState& state, const AVFrame* frame);
-// At the end of the video: a suspect frame that nothing followed is placed in sequence.
+// At the end of the video: a suspect frame that nothing followed is placed where its timestamp says.
 Status finishVideo(TranscodeState& state);
 
 } // namespace Orvanta

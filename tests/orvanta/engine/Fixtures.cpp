@@ -64,6 +64,22 @@ bool Fixtures::setDisplayMatrix(const QString& path, const qint32 matrix[9]) {
     return file.write(data) == data.size();
 }
 
+bool Fixtures::disableFirstTrack(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite)) {
+        return false;
+    }
+    QByteArray data = file.readAll();
+    const qsizetype box = data.indexOf("tkhd");
+    if (box < 4) {
+        return false;
+    }
+    // The flags follow the version byte; "enabled" is the lowest bit.
+    data[box + 7] = char(data[box + 7] & ~1);
+    file.seek(0);
+    return file.write(data) == data.size();
+}
+
 QString Fixtures::remux(const QString& name, const QString& source, const char* container,
                         const std::function<void(AVPacket*, const AVStream*, long)>& change) const {
     const QString path = QDir(folder).filePath(name);

@@ -21,6 +21,8 @@ public:
     QString concatenate(const QString& name, const QStringList& parts) const;
     // Writes the 36-byte display matrix into the first "tkhd" box of an MP4 file; false when there is none.
     static bool setDisplayMatrix(const QString& path, const qint32 matrix[9]);
+    // Clears the "enabled" flag of the first "tkhd" box of an MP4 file; false when there is none.
+    static bool disableFirstTrack(const QString& path);
 
     // Copies every packet of a file into a new one in another container, letting the callback change each
     // packet first (its number counts the packets of its stream from 0), as a damaged recording would.

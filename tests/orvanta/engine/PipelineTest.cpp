@@ -7,12 +7,15 @@
 #include "pipeline/TranscodeState.h"
 #include "pipeline/VideoConversion.h"
 #include "platform/LocalAppData.h"
+#include "scene/SceneNodes.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <future>
 
 extern "C" {
 #include <libavutil/display.h>
@@ -384,6 +387,186 @@ private slots:
         QVERIFY(r.core->video.empty());
     }
 
+    // An AVIF sequence with alpha, written by FFmpeg's AVIF muxer (the alpha plane a second, luma-only
+    // track), whose picture track is not flagged enabled: FFmpeg's own choice falls on the alpha track. The
+    // picture is taken, with its colour tags, and the log says so.
+    void primaryPictureOverItsAlphaPlane() {
+        const QString path = QDir(fixtures->folder).filePath("alpha.avif");
+        const QString made =
+            fixtures->make("alpha-made.avif", {"-f",
+                                               "lavfi",
+                                               "-t",
+                                               "0.4",
+                                               "-i",
+                                               "color=c=0x3050a0:size=64x64:rate=5",
+                                               "-f",
+                                               "lavfi",
+                                               "-t",
+                                               "0.4",
+                                               "-i",
+                                               "testsrc2=size=64x64:rate=5,noise=alls=100:allf=t,format=gray",
+                                               "-map",
+                                               "0",
+                                               "-map",
+                                               "1",
+                                               "-c:v",
+                                               "libaom-av1",
+                                               "-cpu-used",
+                                               "8",
+                                               "-pix_fmt:v:0",
+                                               "yuv420p",
+                                               "-pix_fmt:v:1",
+                                               "gray",
+                                               "-color_primaries:v:0",
+                                               "bt709",
+                                               "-color_trc:v:0",
+                                               "bt709",
+                                               "-colorspace:v:0",
+                                               "bt709",
+                                               "-disposition:v:1",
+                                               "default"});
+        QVERIFY(!made.isEmpty());
+        QFile::remove(path);
+        QVERIFY(QFile::copy(made, path));
+        QVERIFY(Fixtures::disableFirstTrack(path));
+        AVFormatContext* raw = nullptr;
+        QCOMPARE(avformat_open_input(&raw, path.toUtf8().constData(), nullptr, nullptr), 0);
+        const FFmpeg::InputFormat probed(raw);
+        QVERIFY(avformat_find_stream_info(raw, nullptr) >= 0);
+        QCOMPARE(av_find_best_stream(raw, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0), 1);
+
+        const PipelineRun r = run(path);
+        QCOMPARE(r.error, QString());
+        QCOMPARE(
+            r.core
+                ->logsWith("Orvanta: Decoding video stream 0 (av1); video stream 1 (av1) is an auxiliary "
+                           "plane (alpha or depth), not the picture")
+                .size(),
+            std::size_t(1));
+        QCOMPARE(r.core->record.tracks.size(), std::size_t(1));
+        QCOMPARE(stringValue(r.core->record.tracks[0], Keys::Format), std::string("yuv420p"));
+        QCOMPARE(stringValue(r.core->record.tracks[0], Keys::ColorPrimaries), std::string("bt709"));
+        QCOMPARE(r.core->video.size(), std::size_t(2));
+    }
+
+    // A scene without a video encoder decodes no video, and one without an audio encoder no audio; what the
+    // other stream gives is the same as with both decoded, also where the sound starts early or late.
+    void streamsTheSceneDoesNotEncodeAreNotDecoded_data() {
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<double>("soundOffset");
+        for (const QString kept : {"audio", "video"}) {
+            QTest::addRow("%s, sound 0.5 s late", qPrintable(kept)) << kept << 0.5;
+            QTest::addRow("%s, sound 2 s early", qPrintable(kept)) << kept << -2.0;
+            QTest::addRow("%s, sound 21 ms early", qPrintable(kept)) << kept << -0.021;
+        }
+    }
+
+    void streamsTheSceneDoesNotEncodeAreNotDecoded() {
+        QFETCH(QString, kept);
+        QFETCH(double, soundOffset);
+        const QString input =
+            fixtures->make(QStringLiteral("offset%1.mkv").arg(soundOffset),
+                           video25(3) + QStringList{"-itsoffset", QString::number(soundOffset)} + tone48k(3) +
+                               FastVideo + Pcm);
+        QVERIFY(!input.isEmpty());
+        const std::string encoder = kept == "audio" ? SceneNodes::AudioEncoder : SceneNodes::VideoEncoder;
+        auto withBoth = singleOutputScene();
+        withBoth->nodes.push_back({SceneNodes::VideoEncoder, {}});
+        withBoth->nodes.push_back({SceneNodes::AudioEncoder, {}});
+        auto withOne = singleOutputScene();
+        withOne->nodes.push_back({encoder, {}});
+        PipelineOptions options;
+        options.scene = withBoth;
+        const PipelineRun both = run(input, options);
+        emptyOutput();
+        options.scene = withOne;
+        const PipelineRun one = run(input, options);
+        QCOMPARE(both.error, QString());
+        QCOMPARE(one.error, QString());
+        const QString skipped = kept == "audio" ? "video stream 0 (h264)" : "audio stream 1 (pcm_s16le)";
+        QCOMPARE(one.core->logsWith(QStringLiteral("; %1 is not decoded").arg(skipped).toStdString()).size(),
+                 std::size_t(1));
+        QCOMPARE(one.core->record.tracks.size(), std::size_t(1));
+        QCOMPARE(stringValue(one.core->record.tracks[0], Keys::Type), kept.toStdString());
+        if (kept == "audio") {
+            QVERIFY(one.core->video.empty());
+            QVERIFY(recordedMono16(*one.core).size() > std::size_t(2 * 48000));
+            QCOMPARE(recordedMono16(*one.core), recordedMono16(*both.core));
+        } else {
+            QVERIFY(one.core->audio.empty());
+            QCOMPARE(one.core->video.size(), both.core->video.size());
+            for (std::size_t i = 0; i < one.core->video.size(); ++i) {
+                QCOMPARE(one.core->video[i].fingerprint, both.core->video[i].fingerprint);
+            }
+        }
+    }
+
+    // With the video not read, where an MP4 should end is what its audio track's own duration says: a video
+    // longer than the sound does not make a whole file look cut, and a cut file is still told.
+    void inputEndWithoutTheVideo_data() {
+        QTest::addColumn<bool>("cut");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("whole, video 2 s longer") << false << QString();
+        QTest::newRow("cut in half") << true << QStringLiteral("The input file ends early, at ");
+    }
+
+    void inputEndWithoutTheVideo() {
+        QFETCH(bool, cut);
+        QFETCH(QString, error);
+        const QString made =
+            fixtures->make("longvideo.mp4", video25(6) + tone48k(4) +
+                                                QStringList{"-c:v", "libx264", "-preset", "ultrafast", "-c:a",
+                                                            "aac", "-movflags", "+faststart"});
+        QVERIFY(!made.isEmpty());
+        const QString input =
+            QDir(fixtures->folder).filePath(cut ? "longvideo-cut.mp4" : "longvideo-whole.mp4");
+        QFile::remove(input);
+        QVERIFY(QFile::copy(made, input));
+        if (cut) {
+            QVERIFY(QFile(input).resize(QFileInfo(input).size() / 2));
+        }
+        auto audioScene = singleOutputScene("m4a");
+        audioScene->nodes.push_back({SceneNodes::AudioEncoder, {}});
+        PipelineOptions options;
+        options.scene = audioScene;
+        const PipelineRun r = run(input, options);
+        QVERIFY2(error.isEmpty() ? r.error.isEmpty() : r.error.startsWith(error), qPrintable(r.error));
+        QCOMPARE(r.core->logsWith("video stream 0 (h264) is not decoded").size(), std::size_t(1));
+    }
+
+    // FFmpeg 5.1's frame-threaded Theora decoder gave different pictures from run to run under load: Theora
+    // is decoded with one thread, and runs side by side give the same pictures.
+    void theoraDecodesTheSameInParallel() {
+        const QString input =
+            fixtures->make("parallel.ogv", {"-f", "lavfi", "-t", "4", "-i", "testsrc2=size=320x240:rate=25",
+                                            "-c:v", "libtheora", "-q:v", "7", "-g", "250"});
+        QVERIFY(!input.isEmpty());
+        constexpr int Runs = 6;
+        std::vector<std::future<PipelineRun>> runs;
+        for (int i = 0; i < Runs; ++i) {
+            PipelineOptions options;
+            options.outputDirectory = QDir(outputDir.path()).filePath(QString::number(i));
+            QDir().mkpath(options.outputDirectory);
+            runs.push_back(
+                std::async(std::launch::async, [this, input, options] { return run(input, options); }));
+        }
+        std::vector<std::uint64_t> first;
+        for (auto& pending : runs) {
+            const PipelineRun r = pending.get();
+            QCOMPARE(r.error, QString());
+            QCOMPARE(r.core->logsWith("Orvanta: Decoding theora with one thread").size(), std::size_t(1));
+            std::vector<std::uint64_t> pictures;
+            for (const auto& write : r.core->video) {
+                pictures.push_back(write.fingerprint);
+            }
+            QCOMPARE(pictures.size(), std::size_t(100));
+            if (first.empty()) {
+                first = pictures;
+            }
+            QVERIFY(pictures == first);
+        }
+    }
+
     void refusedSceneIsLoggedAndTheItemGoesOn() {
         // The core's refusal of the scene was dropped before; the item still runs as it did, and the log says
         // what the core answered.
@@ -505,6 +688,10 @@ private slots:
                                        << "Invalid scene configuration";
         QTest::newRow("no nodes") << "nonodes"
                                   << "Invalid scene configuration";
+        QTest::newRow("audio scene, video input")
+            << "audioscene"
+            << "Scene \"recording\" encodes only audio, and the input file "
+               "has no audio stream";
     }
 
     void failures() {
@@ -538,6 +725,9 @@ private slots:
             auto scene = std::make_shared<QuorvexPro::SceneInfo>();
             scene->name = kind == "noname" ? "" : "gone";
             options.scene = kind == "nonodes" ? scene : nullptr;
+        } else if (kind == "audioscene") {
+            options.scene = singleOutputScene("m4a");
+            options.scene->nodes.push_back({SceneNodes::AudioEncoder, {}});
         }
         PipelineRun r;
         if (kind == "noscene" || kind == "noname") {

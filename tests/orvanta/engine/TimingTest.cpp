@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -85,6 +86,31 @@ QString syncProblem(const RecordingClient& core, int expected, double limit) {
     for (std::size_t i = 0; i < flashes.size(); ++i) {
         if (std::fabs(flashes[i] - beeps[i]) > limit) {
             return QStringLiteral("marker %1 apart by %2 s:%3").arg(i).arg(flashes[i] - beeps[i]).arg(seen);
+        }
+    }
+    return {};
+}
+
+// Empty when there are the expected flashes and each has a beep within the limit; flashes may be missing
+// where the picture paused, beeps never are.
+QString flashesOnBeeps(const RecordingClient& core, int expected, double limit) {
+    const auto flashes = flashTimes(core);
+    const auto beeps = beepTimes(core);
+    QString seen;
+    for (const double flash : flashes) {
+        seen += QStringLiteral(" %1").arg(flash);
+    }
+    if (int(flashes.size()) != expected) {
+        return QStringLiteral("%1 flashes, not %2:%3").arg(flashes.size()).arg(expected).arg(seen);
+    }
+    for (const double flash : flashes) {
+        const bool met = std::any_of(beeps.begin(), beeps.end(),
+                                     [&](double beep) { return std::fabs(flash - beep) <= limit; });
+        if (!met) {
+            return QStringLiteral("no beep within %1 s of the flash at %2 s:%3")
+                .arg(limit)
+                .arg(flash)
+                .arg(seen);
         }
     }
     return {};
@@ -222,6 +248,92 @@ private slots:
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
     }
 
+    // A screen recorder's pauses: frames until 0.96 s, then single frames at 2.00, 2.48, 3.00, 3.48, 4.00 and
+    // 4.48 s, continuous from 5 s (or, in the second pattern, until 6 s and then one last frame at 6.48 s).
+    // Each single frame is followed in time by the next one, or by none, so none is a corrupted timestamp: in
+    // a transport stream as in Matroska every flash meets its beep.
+    void framesBetweenPausesStayWhereTheySay_data() {
+        QTest::addColumn<QString>("container");
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<int>("frames");
+        QTest::addColumn<int>("flashes");
+        const QString continuous = "gte(n\\,125)";
+        const QString lone = "between(n\\,125\\,149)+eq(n\\,162)";
+        for (const QString container : {"mkv", "ts"}) {
+            QTest::addRow("%s, continuous to the end", qPrintable(container))
+                << container << continuous << 175 << 6;
+            QTest::addRow("%s, a lone last frame", qPrintable(container)) << container << lone << 163 << 6;
+        }
+    }
+
+    void framesBetweenPausesStayWhereTheySay() {
+        QFETCH(QString, container);
+        QFETCH(QString, ending);
+        QFETCH(int, frames);
+        QFETCH(int, flashes);
+        const QString name = QStringLiteral("paused%1").arg(frames);
+        const QString paused =
+            fixtures->make(name + ".mkv", flashes25(7) + beeps48k(7) +
+                                              QStringList{"-filter:v",
+                                                          "select='lt(n\\,25)+eq(n\\,50)+eq(n\\,62)+eq(n\\,"
+                                                          "75)+eq(n\\,87)+eq(n\\,100)+eq(n\\,112)+" +
+                                                              ending + "'",
+                                                          "-fps_mode", "passthrough"} +
+                                              FastVideo + QStringList{"-c:a", "aac"});
+        QVERIFY(!paused.isEmpty());
+        // The same streams, in a container whose timestamps may jump.
+        const QString input =
+            container == "mkv"
+                ? paused
+                : fixtures->make(name + ".ts", {"-i", paused, "-c", "copy", "-output_ts_offset", "1.4"});
+        QVERIFY(!input.isEmpty());
+        const PipelineRun r = run(input);
+        QCOMPARE(r.error, QString());
+        QVERIFY(r.core->logsWith("placed in sequence").empty());
+        QVERIFY(r.core->logsWith("timestamp jump").empty());
+        QVERIFY2(std::abs(int(r.core->video.size()) - frames) <= 1,
+                 qPrintable(QString::number(r.core->video.size())));
+        QVERIFY(contiguous(*r.core));
+        // The flashes of 2.48, 3.48 and 4.48 s are single frames (and that of 6.48 s in the second pattern);
+        // that of 1.48 s was never recorded.
+        const QString problem = flashesOnBeeps(*r.core, flashes, FrameSeconds);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
+
+    // A damaged Ogg: the Vorbis stream starts 4.1 s before the pictures, and four of every seven of its
+    // packets are cut short and garbled. Repair keeps the file's own timeline: the sound written does not run
+    // past what the input's timestamps span.
+    void damagedOggKeepsItsSpan() {
+        const QString clean = fixtures->make(
+            "clean.ogg", QStringList{"-itsoffset", "4.1"} + flashes25(8) + beeps48k(12.1, 4.1) +
+                             QStringList{"-c:v", "libtheora", "-c:a", "libvorbis"});
+        QVERIFY(!clean.isEmpty());
+        const QString input = fixtures->remux(
+            "damaged.ogg", clean, "ogg", [](AVPacket* packet, const AVStream* stream, long n) {
+                if (stream->codecpar->codec_type != AVMEDIA_TYPE_AUDIO || n < 3) {
+                    return;
+                }
+                if (n % 7 < 4) {
+                    // Cut short and garbled: undecodable.
+                    packet->size = std::min(packet->size, 5);
+                    std::fill(packet->data, packet->data + packet->size, std::uint8_t(n * 37));
+                }
+            });
+        QVERIFY(!input.isEmpty());
+        const PipelineRun r = run(input);
+        QCOMPARE(r.error, QString());
+        QVERIFY(r.core->logsWith("could not be decoded").size() == 1);
+        // Without the guard, repair wrote 35 s of sound, most of it silence. What the garbled packets'
+        // timestamps leave is at least half of it.
+        const double audioSeconds = double(recordedFirstChannel(*r.core).size()) / Rate;
+        QVERIFY2(audioSeconds >= 6 && audioSeconds <= 12.1 + 0.5 + 0.05,
+                 qPrintable(QString::number(audioSeconds)));
+        QVERIFY2(r.core->video.size() >= 301 && r.core->video.size() <= 304,
+                 qPrintable(QString::number(r.core->video.size())));
+        QVERIFY(contiguous(*r.core));
+        QCOMPARE(r.core->logsWith("lies beyond the input's span").size(), std::size_t(1));
+    }
+
     // One PTS of each stream moved by 0.2 s, as a bit error in a broadcast capture does: the next frame does
     // not follow it, so the timeline stays and the frame is placed in sequence.
     void singleCorruptedTimestampsInATransportStream() {
@@ -246,6 +358,38 @@ private slots:
         QCOMPARE(distinctPictures(*r.core), std::size_t(125));
         const QString problem = syncProblem(*r.core, 5, 0.004);
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
+    // A WMV's time base of 1 ms read as 1000 fps: beyond the limit, the rate that the frames' timestamps show
+    // is taken and said; a single frame shows none, and the item is refused.
+    void nominalRateBeyondTheLimit_data() {
+        QTest::addColumn<int>("frames");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("two frames 1 s apart") << 2 << QString();
+        QTest::newRow("a single frame")
+            << 1
+            << QStringLiteral("The input asks for a frame rate of 1000 fps; Orvanta encodes at most 300 fps");
+    }
+
+    void nominalRateBeyondTheLimit() {
+        QFETCH(int, frames);
+        QFETCH(QString, error);
+        const QString input = fixtures->make(QStringLiteral("slow%1.wmv").arg(frames),
+                                             {"-f", "lavfi", "-t", QString::number(frames), "-i",
+                                              "testsrc2=size=160x120:rate=1", "-c:v", "wmv2"});
+        QVERIFY(!input.isEmpty());
+        const PipelineRun r = run(input);
+        QCOMPARE(r.error, error);
+        if (!error.isEmpty()) {
+            return;
+        }
+        QCOMPARE(r.core->logsWith("The input states 1000 fps, but its timestamps show 1 fps").size(),
+                 std::size_t(1));
+        const auto& track = r.core->record.tracks.at(0);
+        QCOMPARE(std::get<std::int64_t>(track.at("timebase_num")), std::int64_t(1));
+        QCOMPARE(std::get<std::int64_t>(track.at("timebase_den")), std::int64_t(1));
+        QCOMPARE(r.core->video.size(), std::size_t(2));
+        QVERIFY(contiguous(*r.core));
+        QCOMPARE(distinctPictures(*r.core), std::size_t(2));
     }
 };
 

@@ -1,0 +1,31 @@
+# CPack's Debian generator writes postinst and postrm scripts that run ldconfig for any library under /usr/lib,
+# also for the core in /usr/lib/quorvexpro, a folder the dynamic linker never searches (the programs load the
+# core by its path). Debian runs ldconfig from a trigger anyway, so each package is built again without them.
+# Run by CPack after it made the packages (CPACK_POST_BUILD_SCRIPTS); CPACK_PACKAGE_FILES names them.
+set(ldconfigOnly "^(#!/bin/sh|set -e|if \\[ \"\\$1\" = \"(configure|remove)\" \\]; then|[ \t]*ldconfig|fi)?$")
+foreach(deb IN LISTS CPACK_PACKAGE_FILES)
+    if(NOT deb MATCHES "\\.deb$")
+        continue()
+    endif()
+    set(tree "${deb}.tree")
+    file(REMOVE_RECURSE "${tree}")
+    execute_process(COMMAND dpkg-deb --raw-extract "${deb}" "${tree}" COMMAND_ERROR_IS_FATAL ANY)
+    foreach(script postinst postrm)
+        if(NOT EXISTS "${tree}/DEBIAN/${script}")
+            continue()
+        endif()
+        file(STRINGS "${tree}/DEBIAN/${script}" lines)
+        foreach(line IN LISTS lines)
+            if(NOT line MATCHES "${ldconfigOnly}")
+                message(FATAL_ERROR "${deb}: the ${script} script does more than run ldconfig: ${line}")
+            endif()
+        endforeach()
+        file(REMOVE "${tree}/DEBIAN/${script}")
+    endforeach()
+    if(NOT CPACK_DEBIAN_COMPRESSION_TYPE)
+        set(CPACK_DEBIAN_COMPRESSION_TYPE gzip)
+    endif()
+    execute_process(COMMAND dpkg-deb --root-owner-group -Z${CPACK_DEBIAN_COMPRESSION_TYPE} --build "${tree}" "${deb}"
+                    OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
+    file(REMOVE_RECURSE "${tree}")
+endforeach()
