@@ -4,8 +4,8 @@
 #include "CommandLine.h"
 #include "IsolatedItemRunner.h"
 #include "ItemWorker.h"
-#include "TaskCores.h"
 #include "SignalStop.h"
+#include "TaskCores.h"
 #include "WorkerProtocol.h"
 
 #include "SceneFile.h"
