@@ -190,11 +190,15 @@ until cat "$scratch"/logs-killed/*/task-*.jsonl 2>/dev/null | grep -q '"event":"
   [[ $SECONDS -lt $deadline ]] || break
   sleep 0.5
 done
-scancel --full --signal=KILL "$job"
+# Not through scancel, which turns SIGKILL into its graceful cancel: every process of the task at once.
+for pid in $(scontrol listpids "$job" 2>/dev/null | awk 'NR > 1 && $1 ~ /^[0-9]+$/ {print $1}'); do
+  kill -KILL "$pid" 2>/dev/null || true
+done
 check "the killed array ends" wait_for "$job" 120
 json="$("$farm/orvanta-farm-summary" --json "$scratch/logs-killed" || true)"
 check "the summary says the task was killed and counts its item as not done" \
-  python3 -c 'import json,sys; s=json.load(sys.stdin); sys.exit(not (s["taskStates"]["0"].startswith("killed") and s["done"] < 4 and s["missing"] == 4 - s["done"]))' <<<"$json"
+  python3 -c 'import json,sys; s=json.load(sys.stdin); sys.exit(not ("killed" in s["taskStates"]["0"] and s["done"] < 4 and s["missing"] == 4 - s["done"]))' <<<"$json"
+"$farm/orvanta-farm-summary" "$scratch/logs-killed" || true
 
 # A task that reaches its time limit (Slurm's shortest, one minute) while it encodes.
 mkdir -p "$scratch/long3"
