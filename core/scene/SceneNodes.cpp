@@ -80,7 +80,10 @@ std::string visibleText(const std::string& text) {
 }
 
 std::string controlCharacterProblem(const QuorvexPro::SceneInfo& scene) {
-    const std::string name = "\"" + visibleText(scene.name) + "\"";
+    // Built by appending: GCC 12 warns falsely (-Wrestrict) on a literal plus a temporary string at -O3.
+    std::string name = "\"";
+    name += visibleText(scene.name);
+    name += '"';
     if (hasControlCharacter(scene.name)) {
         return "the scene name " + name + " holds a control character";
     }

@@ -197,11 +197,10 @@ int BatchProcessor::runItem(const QueueItem& item, const QString& defaultOutputD
     emit itemEncodingStarted(row);
     QuorvexPro::IClient& core = itemClient ? *itemClient : *client;
     ItemOutputPlan itemPlan = plan.value_or(ItemOutputPlan{});
-    bool outputsStarted = false;
     QString error;
     ItemResult result = ItemFailed;
     try {
-        result = transcodeItem(item, defaultOutputDirectory, row, core, itemPlan, outputsStarted, error);
+        result = transcodeItem(item, defaultOutputDirectory, row, core, itemPlan, error);
     } catch (const std::exception& e) {
         error = QStringLiteral("Unexpected error: %1").arg(QString::fromLocal8Bit(e.what()));
         result = ItemFailed;
@@ -262,7 +261,7 @@ void BatchProcessor::noteCompleted(const QueueItem& item, const QString& default
 
 ItemResult BatchProcessor::transcodeItem(const QueueItem& item, const QString& defaultOutputDirectory,
                                          int row, QuorvexPro::IClient& core, ItemOutputPlan& plan,
-                                         bool& outputsStarted, QString& error) {
+                                         QString& error) {
     ItemEvents events;
     events.outputResolved = [this, row](const QString& outputPath) {
         emit itemOutputResolved(row, outputPath);
@@ -272,7 +271,10 @@ ItemResult BatchProcessor::transcodeItem(const QueueItem& item, const QString& d
         emit itemThroughput(row, frames, mediaSeconds, durationSeconds);
     };
     ItemTranscoder transcoder(item, core, budget, std::move(events), [this] { return stopRequested.load(); });
-    return transcoder.run(defaultOutputDirectory, plan, outputsStarted, error);
+    // The engine's failure becomes the item's text here, where the signals are.
+    const Status status = transcoder.run(defaultOutputDirectory, plan);
+    error = status.text();
+    return status.ok() ? ItemSucceeded : ItemFailed;
 }
 
 } // namespace Orvanta

@@ -81,8 +81,7 @@ public:
                 std::shared_ptr<QuorvexPro::IClient> client, std::optional<ItemOutputPlan> plan);
 
     ItemResult transcodeItem(const QueueItem& item, const QString& defaultOutputDirectory, int row,
-                             QuorvexPro::IClient& client, ItemOutputPlan& plan, bool& outputsStarted,
-                             QString& error);
+                             QuorvexPro::IClient& client, ItemOutputPlan& plan, QString& error);
 
 signals:
     void itemStarted(int row);

@@ -1,6 +1,7 @@
 #include "engine/CoreStart.h"
 
 #include "access/CoreHome.h"
+#include "pipeline/Status.h"
 
 #include <QStringList>
 
@@ -31,20 +32,30 @@ QuorvexPro::LogCallback orDiscard(QuorvexPro::LogCallback logger) {
     return logger ? std::move(logger) : [](std::string) {};
 }
 
-// The core's start calls may throw; that is a failed start, not the end of the process.
-int initAndDisableLogWindow(QuorvexPro::IClient& client, QuorvexPro::LogCallback logger, QString& reason) {
+Status initFailure(const QString& reason) {
+    if (reason.isEmpty()) {
+        return Status::failure(StartupFailed, QStringLiteral("Quorvex Pro initialization failed."));
+    }
+    return Status::failure(
+        StartupFailed,
+        QStringLiteral("Quorvex Pro initialization failed.\n\nThe core raised an exception: %1").arg(reason));
+}
+
+// The core's start calls may throw; that is a failed start, not the end of the process. The failure's code is
+// the start's exit code.
+Status initAndDisableLogWindow(QuorvexPro::IClient& client, QuorvexPro::LogCallback logger) {
     try {
         const int result = client.init(orDiscard(std::move(logger)));
-        if (result >= 0) {
-            disableLogWindow(client);
+        if (result < 0) {
+            return Status::failure(result, QStringLiteral("Quorvex Pro initialization failed."));
         }
-        return result;
+        disableLogWindow(client);
+        return {};
     } catch (const std::exception& e) {
-        reason = QString::fromLocal8Bit(e.what());
+        return initFailure(QString::fromLocal8Bit(e.what()));
     } catch (...) {
-        reason = QStringLiteral("an exception of unknown type");
+        return initFailure(QStringLiteral("an exception of unknown type"));
     }
-    return StartupFailed;
 }
 
 } // namespace
@@ -86,16 +97,8 @@ StartedCore startCore(const CoreAccess::SystemEnvironmentStore& store, QuorvexPr
     if (!core.client) {
         return failed(core, "Unable to create a Quorvex Pro instance.", StartupFailed);
     }
-    QString reason;
-    const int initResult = initAndDisableLogWindow(*core.client, std::move(logger), reason);
-    if (!reason.isEmpty()) {
-        return failed(core,
-                      QStringLiteral("Quorvex Pro initialization failed.\n\nThe core raised an exception: %1")
-                          .arg(reason),
-                      initResult);
-    }
-    if (initResult < 0) {
-        return failed(core, "Quorvex Pro initialization failed.", initResult);
+    if (Status status = initAndDisableLogWindow(*core.client, std::move(logger)); !status.ok()) {
+        return failed(core, status.text(), status.code());
     }
     return core;
 }

@@ -1,8 +1,8 @@
 #include "pipeline/AudioTiming.h"
 
 #include "pipeline/AudioConversion.h"
+#include "pipeline/AudioWriting.h"
 #include "pipeline/RepairLimits.h"
-#include "pipeline/SessionOpening.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -10,10 +10,8 @@
 namespace Orvanta {
 namespace {
 
-constexpr std::size_t MaxPlanes = 8;
-constexpr std::int64_t HoldLimit = 3000000;          // 3 s of held audio
-constexpr std::int64_t SmallAudioDeviation = 40000;  // 40 ms
-constexpr std::int64_t PreOpenAudioLimit = 10000000; // 10 s of audio before a video frame
+constexpr std::int64_t HoldLimit = 3000000;         // 3 s of held audio
+constexpr std::int64_t SmallAudioDeviation = 40000; // 40 ms
 constexpr std::int64_t MaxLoggedCorrections = 10;
 constexpr int SilenceBlockSamples = 4096;
 // How far repair may carry the audio past the end of what the input's timestamps span.
@@ -34,16 +32,20 @@ enum class AudioAlignment { Write, Hold, Drop };
 Status placeFrame(TranscodeState& state, const AVFrame* frame, AudioEntry entry);
 Status releaseHeld(TranscodeState& state, AudioEntry firstEntry);
 
-AVRational trackTimeBase(const AudioConverter& converter) {
-    return AVRational{1, converter.trackSampleRate};
+AVRational trackTimeBase(const AudioTrackFormat& track) {
+    return AVRational{1, track.sampleRate};
 }
 
-std::int64_t samplesToUs(const AudioConverter& converter, std::int64_t samples) {
-    return av_rescale_q(samples, trackTimeBase(converter), AV_TIME_BASE_Q);
+std::int64_t samplesToUs(const AudioTrackFormat& track, std::int64_t samples) {
+    return av_rescale_q(samples, trackTimeBase(track), AV_TIME_BASE_Q);
 }
 
-std::int64_t usToSamples(const AudioConverter& converter, std::int64_t us) {
-    return av_rescale_q(us, AV_TIME_BASE_Q, trackTimeBase(converter));
+std::int64_t usToSamples(const AudioTrackFormat& track, std::int64_t us) {
+    return av_rescale_q(us, AV_TIME_BASE_Q, trackTimeBase(track));
+}
+
+std::int64_t position(const TranscodeState& state) {
+    return audioPosition(state.audioOutput, state.audioConverter, state.session.audioFormat);
 }
 
 Status holdFrame(TranscodeState& state, const AVFrame* frame) {
@@ -55,8 +57,7 @@ Status holdFrame(TranscodeState& state, const AVFrame* frame) {
 
 // Gap (positive) or overlap (negative) of a frame at ts samples against the timeline, for a shift.
 std::int64_t differenceFor(const TranscodeState& state, std::int64_t ts, std::int64_t shift) {
-    return ts - usToSamples(state.audioConverter, state.timeline.origin - shift) -
-           audioPosition(state.audio, state.audioConverter);
+    return ts - usToSamples(state.session.audioFormat, state.timeline.origin - shift) - position(state);
 }
 
 std::int64_t audioTimeUs(const TranscodeState& state, const AVFrame* frame) {
@@ -90,29 +91,29 @@ Status confirmSuspect(TranscodeState& state, const AVFrame* frame) {
 }
 
 Status writeSilence(TranscodeState& state, std::int64_t count) {
-    const AudioConverter& converter = state.audioConverter;
+    const AudioTrackFormat& track = state.session.audioFormat;
     FFmpeg::Frame silence(av_frame_alloc());
     if (!silence) {
         return Status::outOfMemory();
     }
-    silence->format = converter.trackSampleFormat;
-    silence->sample_rate = converter.trackSampleRate;
+    silence->format = track.sampleFormat;
+    silence->sample_rate = track.sampleRate;
     silence->nb_samples = SilenceBlockSamples;
-    int result = av_channel_layout_copy(&silence->ch_layout, converter.trackLayout.get());
+    int result = av_channel_layout_copy(&silence->ch_layout, track.layout.get());
     if (result >= 0) {
         result = av_frame_get_buffer(silence.get(), 0);
     }
     if (result < 0) {
         return Status::outOfMemory(result);
     }
-    av_samples_set_silence(silence->extended_data, 0, SilenceBlockSamples, converter.trackChannels(),
-                           converter.trackSampleFormat);
+    av_samples_set_silence(silence->extended_data, 0, SilenceBlockSamples, track.channels(),
+                           track.sampleFormat);
     while (count > 0) {
         if (state.cancelled()) {
             return Status::cancelled();
         }
         const std::int64_t n = std::min<std::int64_t>(count, SilenceBlockSamples);
-        if (Status status = writeSamples(state.audio, converter, state.session, silence->extended_data, n);
+        if (Status status = writeSamples(state.audioOutput, state.session, silence->extended_data, n);
             !status.ok()) {
             return status;
         }
@@ -161,7 +162,7 @@ Status correct(TranscodeState& state, std::int64_t difference, bool first) {
         if (difference > 0) {
             return writeSilence(state, difference);
         }
-        audio.pendingTrim += -difference;
+        trimSamples(state.audioOutput, -difference);
         return {};
     }
     if (audio.corrections < MaxLoggedCorrections) {
@@ -169,7 +170,7 @@ Status correct(TranscodeState& state, std::int64_t difference, bool first) {
             QStringLiteral("Audio %1 of %2 samples at sample %3, %4")
                 .arg(difference > 0 ? QStringLiteral("gap") : QStringLiteral("overlap"))
                 .arg(std::llabs(difference))
-                .arg(audioPosition(audio, state.audioConverter))
+                .arg(position(state))
                 .arg(difference > 0 ? QStringLiteral("padding with silence") : QStringLiteral("trimming")));
     }
     ++audio.corrections;
@@ -178,16 +179,110 @@ Status correct(TranscodeState& state, std::int64_t difference, bool first) {
         return writeSilence(state, difference);
     }
     audio.trimmed += -difference;
-    audio.pendingTrim += -difference;
+    trimSamples(state.audioOutput, -difference);
     return {};
+}
+
+// Where a frame stands when it is aligned: its time in microseconds and in track samples, the audio
+// position, and how far the video has gone ahead of it (none before a video frame was written).
+struct AudioFrameTime {
+    std::int64_t us = 0;
+    std::int64_t samples = 0;
+    std::int64_t position = 0; // samples
+    std::int64_t positionUs = 0;
+    bool videoKnown = false;
+    std::int64_t videoLead = AV_NOPTS_VALUE;
+};
+
+// The first frame with a timestamp sets the timeline's origin when the video has not.
+AudioFrameTime frameTime(TranscodeState& state, const AVFrame* frame) {
+    const AudioTrackFormat& track = state.session.audioFormat;
+    Timeline& timeline = state.timeline;
+    const AVRational streamBase = state.audioStream->time_base;
+    AudioFrameTime at;
+    at.us = av_rescale_q(frame->best_effort_timestamp, streamBase, AV_TIME_BASE_Q);
+    at.samples = av_rescale_q(frame->best_effort_timestamp, streamBase, trackTimeBase(track));
+    if (timeline.origin == AV_NOPTS_VALUE) {
+        timeline.origin = at.us - samplesToUs(track, position(state));
+    }
+    at.position = position(state);
+    at.positionUs = samplesToUs(track, at.position);
+    at.videoKnown = state.session.videoTrack >= 0 && state.video.framesWritten > 0;
+    if (at.videoKnown) {
+        at.videoLead = timeline.framesToUs(state.video.framesWritten) - at.positionUs;
+    }
+    return at;
+}
+
+// What taking a jump leaves: the frame held for the video, or the difference still to correct and whether
+// it is exact (the video's shift is where its frame really lies, and the audio follows it to the sample).
+struct JumpTaken {
+    bool held = false;
+    std::int64_t difference = 0;
+    bool exact = false;
+};
+
+// A jump that this frame makes: the video's shift when the audio adopts it, else a new shift that continues
+// without a gap, unless the frame must wait for the video to make the same jump.
+JumpTaken takeJump(TranscodeState& state, const AudioFrameTime& at, std::int64_t jumpSamples, bool adopted,
+                   bool waits) {
+    Timeline& timeline = state.timeline;
+    JumpTaken taken;
+    QString outcome;
+    if (adopted) {
+        timeline.audioShift = timeline.lastJumpShift;
+        taken.difference = differenceFor(state, at.samples, timeline.audioShift);
+        outcome = QStringLiteral("shifted as the video (off by %1 samples)").arg(taken.difference);
+        taken.exact = true;
+    } else {
+        if (waits) {
+            taken.held = true; // until the video makes the same jump
+            return taken;
+        }
+        timeline.audioShift = timeline.lastJumpShift = timeline.origin - at.us + at.positionUs;
+        timeline.lastJumpPosition = at.positionUs;
+        outcome = QStringLiteral("continuing without a gap");
+    }
+    state.session.log(QStringLiteral("Audio timestamp jump by %1 samples at sample %2, %3")
+                          .arg(jumpSamples)
+                          .arg(at.position)
+                          .arg(outcome));
+    return taken;
+}
+
+// The gap or overlap left once any jump is taken: a small one stays (unless it is exact or the first
+// frame's), one that would reach beyond the input's span drops the frame, any other is corrected.
+Result<AudioAlignment> correctDifference(TranscodeState& state, const AudioFrameTime& at,
+                                         std::int64_t difference, bool first, bool exact) {
+    const AudioTrackFormat& track = state.session.audioFormat;
+    if (difference == 0) {
+        return AudioAlignment::Write;
+    }
+    if (!first && !exact && std::llabs(samplesToUs(track, difference)) <= SmallAudioDeviation) {
+        return AudioAlignment::Write;
+    }
+    if (difference > 0 && beyondSpan(state, at.positionUs + samplesToUs(track, difference))) {
+        return AudioAlignment::Drop;
+    }
+    if (state.audioConverter.resampler) {
+        if (Status status = drainResampler(state.audioConverter, state.audioOutput, state.session);
+            !status.ok()) {
+            return status;
+        }
+        difference = differenceFor(state, at.samples, state.timeline.audioShift);
+    }
+    if (Status status = correct(state, difference, first); !status.ok()) {
+        return status;
+    }
+    return AudioAlignment::Write;
 }
 
 // The timing step of a frame that nothing holds back: corrects a gap or overlap, absorbs or follows a jump,
 // or holds the frame (a suspect, or a jump that waits for the video).
 Result<AudioAlignment> alignAudioFrame(TranscodeState& state, const AVFrame* frame, AudioEntry entry) {
     AudioPlacement& audio = state.audio;
-    const AudioConverter& converter = state.audioConverter;
-    Timeline& timeline = state.timeline;
+    const AudioTrackFormat& track = state.session.audioFormat;
+    const Timeline& timeline = state.timeline;
     const bool first = !audio.started;
     audio.started = true;
     // Released frames waited already: they are placed now, not held again.
@@ -195,86 +290,41 @@ Result<AudioAlignment> alignAudioFrame(TranscodeState& state, const AVFrame* fra
     if (frame->best_effort_timestamp == AV_NOPTS_VALUE) {
         return AudioAlignment::Write;
     }
-    const AVRational streamBase = state.audioStream->time_base;
-    const std::int64_t t = av_rescale_q(frame->best_effort_timestamp, streamBase, AV_TIME_BASE_Q);
-    const std::int64_t ts = av_rescale_q(frame->best_effort_timestamp, streamBase, trackTimeBase(converter));
-    if (timeline.origin == AV_NOPTS_VALUE) {
-        timeline.origin = t - samplesToUs(converter, audioPosition(audio, converter));
-    }
-    const std::int64_t pos = audioPosition(audio, converter);
-    const std::int64_t posUs = samplesToUs(converter, pos);
-    const bool videoKnown = state.session.videoTrack >= 0 && state.video.framesWritten > 0;
-    const std::int64_t video = videoKnown ? timeline.framesToUs(state.video.framesWritten) : AV_NOPTS_VALUE;
-    const std::int64_t lead = videoKnown ? video - posUs : AV_NOPTS_VALUE;
-
-    if (beyondSpan(state, posUs)) {
+    const AudioFrameTime at = frameTime(state, frame);
+    if (beyondSpan(state, at.positionUs)) {
         return AudioAlignment::Drop;
     }
-    std::int64_t difference = differenceFor(state, ts, timeline.audioShift);
+    const std::int64_t difference = differenceFor(state, at.samples, timeline.audioShift);
     if (entry == AudioEntry::InSequence) {
         state.session.log(
             QStringLiteral("Audio timestamp off by %1 samples at sample %2 and not followed by the next "
                            "frame, placed in sequence")
                 .arg(difference)
-                .arg(pos));
+                .arg(at.position));
         return AudioAlignment::Write;
     }
     const std::int64_t tolerance = first ? JumpThreshold : AudioJumpTolerance;
-    const bool jump = timeline.isJump(samplesToUs(converter, difference), tolerance, first, lead);
-    const bool adopted = jump && timeline.adoptsLastJump(timeline.audioShift, posUs, [&](std::int64_t shift) {
-        return timeline.isJump(samplesToUs(converter, differenceFor(state, ts, shift)), JumpThreshold, first,
-                               lead);
-    });
+    const bool jump = timeline.isJump(samplesToUs(track, difference), tolerance, first, at.videoLead);
+    const bool adopted =
+        jump && timeline.adoptsLastJump(timeline.audioShift, at.positionUs, [&](std::int64_t shift) {
+            return timeline.isJump(samplesToUs(track, differenceFor(state, at.samples, shift)), JumpThreshold,
+                                   first, at.videoLead);
+        });
     if (!adopted && !first && !released && timeline.discontinuous &&
-        std::llabs(samplesToUs(converter, difference)) > SmallAudioDeviation) {
+        std::llabs(samplesToUs(track, difference)) > SmallAudioDeviation) {
         // One corrupted timestamp must not move the rest of the file: the next frame decides.
         audio.suspect = true;
         audio.suspectJump = jump;
         return AudioAlignment::Hold;
     }
-    bool exact = false;
-    if (jump) {
-        const std::int64_t jumpSamples = difference;
-        QString outcome;
-        if (adopted) {
-            timeline.audioShift = timeline.lastJumpShift;
-            difference = differenceFor(state, ts, timeline.audioShift);
-            outcome = QStringLiteral("shifted as the video (off by %1 samples)").arg(difference);
-            // The video's shift is where its frame really lies: the audio follows it to the sample.
-            exact = true;
-        } else {
-            if (!released && !first && videoKnown) {
-                return AudioAlignment::Hold; // held until the video makes the same jump
-            }
-            timeline.audioShift = timeline.lastJumpShift = timeline.origin - t + posUs;
-            timeline.lastJumpPosition = posUs;
-            difference = 0;
-            outcome = QStringLiteral("continuing without a gap");
-        }
-        state.session.log(QStringLiteral("Audio timestamp jump by %1 samples at sample %2, %3")
-                              .arg(jumpSamples)
-                              .arg(pos)
-                              .arg(outcome));
+    if (!jump) {
+        return correctDifference(state, at, difference, first, false);
     }
-    if (difference == 0) {
-        return AudioAlignment::Write;
+    const JumpTaken taken = takeJump(state, at, difference, adopted, !released && !first && at.videoKnown);
+    if (taken.held) {
+        return AudioAlignment::Hold;
     }
-    if (!first && !exact && std::llabs(samplesToUs(converter, difference)) <= SmallAudioDeviation) {
-        return AudioAlignment::Write;
-    }
-    if (difference > 0 && beyondSpan(state, posUs + samplesToUs(converter, difference))) {
-        return AudioAlignment::Drop;
-    }
-    if (converter.resampler) {
-        if (Status status = drainResampler(state.audioConverter, audio, state.session); !status.ok()) {
-            return status;
-        }
-        difference = differenceFor(state, ts, timeline.audioShift);
-    }
-    if (Status status = correct(state, difference, first); !status.ok()) {
-        return status;
-    }
-    return AudioAlignment::Write;
+    return correctDifference(state, at, taken.difference, first, taken.exact);
 }
 
 Status placeFrame(TranscodeState& state, const AVFrame* frame, AudioEntry entry) {
@@ -294,7 +344,7 @@ Status placeFrame(TranscodeState& state, const AVFrame* frame, AudioEntry entry)
     if (aligned.value() == AudioAlignment::Drop) {
         return {};
     }
-    return convertAudio(state.audioConverter, state.audio, state.session, frame);
+    return convertAudio(state.audioConverter, state.audioOutput, state.session, frame);
 }
 
 Status releaseHeld(TranscodeState& state, AudioEntry firstEntry) {
@@ -312,19 +362,6 @@ Status releaseHeld(TranscodeState& state, AudioEntry firstEntry) {
 
 } // namespace
 
-Status acceptAudioFrame(TranscodeState& state, const AVFrame* frame) {
-    if (state.session.open) {
-        return placeFrame(state, frame, AudioEntry::Decoded);
-    }
-    if (Status status = state.audio.beforeSession.push(frame); !status.ok()) {
-        return status;
-    }
-    if (state.videoStream && state.audio.beforeSession.duration <= PreOpenAudioLimit) {
-        return {};
-    }
-    return openSession(state, nullptr);
-}
-
 Status placeAudioFrame(TranscodeState& state, const AVFrame* frame) {
     return placeFrame(state, frame, AudioEntry::Decoded);
 }
@@ -339,10 +376,11 @@ Status finishAudio(TranscodeState& state) {
             return status;
         }
     }
-    if (Status status = drainResampler(state.audioConverter, state.audio, state.session); !status.ok()) {
+    if (Status status = drainResampler(state.audioConverter, state.audioOutput, state.session);
+        !status.ok()) {
         return status;
     }
-    const std::int64_t written = state.audio.samplesWritten;
+    const std::int64_t written = state.audioOutput.samplesWritten;
     if (state.session.audioTrack < 0 || written < 1 || written >= MinimumAudioSamples) {
         return {};
     }
@@ -352,40 +390,14 @@ Status finishAudio(TranscodeState& state) {
     return writeSilence(state, MinimumAudioSamples - written);
 }
 
-Status writeSamples(AudioPlacement& placement, const AudioConverter& converter, const CoreSession& session,
-                    std::uint8_t* const* planes, std::int64_t count) {
-    const std::int64_t skip = std::min(count, placement.pendingTrim);
-    placement.pendingTrim -= skip;
-    const std::int64_t rest = count - skip;
-    if (rest <= 0) {
-        return {};
+AudioReach audioReach(const TranscodeState& state) {
+    AudioReach reach;
+    reach.holding = !state.audio.held.empty();
+    const int sampleRate = state.session.audioFormat.sampleRate;
+    if (state.session.audioTrack >= 0 && state.audio.started && sampleRate >= 1) {
+        reach.positionUs = av_rescale(position(state), 1000000, sampleRate);
     }
-    const AVSampleFormat format = converter.trackSampleFormat;
-    const int bytes = av_get_bytes_per_sample(format);
-    const bool planar = av_sample_fmt_is_planar(format);
-    const int channels = converter.trackChannels();
-    const std::size_t stride = std::size_t(bytes) * (planar ? 1 : std::size_t(channels));
-    QuorvexPro::Planes pointers{};
-    const std::size_t planeCount = std::min<std::size_t>(planar ? std::size_t(channels) : 1, MaxPlanes);
-    for (std::size_t i = 0; i < planeCount; ++i) {
-        pointers[i] = planes[i] + std::size_t(skip) * stride;
-    }
-    const int result = session.client->writeAudio(session.audioTrack, pointers, std::size_t(rest) * stride);
-    if (result < 0) {
-        return Status::failure(result, QStringLiteral("Encoding failed at audio sample %1 (error %2)")
-                                           .arg(placement.samplesWritten)
-                                           .arg(coreResultText(result)));
-    }
-    placement.samplesWritten += rest;
-    return {};
-}
-
-std::int64_t audioPosition(const AudioPlacement& placement, const AudioConverter& converter) {
-    std::int64_t position = placement.samplesWritten - placement.pendingTrim;
-    if (converter.resampler) {
-        position += swr_get_delay(converter.resampler.get(), converter.trackSampleRate);
-    }
-    return position;
+    return reach;
 }
 
 } // namespace Orvanta

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QuorvexPro/IClient.h"
+#include "ffmpeg/Handles.h"
 
 #include <QString>
 
@@ -8,13 +9,33 @@
 
 namespace Orvanta {
 
-// The core session of one item: the client, the session's output and the tracks it was opened with.
+// The video track's format, fixed when the session opens: what every frame is converted to.
+struct VideoTrackFormat {
+    int width = 0;
+    int height = 0;
+    AVPixelFormat pixelFormat = AV_PIX_FMT_NONE;
+    std::string rotationFilter; // applied first, on the input's own size
+};
+
+// The audio track's format, fixed when the session opens: what every sample is converted to.
+struct AudioTrackFormat {
+    int sampleRate = 0;
+    AVSampleFormat sampleFormat = AV_SAMPLE_FMT_NONE;
+    FFmpeg::ChannelLayout layout;
+
+    int channels() const { return layout.get()->nb_channels; }
+};
+
+// The core session of one item: the client, the session's output and the tracks it was opened with. Session
+// opening fills it; the other units only read it.
 struct CoreSession {
     QuorvexPro::IClient* client = nullptr;
     std::string outputPath; // the session's "filename", UTF-8
     bool open = false;
     int videoTrack = -1;
     int audioTrack = -1;
+    VideoTrackFormat videoFormat;
+    AudioTrackFormat audioFormat;
 
     // Sends "Orvanta: " + text to the core's log.
     void log(const QString& text) const;

@@ -1,8 +1,7 @@
 #include "pipeline/Decoding.h"
 
-#include "pipeline/AudioTiming.h"
+#include "pipeline/FrameEntry.h"
 #include "pipeline/Progress.h"
-#include "pipeline/VideoTiming.h"
 
 namespace Orvanta {
 namespace {
@@ -43,17 +42,16 @@ Result<bool> decode(TranscodeState& state, AVCodecContext* decoder, const AVPack
 
 Status decodeVideoPacket(TranscodeState& state, const AVPacket* packet) {
     const Result<bool> ended =
-        decode(state, state.videoDecoder, packet, state.undecodableVideoPackets, acceptVideoFrame);
+        decode(state, state.videoDecoder, packet, state.undecodableVideoPackets, enterVideoFrame);
     if (!ended.ok()) {
         return ended.status();
     }
     // Nothing follows the last suspect to judge its step.
-    return ended.value() ? finishVideo(state) : Status();
+    return ended.value() ? endVideo(state) : Status();
 }
 
 Status decodeAudioPacket(TranscodeState& state, const AVPacket* packet) {
-    return decode(state, state.audioDecoder, packet, state.undecodableAudioPackets, acceptAudioFrame)
-        .status();
+    return decode(state, state.audioDecoder, packet, state.undecodableAudioPackets, enterAudioFrame).status();
 }
 
 } // namespace Orvanta

@@ -58,7 +58,7 @@ void InputEnd::observe(const AVFormatContext* input, const AVPacket* packet) {
     reached = reached == AV_NOPTS_VALUE ? end : std::max(reached, end);
 }
 
-QString InputEnd::check(const AVFormatContext* input) const {
+Status InputEnd::check(const AVFormatContext* input) const {
     const std::int64_t expected = hasExactIndex(input) ? expectedEnd(input) : 0;
     if (expected <= 0) {
         return {};
@@ -68,11 +68,11 @@ QString InputEnd::check(const AVFormatContext* input) const {
     if (ended + slack >= expected) {
         return {};
     }
-    return QStringLiteral(
-               "The input file ends early, at %1 s of the %2 s that its index promises; the file is "
-               "probably truncated")
-        .arg(double(ended) / AV_TIME_BASE, 0, 'f', 1)
-        .arg(double(expected) / AV_TIME_BASE, 0, 'f', 1);
+    return Status::failure(AVERROR_INVALIDDATA,
+                           QStringLiteral("The input file ends early, at %1 s of the %2 s that its index "
+                                          "promises; the file is probably truncated")
+                               .arg(double(ended) / AV_TIME_BASE, 0, 'f', 1)
+                               .arg(double(expected) / AV_TIME_BASE, 0, 'f', 1));
 }
 
 } // namespace Orvanta

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "ffmpeg/Handles.h"
-
-#include <QString>
+#include "pipeline/Status.h"
 
 namespace Orvanta {
 
@@ -14,8 +13,8 @@ class InputEnd {
 public:
     // Notes how far the packet reaches; packets of every stream count.
     void observe(const AVFormatContext* input, const AVPacket* packet);
-    // At the end of input: empty when it ended where its index says, else the error text.
-    QString check(const AVFormatContext* input) const;
+    // At the end of input: fails when it ended short of where its index says.
+    Status check(const AVFormatContext* input) const;
 
 private:
     std::int64_t reached = AV_NOPTS_VALUE; // microseconds from the input's start

@@ -29,8 +29,8 @@ int interruptRequested(void* opaque) {
     return stop && stop() ? 1 : 0;
 }
 
-// Empty when the input is a regular file. A FIFO or a device would block the batch or never end.
-QString inputKindProblem(const QString& filePath) {
+// Only a regular file is read: a FIFO or a device would block the batch or never end.
+Status checkInputKind(const QString& filePath) {
 #ifdef Q_OS_WIN
     const std::filesystem::path path(filePath.toStdWString());
 #else
@@ -38,26 +38,32 @@ QString inputKindProblem(const QString& filePath) {
 #endif
     std::error_code error;
     const auto status = std::filesystem::status(path, error);
+    QString problem;
     if (error) {
-        return QString::fromLocal8Bit(error.message().c_str());
+        problem = QString::fromLocal8Bit(error.message().c_str());
+    } else {
+        switch (status.type()) {
+        case std::filesystem::file_type::regular:
+            return {};
+        case std::filesystem::file_type::directory:
+            problem = QStringLiteral("it is a folder, not a regular file");
+            break;
+        case std::filesystem::file_type::fifo:
+            problem = QStringLiteral("it is a named pipe, not a regular file");
+            break;
+        case std::filesystem::file_type::character:
+        case std::filesystem::file_type::block:
+            problem = QStringLiteral("it is a device, not a regular file");
+            break;
+        default:
+            problem = QStringLiteral("it is not a regular file");
+        }
     }
-    switch (status.type()) {
-    case std::filesystem::file_type::regular:
-        return {};
-    case std::filesystem::file_type::directory:
-        return QStringLiteral("it is a folder, not a regular file");
-    case std::filesystem::file_type::fifo:
-        return QStringLiteral("it is a named pipe, not a regular file");
-    case std::filesystem::file_type::character:
-    case std::filesystem::file_type::block:
-        return QStringLiteral("it is a device, not a regular file");
-    default:
-        return QStringLiteral("it is not a regular file");
-    }
+    return Status::failure(AVERROR(EINVAL), QStringLiteral("Cannot open input file (%1)").arg(problem));
 }
 
 int refusePictureBeyondLimit(AVCodecContext* decoder, AVFrame* frame, int flags) {
-    if (!RepairLimits::pictureSizeProblem(frame->width, frame->height).isEmpty()) {
+    if (!RepairLimits::checkPictureSize(frame->width, frame->height).ok()) {
         auto* refused = static_cast<std::atomic<std::int64_t>*>(decoder->opaque);
         refused->store((std::int64_t(frame->width) << 32) | std::uint32_t(frame->height));
         return AVERROR(EINVAL);
@@ -107,8 +113,8 @@ Status ItemTranscoder::preparePlan(const QString& defaultOutputDirectory, ItemOu
 }
 
 Status ItemTranscoder::openInput() {
-    if (const QString problem = inputKindProblem(item.filePath); !problem.isEmpty()) {
-        return Status::failure(AVERROR(EINVAL), QStringLiteral("Cannot open input file (%1)").arg(problem));
+    if (Status status = checkInputKind(item.filePath); !status.ok()) {
+        return status;
     }
     AVFormatContext* context = avformat_alloc_context();
     if (!context) {
@@ -220,10 +226,8 @@ Status ItemTranscoder::readLoop(TranscodeState& state, AVPacket* packet) {
         if (result == AVERROR_EOF) {
             if (input->pb && input->pb->error < 0 && input->pb->error != AVERROR_EOF) {
                 result = input->pb->error;
-            } else if (const QString early = inputEnd.check(input.get()); !early.isEmpty()) {
-                return Status::failure(AVERROR_INVALIDDATA, early);
             } else {
-                return {};
+                return inputEnd.check(input.get());
             }
         }
         if (result < 0 && stopRequested()) {
@@ -262,8 +266,10 @@ Status ItemTranscoder::finishInput(TranscodeState& state) {
     if (videoStream && state.video.framesWritten == 0) {
         // The decoders refuse pictures beyond the size limit before they allocate them; say so.
         if (const std::int64_t refused = refusedPicture.load(); refused != 0) {
-            return Status::failure(AVERROR_INVALIDDATA, RepairLimits::pictureSizeProblem(
-                                                            int(refused >> 32), int(refused & 0xFFFFFFFF)));
+            if (Status status = RepairLimits::checkPictureSize(int(refused >> 32), int(refused & 0xFFFFFFFF));
+                !status.ok()) {
+                return status;
+            }
         }
         return Status::failure(AVERROR_INVALIDDATA,
                                QStringLiteral("No video frame could be decoded from the input file"));
@@ -295,7 +301,7 @@ void ItemTranscoder::logSummary(const TranscodeState& state) const {
                 .arg(av_q2d(state.timeline.frameRate)));
     }
     if (audio.corrections || audio.silenceAdded || audio.trimmed) {
-        const int sampleRate = state.audioConverter.trackSampleRate;
+        const int sampleRate = state.session.audioFormat.sampleRate;
         const double rate = sampleRate > 0 ? sampleRate : 1;
         state.session.log(
             QStringLiteral("corrected the audio position of \"%1\" %2 times by its timestamps (%3 s of "
@@ -307,15 +313,12 @@ void ItemTranscoder::logSummary(const TranscodeState& state) const {
     }
 }
 
-ItemResult ItemTranscoder::run(const QString& defaultOutputDirectory, ItemOutputPlan& plan,
-                               bool& outputsStarted, QString& error) {
+Status ItemTranscoder::run(const QString& defaultOutputDirectory, ItemOutputPlan& plan) {
     if (Status status = checkScene(); !status.ok()) {
-        error = status.text();
-        return ItemFailed;
+        return status;
     }
     if (Status status = preparePlan(defaultOutputDirectory, plan); !status.ok()) {
-        error = status.text();
-        return ItemFailed;
+        return status;
     }
     if (const int result = client.setScene(plan.scene); result < 0) {
         logLine(client, QStringLiteral("The core refused scene \"%1\" (error %2)")
@@ -338,8 +341,7 @@ ItemResult ItemTranscoder::run(const QString& defaultOutputDirectory, ItemOutput
                     .arg(QString::fromStdString(plan.scene->name)));
     }
     if (Status status = openDecoders(); !status.ok()) {
-        error = status.text();
-        return ItemFailed;
+        return status;
     }
 
     TranscodeState state;
@@ -367,13 +369,11 @@ ItemResult ItemTranscoder::run(const QString& defaultOutputDirectory, ItemOutput
         percent = nowPercent;
         events.throughput(frames, mediaSeconds, state.durationSeconds);
     };
-    outputsStarted = true;
     SessionGuard guard(state.session);
     FFmpeg::Packet packet(av_packet_alloc());
     state.decoded.reset(av_frame_alloc());
     if (!packet || !state.decoded) {
-        error = QStringLiteral("Out of memory");
-        return ItemFailed;
+        return Status::outOfMemory();
     }
 
     events.progress(0);
@@ -383,32 +383,32 @@ ItemResult ItemTranscoder::run(const QString& defaultOutputDirectory, ItemOutput
         read = finishInput(state);
     }
     if (!read.ok()) {
-        error = read.text();
-        return ItemFailed;
+        return read;
     }
     logSummary(state);
-    if (state.video.framesWritten == 0 && state.audio.samplesWritten == 0) {
+    if (state.video.framesWritten == 0 && state.audioOutput.samplesWritten == 0) {
         // A file without streams is no output; the guard closes the session without keeping its files.
-        error = QStringLiteral("\"%1\" gave no video frame and no audio sample that could be encoded; "
-                               "nothing was written")
-                    .arg(item.filePath);
-        return ItemFailed;
+        return Status::failure(AVERROR_INVALIDDATA,
+                               QStringLiteral("\"%1\" gave no video frame and no audio sample that could be "
+                                              "encoded; nothing was written")
+                                   .arg(item.filePath));
     }
     guard.disarm();
     state.session.open = false;
     const int closed = client.close(true);
     if (closed == QuorvexPro::Result::NoData) {
-        error =
-            QStringLiteral("Nothing was encoded from \"%1\": the core received no video frame and no audio "
-                           "sample that made a packet, so no output was kept")
-                .arg(item.filePath);
-        return ItemFailed;
+        return Status::failure(closed,
+                               QStringLiteral("Nothing was encoded from \"%1\": the core received no "
+                                              "video frame and no audio sample that made a packet, so "
+                                              "no output was kept")
+                                   .arg(item.filePath));
     }
     if (closed < 0) {
-        error = QStringLiteral("Encoding failed during finalization (error %1)").arg(coreResultText(closed));
-        return ItemFailed;
+        return Status::failure(
+            closed,
+            QStringLiteral("Encoding failed during finalization (error %1)").arg(coreResultText(closed)));
     }
-    return ItemSucceeded;
+    return {};
 }
 
 } // namespace Orvanta

@@ -2,7 +2,6 @@
 
 #include "QuorvexPro/IClient.h"
 #include "engine/ItemOutputPlan.h"
-#include "engine/ItemResult.h"
 #include "engine/QueueItem.h"
 #include "engine/ThreadBudget.h"
 #include "pipeline/ItemEvents.h"
@@ -21,8 +20,8 @@ public:
     ItemTranscoder(const QueueItem& item, QuorvexPro::IClient& client, ThreadBudget budget, ItemEvents events,
                    std::function<bool()> stopRequested);
 
-    ItemResult run(const QString& defaultOutputDirectory, ItemOutputPlan& plan, bool& outputsStarted,
-                   QString& error);
+    // Done, or the first failure with the text the item shows; the caller turns it into its own report.
+    Status run(const QString& defaultOutputDirectory, ItemOutputPlan& plan);
 
 private:
     Status checkScene() const;

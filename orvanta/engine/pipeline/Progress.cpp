@@ -6,11 +6,11 @@ namespace Orvanta {
 
 void reportProgress(TranscodeState& state) {
     const std::int64_t frames = state.video.framesWritten;
-    const int sampleRate = state.audioConverter.trackSampleRate;
+    const int sampleRate = state.session.audioFormat.sampleRate;
     const double videoTime =
         state.session.videoTrack >= 0 ? double(frames) / av_q2d(state.timeline.frameRate) : 0.0;
     const double audioTime = state.session.audioTrack >= 0 && sampleRate > 0
-                                 ? double(state.audio.samplesWritten) / sampleRate
+                                 ? double(state.audioOutput.samplesWritten) / sampleRate
                                  : 0.0;
     const double done = std::max(videoTime, audioTime);
     if (state.throughput) {

@@ -52,11 +52,11 @@ Status checkRepeatedFrames(const TranscodeState& state, std::int64_t newRepeats)
 }
 
 Status checkSilence(const TranscodeState& state, std::int64_t newSamples) {
-    if (newSamples <= 0 || state.audioConverter.trackSampleRate < 1) {
+    if (newSamples <= 0 || state.session.audioFormat.sampleRate < 1) {
         return {};
     }
     const std::int64_t askedUs =
-        av_rescale(state.audio.silenceAdded + newSamples, 1000000, state.audioConverter.trackSampleRate);
+        av_rescale(state.audio.silenceAdded + newSamples, 1000000, state.session.audioFormat.sampleRate);
     return askedUs > repairAllowanceUs(state) ? refuse(state, QStringLiteral("silence"), askedUs) : Status();
 }
 
@@ -71,18 +71,19 @@ Status checkFrameRate(AVRational rate) {
             .arg(MaxFrameRate));
 }
 
-QString pictureSizeProblem(int width, int height) {
+Status checkPictureSize(int width, int height) {
     if (width <= MaxPictureSide && height <= MaxPictureSide &&
         std::int64_t(width) * height <= MaxPicturePixels) {
         return {};
     }
-    return QStringLiteral(
-               "The input's pictures are %1x%2 pixels; Orvanta takes pictures of at most %3 pixels per "
-               "side and %4 megapixels")
-        .arg(width)
-        .arg(height)
-        .arg(MaxPictureSide)
-        .arg(MaxPicturePixels / (1024 * 1024));
+    return Status::failure(
+        AVERROR_INVALIDDATA,
+        QStringLiteral("The input's pictures are %1x%2 pixels; Orvanta takes pictures of at "
+                       "most %3 pixels per side and %4 megapixels")
+            .arg(width)
+            .arg(height)
+            .arg(MaxPictureSide)
+            .arg(MaxPicturePixels / (1024 * 1024)));
 }
 
 } // namespace Orvanta::RepairLimits

@@ -23,8 +23,8 @@ Status checkRepeatedFrames(const TranscodeState& state, std::int64_t newRepeats)
 Status checkSilence(const TranscodeState& state, std::int64_t newSamples);
 // The frame rate the session would open with.
 Status checkFrameRate(AVRational rate);
-// A picture size from the container, before a decoder is opened; empty text when it is fine.
-QString pictureSizeProblem(int width, int height);
+// A picture size, from the container before a decoder is opened or from a decoder before it allocates.
+Status checkPictureSize(int width, int height);
 
 } // namespace RepairLimits
 } // namespace Orvanta

@@ -1,7 +1,6 @@
 #include "pipeline/SessionOpening.h"
 
 #include "QuorvexPro/Keys.h"
-#include "pipeline/AudioTiming.h"
 #include "pipeline/RepairLimits.h"
 #include "pipeline/VideoConversion.h"
 #include "platform/LocalAppData.h"
@@ -51,7 +50,7 @@ std::string fieldOrder(const AVFrame* frame, const AVCodecContext* decoder) {
 // A time base taken for a frame rate (a WMV's 1000 fps): the rate the first frames' timestamps show, when
 // they show one within the limit; else the nominal rate stays, to be refused.
 AVRational rateFromTimestamps(const TranscodeState& state, AVRational nominal) {
-    const AVRational measured = state.video.measuredRate;
+    const AVRational measured = state.early.measuredRate;
     if (measured.num < 1 || !RepairLimits::checkFrameRate(measured).ok()) {
         return nominal;
     }
@@ -65,8 +64,8 @@ Status describeVideo(TranscodeState& state, const AVFrame* frame, QuorvexPro::De
     const AVCodecContext* decoder = state.videoDecoder;
     int width = frame ? frame->width : decoder->width;
     int height = frame ? frame->height : decoder->height;
-    const int format = frame ? frame->format : decoder->pix_fmt;
-    const char* formatName = av_get_pix_fmt_name(AVPixelFormat(format));
+    const int pixelFormat = frame ? frame->format : decoder->pix_fmt;
+    const char* formatName = av_get_pix_fmt_name(AVPixelFormat(pixelFormat));
     if (width < 1 || height < 1 || !formatName) {
         return Status::failure(AVERROR_INVALIDDATA,
                                QStringLiteral("Cannot determine the video format of the input file"));
@@ -87,16 +86,16 @@ Status describeVideo(TranscodeState& state, const AVFrame* frame, QuorvexPro::De
     if (aspect.num < 1 || aspect.den < 1) {
         aspect = AVRational{1, 1};
     }
-    VideoConverter& converter = state.videoConverter;
-    converter.rotationFilter = rotationFilterFor(state.videoStream);
-    if (converter.rotationFilter.find("transpose") != std::string::npos) {
+    VideoTrackFormat& format = state.session.videoFormat;
+    format.rotationFilter = rotationFilterFor(state.videoStream);
+    if (format.rotationFilter.find("transpose") != std::string::npos) {
         std::swap(width, height);
         std::swap(aspect.num, aspect.den);
     }
     state.timeline.frameRate = rate;
-    converter.trackWidth = width;
-    converter.trackHeight = height;
-    converter.trackPixelFormat = AVPixelFormat(format);
+    format.width = width;
+    format.height = height;
+    format.pixelFormat = AVPixelFormat(pixelFormat);
 
     track[Keys::Type] = std::string(Keys::TypeVideo);
     track[Keys::Width] = std::int64_t(width);
@@ -120,7 +119,7 @@ Status describeVideo(TranscodeState& state, const AVFrame* frame, QuorvexPro::De
 }
 
 Status describeAudio(TranscodeState& state, QuorvexPro::Description& track) {
-    const AudioQueue& queued = state.audio.beforeSession;
+    const AudioQueue& queued = state.early.audio;
     const AVFrame* first = queued.empty() ? nullptr : queued.frames.front().get();
     const int rate = first ? first->sample_rate : state.audioDecoder->sample_rate;
     auto format = AVSampleFormat(first ? first->format : state.audioDecoder->sample_fmt);
@@ -132,12 +131,12 @@ Status describeAudio(TranscodeState& state, QuorvexPro::Description& track) {
     const char* formatName = av_get_sample_fmt_name(format);
     const QString description = QString::fromStdString(FFmpeg::layoutText(layout));
     if (rate < 1 || !formatName || layout.nb_channels < 1 || description.isEmpty() ||
-        state.audioConverter.trackLayout.copyFrom(layout) < 0) {
+        state.session.audioFormat.layout.copyFrom(layout) < 0) {
         return Status::failure(AVERROR_INVALIDDATA,
                                QStringLiteral("Cannot determine the audio format of the input file"));
     }
-    state.audioConverter.trackSampleRate = rate;
-    state.audioConverter.trackSampleFormat = format;
+    state.session.audioFormat.sampleRate = rate;
+    state.session.audioFormat.sampleFormat = format;
     track[Keys::Type] = std::string(Keys::TypeAudio);
     track[Keys::SamplingRate] = std::int64_t(rate);
     track[Keys::Format] = std::string(formatName);
@@ -152,7 +151,7 @@ std::int64_t firstTimestamp(const TranscodeState& state, const AVFrame* videoFra
                    : av_rescale_q(videoFrame->best_effort_timestamp, state.videoStream->time_base,
                                   AV_TIME_BASE_Q);
     }
-    const AudioQueue& queued = state.audio.beforeSession;
+    const AudioQueue& queued = state.early.audio;
     if (queued.empty() || queued.frames.front()->best_effort_timestamp == AV_NOPTS_VALUE) {
         return AV_NOPTS_VALUE;
     }
@@ -164,7 +163,7 @@ std::int64_t firstTimestamp(const TranscodeState& state, const AVFrame* videoFra
 // the video's frame grid, and the first picture is repeated over them. Less than a frame (AAC priming) is
 // trimmed as before.
 std::int64_t audioLead(const TranscodeState& state, std::int64_t videoStart) {
-    const AudioQueue& queued = state.audio.beforeSession;
+    const AudioQueue& queued = state.early.audio;
     if (queued.empty() || queued.frames.front()->best_effort_timestamp == AV_NOPTS_VALUE) {
         return 0;
     }
@@ -252,11 +251,6 @@ Status openSession(TranscodeState& state, const AVFrame* videoFrame) {
     session.open = true;
     if (const std::int64_t first = firstTimestamp(state, videoFrame); first != AV_NOPTS_VALUE) {
         state.timeline.origin = timelineOrigin(state, videoFrame, first);
-    }
-    for (const FFmpeg::Frame& frame : state.audio.beforeSession.take()) {
-        if (Status status = placeAudioFrame(state, frame.get()); !status.ok()) {
-            return status;
-        }
     }
     return {};
 }

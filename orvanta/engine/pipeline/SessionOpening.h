@@ -4,8 +4,9 @@
 
 namespace Orvanta {
 
-// Opens the core session from the first video frame (or, without one, the decoders and the first queued
-// audio frame), fixes the track formats and plays the pre-open audio queue.
+// Opens the core session from the first video frame (or, without one, the decoders and the first early
+// audio frame) and fixes the track formats and the timeline's start. The early audio stays queued: the
+// driver places it (FrameEntry).
 Status openSession(TranscodeState& state, const AVFrame* videoFrame);
 // The frame rate the container states for the video is beyond what Orvanta encodes, so that the frames'
 // own timestamps must show the rate.

@@ -116,10 +116,10 @@ Result<StreamChoice> StreamChoice::choose(AVFormatContext* input, const QuorvexP
         return status;
     }
     if (choice.video) {
-        if (const QString problem = RepairLimits::pictureSizeProblem(choice.video->codecpar->width,
-                                                                     choice.video->codecpar->height);
-            !problem.isEmpty()) {
-            return Status::failure(AVERROR_INVALIDDATA, problem);
+        if (Status status =
+                RepairLimits::checkPictureSize(choice.video->codecpar->width, choice.video->codecpar->height);
+            !status.ok()) {
+            return status;
         }
     }
     if (choice.unused) {

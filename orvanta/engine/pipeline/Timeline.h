@@ -8,6 +8,8 @@ namespace Orvanta {
 
 // A step in timestamps larger than this is a jump, not a gap or an overlap to repair.
 inline constexpr std::int64_t JumpThreshold = 10000000; // 10 s
+// Audio that follows the first frame within this of where it should be is no jump.
+inline constexpr std::int64_t AudioJumpTolerance = 100000; // 0.1 s
 
 // The output timeline both streams are placed on: its origin in input time, the constant frame rate, each
 // stream's shift for the jumps absorbed so far, and the last jump, which the other stream may follow.

@@ -19,18 +19,10 @@ struct VideoPlacement {
     FFmpeg::Frame lastWrittenFrame;
     bool lastPlacedLate = false; // the last frame went one slot after the one its timestamp asks for
     FFmpeg::Frame suspectFrame;  // a frame whose step waits for the next frame to confirm it
-    // The first frame, held while the nominal rate is beyond the limit, until the next one shows the rate
-    // the timestamps have.
-    FFmpeg::Frame rateProbeFrame;
-    AVRational measuredRate{0, 1}; // from the first two frames' timestamps, when the nominal rate is refused
 };
 
-// The video track's format, fixed when the session opens, and the filter graph that converts to it.
+// The filter graph that converts to the video track's format.
 struct VideoConverter {
-    int trackWidth = 0;
-    int trackHeight = 0;
-    AVPixelFormat trackPixelFormat = AV_PIX_FMT_NONE;
-    std::string rotationFilter;
     FFmpeg::FilterGraph graph;
     AVFilterContext* source = nullptr;
     AVFilterContext* sink = nullptr;
@@ -39,25 +31,24 @@ struct VideoConverter {
     AVPixelFormat graphPixelFormat = AV_PIX_FMT_NONE; // none while no usable graph exists
 };
 
-// The audio track's format, fixed when the session opens, and the resampler that converts to it.
+// The resampler that converts to the audio track's format.
 struct AudioConverter {
-    int trackSampleRate = 0;
-    AVSampleFormat trackSampleFormat = AV_SAMPLE_FMT_NONE;
-    FFmpeg::ChannelLayout trackLayout;
     FFmpeg::Resampler resampler;
     int resamplerInputRate = 0;
     AVSampleFormat resamplerInputFormat = AV_SAMPLE_FMT_NONE;
     FFmpeg::ChannelLayout resamplerInputLayout;
     FFmpeg::Frame conversionFrame;
+};
 
-    int trackChannels() const { return trackLayout.get()->nb_channels; }
+// What reached the audio track, and what the next samples lose: the sample writer's own record.
+struct AudioOutput {
+    std::int64_t samplesWritten = 0;
+    std::int64_t pendingTrim = 0;
 };
 
 // Where the audio went on the timeline, what it was corrected by, and what waits.
 struct AudioPlacement {
     bool started = false;
-    std::int64_t samplesWritten = 0;
-    std::int64_t pendingTrim = 0;
     std::int64_t corrections = 0;
     std::int64_t silenceAdded = 0;
     std::int64_t trimmed = 0;
@@ -65,12 +56,21 @@ struct AudioPlacement {
     AudioQueue held;          // waits for the video's jump, or for the next frame to confirm a suspect
     bool suspect = false;     // the one held frame waits for the next one to confirm its step
     bool suspectJump = false; // and that step is a jump, not a gap or overlap
-    AudioQueue beforeSession; // audio decoded before the session opens
 };
 
-// Everything one item's pipeline shares: the input, the core session, the shared timeline, each stream's
-// converter and placement, and the counters of the summary. Times are microseconds; AV_NOPTS_VALUE means no
-// value.
+// What the driver holds until the session can open: its formats come from the first frames.
+struct EarlyFrames {
+    // The first video frame, held while the nominal rate is beyond the limit, until the next one shows the
+    // rate the timestamps have.
+    FFmpeg::Frame rateProbeFrame;
+    AVRational measuredRate{0, 1}; // from the first two frames' timestamps, when the nominal rate is refused
+    AudioQueue audio;              // audio decoded before the session opens
+};
+
+// Everything one item's pipeline shares: the input, the frames held until the session opens, the core
+// session, the shared timeline, each stream's converter and placement, and the counters of the summary. Each
+// part has one unit that changes it (docs/engine.md); the others only read it. Times are microseconds;
+// AV_NOPTS_VALUE means no value.
 struct TranscodeState {
     // Set by the driver.
     AVFormatContext* input = nullptr;
@@ -90,12 +90,14 @@ struct TranscodeState {
     std::int64_t undecodableAudioPackets = 0;
     FFmpeg::Frame decoded; // reused for every frame the decoders give
 
+    EarlyFrames early;
     CoreSession session;
     Timeline timeline;
     VideoConverter videoConverter;
     VideoPlacement video;
     AudioConverter audioConverter;
     AudioPlacement audio;
+    AudioOutput audioOutput;
 
     bool cancelled() const { return cancelCheck && cancelCheck(); }
 };

@@ -51,7 +51,8 @@ QString pixelFormatName(int format) {
     return name ? QString::fromUtf8(name) : QStringLiteral("?");
 }
 
-int buildGraph(VideoConverter& converter, const AVStream* stream, const AVFrame* frame) {
+int buildGraph(VideoConverter& converter, const VideoTrackFormat& track, const AVStream* stream,
+               const AVFrame* frame) {
     converter.graph.reset();
     converter.source = nullptr;
     converter.sink = nullptr;
@@ -86,11 +87,11 @@ int buildGraph(VideoConverter& converter, const AVStream* stream, const AVFrame*
         return result;
     }
     char chain[FilterTextBytes] = {};
-    std::snprintf(chain, sizeof(chain), "scale=w=%d:h=%d,format=pix_fmts=%s", converter.trackWidth,
-                  converter.trackHeight, av_get_pix_fmt_name(converter.trackPixelFormat));
+    std::snprintf(chain, sizeof(chain), "scale=w=%d:h=%d,format=pix_fmts=%s", track.width, track.height,
+                  av_get_pix_fmt_name(track.pixelFormat));
     // The rotation runs first, on the input's own size.
     const std::string filters =
-        converter.rotationFilter.empty() ? std::string(chain) : converter.rotationFilter + "," + chain;
+        track.rotationFilter.empty() ? std::string(chain) : track.rotationFilter + "," + chain;
 
     FFmpeg::FilterInOut outputs(avfilter_inout_alloc());
     FFmpeg::FilterInOut inputs(avfilter_inout_alloc());
@@ -159,8 +160,9 @@ std::string rotationFilterFor(const AVStream* stream) {
 
 Status convertVideo(VideoConverter& converter, const CoreSession& session, const AVStream* stream,
                     const AVFrame* frame, FFmpeg::Frame& output) {
-    if (converter.rotationFilter.empty() && frame->width == converter.trackWidth &&
-        frame->height == converter.trackHeight && frame->format == converter.trackPixelFormat) {
+    const VideoTrackFormat& track = session.videoFormat;
+    if (track.rotationFilter.empty() && frame->width == track.width && frame->height == track.height &&
+        frame->format == track.pixelFormat) {
         output.reset(av_frame_clone(frame));
         return output ? Status() : Status::outOfMemory();
     }
@@ -173,10 +175,10 @@ Status convertVideo(VideoConverter& converter, const CoreSession& session, const
                                  .arg(frame->height)
                                  .arg(pixelFormatName(frame->format));
         const QString to = QStringLiteral("%1x%2 %3")
-                               .arg(converter.trackWidth)
-                               .arg(converter.trackHeight)
-                               .arg(pixelFormatName(converter.trackPixelFormat));
-        const int result = buildGraph(converter, stream, frame);
+                               .arg(track.width)
+                               .arg(track.height)
+                               .arg(pixelFormatName(track.pixelFormat));
+        const int result = buildGraph(converter, track, stream, frame);
         if (result < 0) {
             // A half-built graph is never used.
             converter.graphPixelFormat = AV_PIX_FMT_NONE;
@@ -184,9 +186,9 @@ Status convertVideo(VideoConverter& converter, const CoreSession& session, const
                                                .arg(from, to, ffmpegError(result)));
         }
         const QString rotation =
-            converter.rotationFilter.empty()
+            track.rotationFilter.empty()
                 ? QString()
-                : QStringLiteral(" (rotation: %1)").arg(QString::fromStdString(converter.rotationFilter));
+                : QStringLiteral(" (rotation: %1)").arg(QString::fromStdString(track.rotationFilter));
         session.log(QStringLiteral("Converting video %1 to the track format %2%3").arg(from, to, rotation));
     }
     int result = av_buffersrc_add_frame_flags(converter.source, const_cast<AVFrame*>(frame),

@@ -7,8 +7,9 @@ namespace Orvanta {
 // The filter chain that applies a stream's display matrix, or empty for none.
 std::string rotationFilterFor(const AVStream* stream);
 
-// Converts one decoded frame of the stream to the video track's format (size, pixel format, rotation) into
-// output, building the converter's graph when the input format changes. The input frame stays the caller's.
+// Converts one decoded frame of the stream to the session's video track format (size, pixel format,
+// rotation) into output, building the converter's graph when the input format changes. The input frame stays
+// the caller's.
 Status convertVideo(VideoConverter& converter, const CoreSession& session, const AVStream* stream,
                     const AVFrame* frame, FFmpeg::Frame& output);
 

@@ -2,10 +2,8 @@
 
 #include "pipeline/AudioTiming.h"
 #include "pipeline/RepairLimits.h"
-#include "pipeline/SessionOpening.h"
 #include "pipeline/VideoConversion.h"
 
-#include <climits>
 #include <cstdlib>
 #include <optional>
 
@@ -74,75 +72,103 @@ bool confirmsSuspect(const TranscodeState& state, const AVFrame* next) {
     return frameTimeUs(state, next) > frameTimeUs(state, state.video.suspectFrame.get());
 }
 
-// The output index a frame's timestamp asks for, with jumps absorbed into the video shift; none for a step
-// in a format with discontinuities that the next frame must confirm first (unless it is confirmed already).
-std::optional<VideoTarget> targetFor(TranscodeState& state, const AVFrame* frame, bool confirmed) {
+// Where a frame stands when it is placed: its time, the tolerance, the video position, where the audio is
+// and how far it has gone ahead (none before audio was placed), all in microseconds.
+struct VideoFrameTime {
+    std::int64_t us = 0;
+    std::int64_t tolerance = 0;
+    std::int64_t now = 0;
+    AudioReach audio;
+    std::int64_t audioLead = AV_NOPTS_VALUE;
+};
+
+// The first frame with a timestamp sets the timeline's origin when the audio has not.
+VideoFrameTime frameTime(TranscodeState& state, const AVFrame* frame) {
     const VideoPlacement& video = state.video;
     Timeline& timeline = state.timeline;
-    if (frame->best_effort_timestamp == AV_NOPTS_VALUE) {
-        return VideoTarget{video.framesWritten};
-    }
-    const std::int64_t t = frameTimeUs(state, frame);
+    VideoFrameTime at;
+    at.us = frameTimeUs(state, frame);
     if (timeline.origin == AV_NOPTS_VALUE) {
-        timeline.origin = t - timeline.framesToUs(video.framesWritten);
+        timeline.origin = at.us - timeline.framesToUs(video.framesWritten);
     }
-    const std::int64_t tolerance = toleranceUs(timeline);
-    const std::int64_t now = timeline.framesToUs(video.framesWritten);
-    const int sampleRate = state.audioConverter.trackSampleRate;
-    const bool audioKnown = state.session.audioTrack >= 0 && state.audio.started && sampleRate >= 1;
-    const std::int64_t audio =
-        audioKnown ? av_rescale(audioPosition(state.audio, state.audioConverter), 1000000, sampleRate)
-                   : AV_NOPTS_VALUE;
-    const std::int64_t lead = audioKnown ? audio - now : AV_NOPTS_VALUE;
-    const bool atStart = video.framesWritten == 0;
+    at.tolerance = toleranceUs(timeline);
+    at.now = timeline.framesToUs(video.framesWritten);
+    at.audio = audioReach(state);
+    if (at.audio.positionUs != AV_NOPTS_VALUE) {
+        at.audioLead = at.audio.positionUs - at.now;
+    }
+    return at;
+}
 
-    auto indexFor = [&](std::int64_t shift) { return usToFrameIndex(timeline, t - timeline.origin + shift); };
-    std::int64_t target = indexFor(timeline.videoShift);
-    const std::int64_t difference = timeline.framesToUs(target - video.framesWritten);
-    const bool jump = timeline.isJump(difference, tolerance, atStart, lead);
-    const bool adopted = jump && timeline.adoptsLastJump(timeline.videoShift, now, [&](std::int64_t shift) {
-        return timeline.isJump(timeline.framesToUs(indexFor(shift) - video.framesWritten), tolerance, atStart,
-                               lead);
-    });
-    if (!adopted && !atStart && !confirmed && timeline.discontinuous && std::llabs(difference) > tolerance) {
-        // One corrupted timestamp must not move the rest of the file: the next frame decides.
-        return std::nullopt;
-    }
-    if (!jump) {
-        return VideoTarget{target};
-    }
-    const std::int64_t jumpFrames = target - video.framesWritten;
+std::int64_t indexUnder(const Timeline& timeline, const VideoFrameTime& at, std::int64_t shift) {
+    return usToFrameIndex(timeline, at.us - timeline.origin + shift);
+}
+
+// A jump that this frame makes: the audio's shift when the video adopts it, else a new shift that continues
+// at the video's position, or after the audio that waits for it.
+VideoTarget takeJump(TranscodeState& state, const VideoFrameTime& at, std::int64_t jumpFrames, bool adopted) {
+    const std::int64_t written = state.video.framesWritten;
+    Timeline& timeline = state.timeline;
     bool releasesAudio = false;
     QString outcome;
     if (adopted) {
         timeline.videoShift = timeline.lastJumpShift;
         outcome = QStringLiteral("shifted as the audio (to frame %1)");
     } else {
-        std::int64_t position = now;
-        if (!state.audio.held.empty()) {
-            if (audio != AV_NOPTS_VALUE) {
-                position = std::max(now, audio);
+        std::int64_t position = at.now;
+        if (at.audio.holding) {
+            if (at.audio.positionUs != AV_NOPTS_VALUE) {
+                position = std::max(at.now, at.audio.positionUs);
             }
             releasesAudio = true;
         }
-        timeline.videoShift = timeline.origin + position - t;
+        timeline.videoShift = timeline.origin + position - at.us;
         // The frame lands on the frame grid: record the shift it really gets, which the audio adopts.
         timeline.videoShift = timeline.lastJumpShift =
-            timeline.framesToUs(indexFor(timeline.videoShift)) - (t - timeline.origin);
+            timeline.framesToUs(indexUnder(timeline, at, timeline.videoShift)) - (at.us - timeline.origin);
         timeline.lastJumpPosition = position;
-        outcome = indexFor(timeline.videoShift) > video.framesWritten
+        outcome = indexUnder(timeline, at, timeline.videoShift) > written
                       ? QStringLiteral("continuing after the audio (at frame %1)")
                       : QStringLiteral("continuing without a gap");
     }
-    target = indexFor(timeline.videoShift);
+    const std::int64_t target = indexUnder(timeline, at, timeline.videoShift);
     if (outcome.contains(QStringLiteral("%1"))) {
         outcome = outcome.arg(target);
     }
     state.session.log(QStringLiteral("Video timestamp jump by %1 frames at frame %2, %3")
                           .arg(jumpFrames)
-                          .arg(video.framesWritten)
+                          .arg(written)
                           .arg(outcome));
     return VideoTarget{target, releasesAudio};
+}
+
+// The output index a frame's timestamp asks for, with jumps absorbed into the video shift; none for a step
+// in a format with discontinuities that the next frame must confirm first (unless it is confirmed already).
+std::optional<VideoTarget> targetFor(TranscodeState& state, const AVFrame* frame, bool confirmed) {
+    const std::int64_t written = state.video.framesWritten;
+    if (frame->best_effort_timestamp == AV_NOPTS_VALUE) {
+        return VideoTarget{written};
+    }
+    const VideoFrameTime at = frameTime(state, frame);
+    const Timeline& timeline = state.timeline;
+    const bool atStart = written == 0;
+    const std::int64_t target = indexUnder(timeline, at, timeline.videoShift);
+    const std::int64_t difference = timeline.framesToUs(target - written);
+    const bool jump = timeline.isJump(difference, at.tolerance, atStart, at.audioLead);
+    const bool adopted =
+        jump && timeline.adoptsLastJump(timeline.videoShift, at.now, [&](std::int64_t shift) {
+            return timeline.isJump(timeline.framesToUs(indexUnder(timeline, at, shift) - written),
+                                   at.tolerance, atStart, at.audioLead);
+        });
+    if (!adopted && !atStart && !confirmed && timeline.discontinuous &&
+        std::llabs(difference) > at.tolerance) {
+        // One corrupted timestamp must not move the rest of the file: the next frame decides.
+        return std::nullopt;
+    }
+    if (!jump) {
+        return VideoTarget{target};
+    }
+    return takeJump(state, at, target - written, adopted);
 }
 
 // Writes a frame at an output index: a frame one slot late takes the next one, earlier ones are dropped,
@@ -208,6 +234,8 @@ Status placeSuspect(TranscodeState& state, bool confirmed) {
     return writeAt(state, suspect.get(), VideoTarget{state.video.framesWritten});
 }
 
+} // namespace
+
 Status placeVideoFrame(TranscodeState& state, const AVFrame* frame) {
     if (state.video.suspectFrame) {
         if (Status status = placeSuspect(state, confirmsSuspect(state, frame)); !status.ok()) {
@@ -222,63 +250,7 @@ Status placeVideoFrame(TranscodeState& state, const AVFrame* frame) {
     return writeAt(state, frame, *target);
 }
 
-// The rate that two frames' timestamps show: one frame per step, in the stream's time base; none without a
-// forward step.
-AVRational measuredRate(const TranscodeState& state, const AVFrame* first, const AVFrame* second) {
-    if (first->best_effort_timestamp == AV_NOPTS_VALUE || second->best_effort_timestamp == AV_NOPTS_VALUE ||
-        second->best_effort_timestamp <= first->best_effort_timestamp) {
-        return AVRational{-1, 1};
-    }
-    const AVRational base = state.videoStream->time_base;
-    AVRational rate{0, 1};
-    av_reduce(&rate.num, &rate.den, base.den,
-              std::int64_t(base.num) * (second->best_effort_timestamp - first->best_effort_timestamp),
-              INT_MAX);
-    return rate;
-}
-
-// Opens the session (unless the audio did) and places the frame held for the rate.
-Status openAndPlaceProbe(TranscodeState& state) {
-    const FFmpeg::Frame probe = std::move(state.video.rateProbeFrame);
-    if (!state.session.open) {
-        if (Status status = openSession(state, probe.get()); !status.ok()) {
-            return status;
-        }
-    }
-    return placeVideoFrame(state, probe.get());
-}
-
-} // namespace
-
-Status acceptVideoFrame(TranscodeState& state, const AVFrame* frame) {
-    VideoPlacement& video = state.video;
-    if (!state.session.open && !video.rateProbeFrame && video.measuredRate.num == 0 &&
-        nominalRateBeyondLimit(state, frame)) {
-        // The next frame's timestamp shows the rate the frames really have.
-        video.rateProbeFrame.reset(av_frame_clone(frame));
-        return video.rateProbeFrame ? Status() : Status::outOfMemory();
-    }
-    if (video.rateProbeFrame) {
-        video.measuredRate = measuredRate(state, video.rateProbeFrame.get(), frame);
-        if (Status status = openAndPlaceProbe(state); !status.ok()) {
-            return status;
-        }
-    }
-    if (!state.session.open) {
-        if (Status status = openSession(state, frame); !status.ok()) {
-            return status;
-        }
-    }
-    return placeVideoFrame(state, frame);
-}
-
 Status finishVideo(TranscodeState& state) {
-    if (state.video.rateProbeFrame) {
-        // A single frame shows no rate.
-        if (Status status = openAndPlaceProbe(state); !status.ok()) {
-            return status;
-        }
-    }
     // The last frame has no next one to disagree with: like a frame after a pause, it stays where it says.
     return state.video.suspectFrame ? placeSuspect(state, true) : Status();
 }
