@@ -76,8 +76,7 @@ int IsolatedItemRunner::operator()(const Orvanta::QueueItem& item, const QString
 
     QProcess worker;
     worker.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    worker.start(QCoreApplication::applicationFilePath(),
-                 {QString::fromLatin1(WorkerProtocol::WorkerArgument)});
+    worker.start(settings.program, {QString::fromLatin1(WorkerProtocol::WorkerArgument)});
     QString failure;
     bool completed = false;
     bool reported = false;

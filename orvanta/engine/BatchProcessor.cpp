@@ -93,6 +93,9 @@ BatchProcessor::Counts BatchProcessor::runParallel(const QList<QueueItem>& items
     QSet<QString> clearedFolders;
     std::vector<std::optional<ItemOutputPlan>> plans(std::size_t(items.size()));
     std::vector<bool> skippedAhead(std::size_t(items.size()), false);
+    // With skipCompleted an item is planned ahead only under its lock, held until its task ends: a plan's
+    // names then never make another run that makes the same item take numbered names.
+    std::vector<std::shared_ptr<ItemLock>> locks(std::size_t(items.size()));
     for (qsizetype i = 0; i < items.size(); ++i) {
         const QueueItem& item = items[i];
         if (!item.scene || item.scene->nodes.empty()) {
@@ -109,6 +112,12 @@ BatchProcessor::Counts BatchProcessor::runParallel(const QList<QueueItem>& items
                 emit itemSkipped(item.number - 1, done);
                 continue;
             }
+            auto lock = std::make_shared<ItemLock>();
+            if (lock->acquire(directory, item.filePath, *item.scene, [] { return true; }) ==
+                ItemLock::Result::Stopped) {
+                continue; // another run makes it now: its task waits, then plans if it must
+            }
+            locks[std::size_t(i)] = std::move(lock);
         }
         plans[std::size_t(i)] =
             ItemOutputPlan::make(item.filePath, item.scene, directory, reserved, &clearedFolders);
@@ -142,7 +151,9 @@ BatchProcessor::Counts BatchProcessor::runParallel(const QList<QueueItem>& items
         }
         const QueueItem item = items[i];
         const std::optional<ItemOutputPlan> plan = plans[std::size_t(i)];
-        pool.start([this, item, plan, defaultOutputDirectory, &factory, &succeeded, &failed, &finished] {
+        const std::shared_ptr<ItemLock> heldLock = std::move(locks[std::size_t(i)]);
+        pool.start([this, item, plan, heldLock, defaultOutputDirectory, &factory, &succeeded, &failed,
+                    &finished] {
             const int row = item.number - 1;
             if (stopRequested.load()) {
                 if (plan) {
@@ -153,7 +164,8 @@ BatchProcessor::Counts BatchProcessor::runParallel(const QList<QueueItem>& items
                 return;
             }
             ItemLock lock;
-            if (skipIfCompleted(item, defaultOutputDirectory, plan, lock)) {
+            if (!(heldLock && heldLock->held()) &&
+                skipIfCompleted(item, defaultOutputDirectory, plan, lock)) {
                 finished.release(1);
                 return;
             }

@@ -20,24 +20,24 @@ ItemLock::~ItemLock() {
     }
 }
 
-bool ItemLock::acquire(const QString& folder, const QString& inputPath, const QuorvexPro::SceneInfo& scene,
-                       const std::function<bool()>& stop) {
+ItemLock::Result ItemLock::acquire(const QString& folder, const QString& inputPath,
+                                   const QuorvexPro::SceneInfo& scene, const std::function<bool()>& stop) {
     const quint64 byte = CompletionRecord::itemByte(inputPath, scene);
     std::error_code error;
     const int opened =
         byte == 0 ? -1 : Platform::openLockFile(nativePath(CompletionRecord::lockFile(folder)), error);
     if (opened < 0) {
-        return false;
+        return Result::Unavailable;
     }
     while (true) {
         error = Platform::lockByte(opened, byte, Platform::LockKind::Exclusive, false);
         if (!error) {
             descriptor = opened;
-            return true;
+            return Result::Taken;
         }
         if (error != std::errc::resource_unavailable_try_again || (stop && stop())) {
             Platform::closeLockFile(opened);
-            return false;
+            return error == std::errc::resource_unavailable_try_again ? Result::Stopped : Result::Unavailable;
         }
         QThread::msleep(WaitStepMs);
     }

@@ -18,10 +18,16 @@ public:
     ItemLock& operator=(const ItemLock&) = delete;
     ~ItemLock();
 
-    // Waits until the item's lock is free and takes it, or until stop() is true. False when stopped, or when
-    // the folder or the input gives no lock (the item then runs without one).
-    bool acquire(const QString& folder, const QString& inputPath, const QuorvexPro::SceneInfo& scene,
-                 const std::function<bool()>& stop);
+    enum class Result {
+        Taken,
+        Stopped,     // another run holds it, and stop() said not to wait any longer
+        Unavailable, // the folder or the input gives no lock: the item runs without one
+    };
+    // Waits until the item's lock is free and takes it, or until stop() is true (a stop() that is always
+    // true only tries).
+    Result acquire(const QString& folder, const QString& inputPath, const QuorvexPro::SceneInfo& scene,
+                   const std::function<bool()>& stop);
+    bool held() const { return descriptor >= 0; }
 
 private:
     int descriptor = -1;

@@ -986,7 +986,8 @@ private slots:
         QVERIFY(process.waitForFinished(120000));
         const QByteArray out = process.readAllStandardOutput();
         const QByteArray err = process.readAllStandardError();
-        QVERIFY2(process.exitCode() == 0, out + err);
+        QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
+                 QByteArray::number(process.exitCode()) + ": " + err.right(1500) + out.right(500));
         std::set<std::string> written;
         for (const auto& entry : std::filesystem::directory_iterator(folder / "out")) {
             written.insert(entry.path().filename().string());
