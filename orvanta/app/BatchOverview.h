@@ -2,6 +2,7 @@
 
 #include "engine/QueueItem.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 
@@ -17,7 +18,10 @@ struct BatchOverview {
     qint64 elapsedMs = 0;
     qint64 etaMs = -1; // unknown until some progress has been measured
 
-    static BatchOverview of(const QList<QueueItem>& items, const QList<int>& batchRows, qint64 elapsedMs);
+    // The ETA is the later of the batch's rate so far and each running item's own rate since it started
+    // (now is when the numbers are taken), so that one long item at the end is not hidden by many short ones.
+    static BatchOverview of(const QList<QueueItem>& items, const QList<int>& batchRows, qint64 elapsedMs,
+                            const QDateTime& now = QDateTime::currentDateTime());
 
     // "3 of 10 done · 1 failed · Elapsed 00:01:02 · ETA 00:03:00"
     QString text(bool finished) const;

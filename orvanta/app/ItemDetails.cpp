@@ -22,7 +22,44 @@ QString when(const QDateTime& time) {
 
 } // namespace
 
-QString ItemDetails::text(const QueueItem& item, const QStringList& logLines) {
+QString ItemDetails::rateText(const ItemRate& rate) {
+    if (rate.wallMs <= 0 || rate.mediaSeconds <= 0) {
+        return {};
+    }
+    const double seconds = double(rate.wallMs) / 1000;
+    QString line = QStringLiteral("Speed: ");
+    if (rate.frames > 0) {
+        line += QStringLiteral("%1 fps \u00b7 ").arg(double(rate.frames) / seconds, 0, 'f', 1);
+    }
+    return line + QStringLiteral("%1x real time").arg(rate.mediaSeconds / seconds, 0, 'f', 2);
+}
+
+namespace {
+
+void statistics(QTextStream& s, const QueueItem& item, const ItemRate& rate) {
+    const QString speed = ItemDetails::rateText(rate);
+    if (item.status == Processing && !speed.isEmpty()) {
+        s << speed << '\n';
+    }
+    if (item.status != Completed) {
+        return;
+    }
+    if (!speed.isEmpty()) {
+        s << speed << " (average)\n";
+    }
+    if (rate.mediaSeconds > 0) {
+        s << "Media duration: " << ProgressBarDelegate::timeText(qint64(rate.mediaSeconds * 1000)) << '\n';
+    }
+    qint64 bytes = 0;
+    for (const QString& file : item.outputFiles) {
+        bytes += QFileInfo(file).size();
+    }
+    s << "Output size: " << QueueModel::sizeText(bytes) << " in " << item.outputFiles.size() << " files\n";
+}
+
+} // namespace
+
+QString ItemDetails::text(const QueueItem& item, const QStringList& logLines, const ItemRate* rate) {
     QString out;
     QTextStream s(&out);
     s << "Input: " << QDir::toNativeSeparators(item.filePath) << " (" << item.fileSizeText << ")\n";
@@ -48,6 +85,9 @@ QString ItemDetails::text(const QueueItem& item, const QStringList& logLines) {
     }
     if (item.status == Completed && item.encodingTimeMs >= 0) {
         s << "Encoding time: " << ProgressBarDelegate::timeText(item.encodingTimeMs) << '\n';
+    }
+    if (rate) {
+        statistics(s, item, *rate);
     }
     if (item.startedAt.isValid()) {
         s << "Started: " << when(item.startedAt);

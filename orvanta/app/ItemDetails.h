@@ -8,12 +8,24 @@
 
 namespace Orvanta {
 
+// How fast an item encodes, from the batch's throughput reports: frames and media seconds written in wallMs
+// of its run.
+struct ItemRate {
+    qint64 frames = 0;
+    double mediaSeconds = 0;
+    double durationSeconds = 0; // the input's, 0 when unknown
+    qint64 wallMs = 0;
+};
+
 // What the details view says about one item: input, scene, outputs, status, error, time and the core's log.
 class ItemDetails {
 public:
     static constexpr int MaxLogLines = 200;
 
-    static QString text(const QueueItem& item, const QStringList& logLines);
+    // With a rate: the live speed of a running item, the average speed and output sizes of a completed one.
+    static QString text(const QueueItem& item, const QStringList& logLines, const ItemRate* rate = nullptr);
+    // "Speed: 125.0 fps · 5.00x real time"; fps only when frames were written; empty before a measure.
+    static QString rateText(const ItemRate& rate);
 
     // The lines of the core's log files in logFolder whose time stamps lie within the item's run (a second
     // of slack on each side); the newest MaxLogLines of them.

@@ -5,7 +5,9 @@
 #include "app/BatchOverview.h"
 #include "app/DesktopNotifier.h"
 #include "app/FileReveal.h"
+#include "app/FolderPrompt.h"
 #include "app/ItemDetails.h"
+#include "app/MediaCheck.h"
 #include "app/MediaInfo.h"
 #include "app/NativePath.h"
 #include "app/OutputDirDelegate.h"
@@ -13,10 +15,14 @@
 #include "app/QueueContextMenu.h"
 #include "app/QueueModel.h"
 #include "app/QueueView.h"
+#include "app/RunningRowFollower.h"
 #include "app/SceneDelegate.h"
 #include "app/SettingsDialog.h"
 #include "app/StatusDelegate.h"
+#include "app/WhenDone.h"
 #include "engine/BatchProcessor.h"
+#include "engine/MediaFiles.h"
+#include "engine/QueueFile.h"
 #include "engine/Settings.h"
 #include "platform/LocalAppData.h"
 
@@ -31,6 +37,7 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
@@ -43,9 +50,11 @@
 #include <QProgressBar>
 #include <QScopedValueRollback>
 #include <QScreen>
+#include <QSet>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
+#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -64,7 +73,12 @@ constexpr int RefreshMs = 1000;
 constexpr int SaveDelayMs = 250;
 constexpr int BusySaveDelayMs = 1000;
 constexpr int MessageMs = 10000;
+// Boxes that list files name this many and count the rest.
+constexpr int MaxListedNames = 20;
+// Room beside the digits of the "#" column for the cell's margins.
+constexpr int NumberPadding = 14;
 const QSize FirstSize(1000, 600);
+const char* const QueueFileFilter = "Orvanta Queue (*.json);;All Files (*)";
 const char* const RowsMimeType = "application/x-orvanta-queue-rows";
 
 const char* const NoScenesText =
@@ -103,20 +117,13 @@ QStringList pastedPaths(const QMimeData* data) {
     return paths;
 }
 
-// The extensions of the file dialog's media filter, for the files of a dropped or pasted folder.
-const QStringList& mediaPatterns() {
-    static const QStringList patterns = {"*.mp4", "*.mkv",  "*.avi", "*.mov", "*.wmv",
-                                         "*.flv", "*.webm", "*.m4v", "*.ts",  "*.mxf"};
-    return patterns;
-}
-
-bool isMediaName(const QString& name) {
-    for (const QString& pattern : mediaPatterns()) {
-        if (name.endsWith(pattern.mid(1), Qt::CaseInsensitive)) {
-            return true;
-        }
+// Names for a box, one per line: the first MaxListedNames and a count of the rest.
+QString listedNames(const QStringList& names) {
+    QStringList shown = names.mid(0, MaxListedNames);
+    if (names.size() > MaxListedNames) {
+        shown.append(QStringLiteral("... and %1 more").arg(names.size() - MaxListedNames));
     }
-    return false;
+    return shown.join(QLatin1Char('\n'));
 }
 
 QItemSelection rowRanges(const QAbstractItemModel* model, QList<int> rows) {
@@ -169,8 +176,18 @@ MainWindow::MainWindow(std::shared_ptr<QuorvexPro::IClient> client)
     details->setPlaceholderText(
         QStringLiteral("Select an item to see its input, outputs, status and error."));
     details->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Tab walks from the queue to the details and on, instead of from cell to cell.
+    details->setTabChangesFocus(true);
+    view->setTabKeyNavigation(false);
     splitter->addWidget(view);
-    splitter->addWidget(details);
+    auto* detailsPane = new QWidget(splitter);
+    auto* paneLayout = new QVBoxLayout(detailsPane);
+    paneLayout->setContentsMargins(0, 0, 0, 0);
+    paneLayout->setSpacing(2);
+    paneLayout->addWidget(details, 1);
+    detailsButtons = new QHBoxLayout;
+    paneLayout->addLayout(detailsButtons);
+    splitter->addWidget(detailsPane);
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 0);
     splitter->setSizes({first.height() * 3 / 4, first.height() / 4});
@@ -209,6 +226,18 @@ MainWindow::MainWindow(std::shared_ptr<QuorvexPro::IClient> client)
     detailsTimer->setSingleShot(true);
     detailsTimer->setInterval(100);
     connect(detailsTimer, &QTimer::timeout, this, &MainWindow::updateDetails);
+    // The details pane's buttons: the same commands as the Queue menu's.
+    for (QAction* command : {actions->openOutput, actions->showInFolder, actions->openLog}) {
+        auto* button = new QToolButton(this);
+        button->setDefaultAction(command);
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        detailsButtons->addWidget(button);
+    }
+    detailsButtons->addStretch(1);
+    setTabOrder(view, details);
+    follower = new RunningRowFollower(view, QueueModel::FileColumn);
+    checker = new MediaCheck(this);
+    connect(checker, &MediaCheck::unreadable, this, &MainWindow::markUnreadable);
     buildStatusBar();
 
     connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this, &MainWindow::updateActions);
@@ -218,6 +247,7 @@ MainWindow::MainWindow(std::shared_ptr<QuorvexPro::IClient> client)
     connect(refreshTimer, &QTimer::timeout, this, &MainWindow::updateOverview);
     connect(view->selectionModel(), &QItemSelectionModel::currentChanged, detailsTimer,
             qOverload<>(&QTimer::start));
+    connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this, &MainWindow::updateActions);
     connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, detailsTimer,
             qOverload<>(&QTimer::start));
     connect(model, &QAbstractItemModel::dataChanged, this,
@@ -229,8 +259,16 @@ MainWindow::MainWindow(std::shared_ptr<QuorvexPro::IClient> client)
                 scheduleSave();
             });
     connect(model, &QAbstractItemModel::rowsInserted, this, &MainWindow::scheduleSave);
+    connect(model, &QAbstractItemModel::rowsInserted, this, &MainWindow::applyColumnWidths);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, &MainWindow::applyColumnWidths);
     connect(model, &QAbstractItemModel::rowsRemoved, this, &MainWindow::scheduleSave);
     connect(model, &QAbstractItemModel::rowsMoved, this, &MainWindow::scheduleSave);
+    // The speeds are kept by row; rows that move or go take theirs with them.
+    connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { rates.clear(); });
+    connect(model, &QAbstractItemModel::rowsInserted, this, [this] { rates.clear(); });
+    connect(model, &QAbstractItemModel::rowsMoved, this, [this] { rates.clear(); });
+    connect(model, &QAbstractItemModel::layoutChanged, this, [this] { rates.clear(); });
+    connect(model, &QAbstractItemModel::modelReset, this, [this] { rates.clear(); });
     connect(model, &QAbstractItemModel::modelReset, this, &MainWindow::scheduleSave);
     connect(view, &QAbstractItemView::doubleClicked, this, &MainWindow::onDoubleClicked);
     connect(scenes, &SceneDelegate::createSceneRequested, this, &MainWindow::onCreateScene);
@@ -268,8 +306,9 @@ void MainWindow::changeEvent(QEvent* event) {
 }
 
 QAction* MainWindow::action(const QString& text) const {
+    // Menu texts carry their mnemonics; callers name the action as the user reads it.
     for (QAction* a : findChildren<QAction*>()) {
-        if (a->text() == text) {
+        if (QString(a->text()).remove(QLatin1Char('&')) == text) {
             return a;
         }
     }
@@ -285,6 +324,7 @@ void MainWindow::connectActions() {
         if (!running()) {
             QList<int> rows(model->rowCount());
             std::iota(rows.begin(), rows.end(), 0);
+            clearOverview();
             model->removeRows(rows);
             updateActions();
         }
@@ -304,17 +344,38 @@ void MainWindow::connectActions() {
     };
     connect(actions->removeMenu, &QMenu::aboutToShow, this, updateListMenus);
     connect(actions->selectMenu, &QMenu::aboutToShow, this, updateListMenus);
+    // Their keys (Delete, Ctrl+A) work without the menus having opened.
+    connect(this, &MainWindow::actionsUpdated, this, updateListMenus);
     connect(actions->reset, &QAction::triggered, this, &MainWindow::onResetSelected);
     connect(actions->duplicate, &QAction::triggered, this, &MainWindow::onDuplicateSelected);
     connect(actions->start, &QAction::triggered, this, &MainWindow::onStartBatch);
     connect(actions->stop, &QAction::triggered, this, &MainWindow::onStopBatch);
     connect(actions->settings, &QAction::triggered, this, &MainWindow::onSettings);
     connect(actions->about, &QAction::triggered, this, &MainWindow::showAbout);
-    connect(actions->deleteKey, &QAction::triggered, this, &MainWindow::onRemoveSelected);
     connect(actions->copyKey, &QAction::triggered, this, &MainWindow::copySelection);
     connect(actions->pasteKey, &QAction::triggered, this, &MainWindow::paste);
-    connect(actions->escapeKey, &QAction::triggered, this, &MainWindow::selectNone);
-    connect(actions->addFilesItem, &QAction::triggered, this, &MainWindow::onAddFiles);
+    connect(actions->escapeKey, &QAction::triggered, this, &MainWindow::onEscape);
+    connect(actions->undoRemove, &QAction::triggered, this, &MainWindow::onUndoRemove);
+    connect(actions->pause, &QAction::triggered, this, &MainWindow::onPauseBatch);
+    connect(actions->quit, &QAction::triggered, this, &QWidget::close);
+    connect(actions->openOutput, &QAction::triggered, this, &MainWindow::openOutput);
+    connect(actions->showInFolder, &QAction::triggered, this, &MainWindow::showOutputFolder);
+    connect(actions->openLog, &QAction::triggered, this, &MainWindow::openLogFolder);
+    connect(actions->importQueue, &QAction::triggered, this, [this] {
+        const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Import Queue"), QString(),
+                                                          QString::fromLatin1(QueueFileFilter));
+        if (!path.isEmpty()) {
+            importQueue(path);
+        }
+    });
+    connect(actions->exportQueue, &QAction::triggered, this, [this] {
+        QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export Queue"),
+                                                    QStringLiteral("queue.orvanta.json"),
+                                                    QString::fromLatin1(QueueFileFilter));
+        if (!path.isEmpty()) {
+            exportQueue(path);
+        }
+    });
     connect(actions->addFolder, &QAction::triggered, this, &MainWindow::onAddFolder);
     connect(actions->setScene, &QAction::triggered, this, &MainWindow::onSetScene);
     connect(actions->setOutput, &QAction::triggered, this, &MainWindow::onSetOutputDirectory);
@@ -333,10 +394,19 @@ void MainWindow::connectProcessor() {
         model->markEncodingStarted(row);
         if (row >= 0 && row < model->rowCount()) {
             model->items()[row].startedAt = QDateTime::currentDateTime();
-            view->scrollTo(model->index(row, 0));
+            follower->rowStarted(row);
         }
     });
     connect(processor, &BatchProcessor::itemProgress, model, &QueueModel::setItemProgress);
+    connect(processor, &BatchProcessor::itemThroughput, this,
+            [this](int row, qint64 frames, double mediaSeconds, double durationSeconds) {
+                if (row >= 0 && row < model->rowCount() && model->items()[row].timer.isValid()) {
+                    rates[row] = {frames, mediaSeconds, durationSeconds, model->items()[row].timer.elapsed()};
+                    if (row == detailsRow() && !detailsTimer->isActive()) {
+                        detailsTimer->start();
+                    }
+                }
+            });
     connect(processor, &BatchProcessor::itemOutputResolved, this, [this](int row, const QString& path) {
         model->setItemOutputPath(row, path);
         // A file now exists on disk for the item: the queue file knows it at once, not after the delay.
@@ -380,20 +450,22 @@ void MainWindow::updateActions() {
     state.hasRunnable = !model->runnableRows(selected).isEmpty();
     state.hasEditable = !editableSelectedRows().isEmpty();
     state.hasSelection = !selected.isEmpty();
+    state.paused = processor->isPaused();
+    state.canUndoRemove = model->canUndoRemoval();
+    state.hasOutput = !finishedOutput(detailsRow()).isEmpty();
     actions->update(state);
-    view->setEditTriggers(busy ? QAbstractItemView::NoEditTriggers : QAbstractItemView::AllEditTriggers);
+    emit actionsUpdated();
+    // Editors open on a double click, F2, Enter or typing, never by arrowing onto a cell: Delete then
+    // removes the row instead of editing its text.
+    view->setEditTriggers(busy ? QAbstractItemView::NoEditTriggers
+                               : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                     QAbstractItemView::AnyKeyPressed);
     view->setSelectionMode(busy ? QAbstractItemView::NoSelection : QAbstractItemView::ExtendedSelection);
     view->setDragEnabled(!busy);
 }
 
-void MainWindow::addFiles(const QStringList& paths) {
-    const auto& sceneList = catalogue->scenes();
-    const std::shared_ptr<QuorvexPro::SceneInfo> scene = sceneList.empty() ? nullptr : sceneList.front();
-    const QString directory = Settings::outputDirectory();
-    QList<QueueItem> items;
+QStringList MainWindow::expandFolders(const QStringList& paths, int& skipped, int& folders) const {
     QStringList files;
-    int skipped = 0;
-    int folders = 0;
     for (const QString& path : paths) {
         if (!QFileInfo(path).isDir()) {
             files.append(path);
@@ -405,7 +477,7 @@ void MainWindow::addFiles(const QStringList& paths) {
         QDirIterator walk(path, QDir::Files | QDir::Readable | QDir::Hidden, QDirIterator::Subdirectories);
         while (walk.hasNext()) {
             const QString file = walk.next();
-            if (isMediaName(file)) {
+            if (MediaFiles::isMediaName(file)) {
                 found.append(file);
             } else {
                 ++skipped;
@@ -416,13 +488,67 @@ void MainWindow::addFiles(const QStringList& paths) {
         });
         files.append(found);
     }
-    for (const QString& path : std::as_const(files)) {
+    return files;
+}
+
+void MainWindow::reportUnreadable(const QStringList& names) {
+    if (names.size() == 1) {
+        QMessageBox::warning(
+            this, QStringLiteral("Invalid File"),
+            QStringLiteral("Cannot read file: %1\nThe file does not exist or is not accessible.")
+                .arg(names.first()));
+        return;
+    }
+    // One box for them all, however many there are.
+    QMessageBox::warning(
+        this, QStringLiteral("Invalid Files"),
+        QStringLiteral("Cannot read %1 files; they do not exist or are not accessible:\n\n%2")
+            .arg(names.size())
+            .arg(listedNames(names)));
+}
+
+void MainWindow::askAboutQueuedTwins(QList<QueueItem>& items) {
+    QSet<QString> queued;
+    const auto key = [](const QueueItem& item) {
+        return item.filePath + QChar(0) + item.sceneName + QChar(0) + QDir::cleanPath(item.outputDirectory);
+    };
+    for (const QueueItem& item : model->items()) {
+        queued.insert(key(item));
+    }
+    QStringList twins;
+    for (const QueueItem& item : std::as_const(items)) {
+        if (queued.contains(key(item))) {
+            twins.append(item.fileName);
+        }
+    }
+    if (twins.isEmpty()) {
+        return;
+    }
+    const auto answer = QMessageBox::question(
+        this, QStringLiteral("Already Queued"),
+        QStringLiteral("%1 of the files are already in the queue with the same scene and output folder:\n\n%2"
+                       "\n\nAdd them again?")
+            .arg(twins.size())
+            .arg(listedNames(twins)),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+    if (answer != QMessageBox::Yes) {
+        items.removeIf([&](const QueueItem& item) { return queued.contains(key(item)); });
+    }
+}
+
+void MainWindow::addFiles(const QStringList& paths) {
+    const auto& sceneList = catalogue->scenes();
+    const std::shared_ptr<QuorvexPro::SceneInfo> scene = sceneList.empty() ? nullptr : sceneList.front();
+    const QString directory = Settings::outputDirectory();
+    int skipped = 0;
+    int folders = 0;
+    const QStringList files = expandFolders(paths, skipped, folders);
+    QList<QueueItem> items;
+    QStringList unreadable;
+    for (const QString& path : files) {
         const QFileInfo info(path);
         if (!info.exists() || !info.isReadable() || !info.isFile()) {
-            QMessageBox::warning(
-                this, QStringLiteral("Invalid File"),
-                QStringLiteral("Cannot read file: %1\nThe file does not exist or is not accessible.")
-                    .arg(info.fileName()));
+            unreadable.append(info.fileName());
             continue;
         }
         QueueItem item;
@@ -435,7 +561,12 @@ void MainWindow::addFiles(const QStringList& paths) {
         item.outputDirectory = directory;
         items.append(item);
     }
+    if (!unreadable.isEmpty()) {
+        reportUnreadable(unreadable);
+    }
+    askAboutQueuedTwins(items);
     model->addItems(items);
+    checker->check(items);
     if (folders > 0) {
         statusBar()->showMessage(
             QStringLiteral("Added %1 media files; skipped %2 other files.").arg(items.size()).arg(skipped),
@@ -444,14 +575,23 @@ void MainWindow::addFiles(const QStringList& paths) {
     updateActions();
 }
 
+void MainWindow::markUnreadable(const QString& path, const QString& error) {
+    // Rows that are still as they were added; a row running or done by now says for itself.
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QueueItem& item = model->items()[row];
+        if (item.filePath == path && item.status == Pending && item.errorMessage.isEmpty()) {
+            model->setItemStatus(row, Failed, error);
+        }
+    }
+    updateActions();
+}
+
 void MainWindow::onAddFiles() {
     if (running()) {
         return;
     }
-    const QStringList files = QFileDialog::getOpenFileNames(
-        this, QStringLiteral("Add Media Files"), QString(),
-        QStringLiteral(
-            "Media Files (*.mp4 *.mkv *.avi *.mov *.wmv *.flv *.webm *.m4v *.ts *.mxf);;All Files (*)"));
+    const QStringList files = QFileDialog::getOpenFileNames(this, QStringLiteral("Add Media Files"),
+                                                            QString(), MediaFiles::dialogFilter());
     if (!files.isEmpty()) {
         addFiles(files);
     }
@@ -467,21 +607,14 @@ bool MainWindow::checkOutputDirectories(const QList<int>& rows) {
                 QStringLiteral("Item \"%1\" has no output directory set.").arg(item.fileName));
             return false;
         }
-        if (!QFileInfo(directory).isDir()) {
-            const auto answer = QMessageBox::question(
-                this, QStringLiteral("Create Output Directory?"),
+        if (!QFileInfo(directory).isDir() &&
+            !createFolderIfAgreed(
+                this,
                 QStringLiteral(
                     "The output directory does not exist for \"%1\":\n%2\n\nDo you want to create it?")
                     .arg(item.fileName, directory),
-                QMessageBox::Yes | QMessageBox::No);
-            if (answer != QMessageBox::Yes) {
-                return false;
-            }
-            if (!QDir().mkpath(directory)) {
-                QMessageBox::critical(this, QStringLiteral("Error"),
-                                      QStringLiteral("Failed to create directory:\n%1").arg(directory));
-                return false;
-            }
+                directory)) {
+            return false;
         }
         if (!QFileInfo(directory).isWritable()) {
             QMessageBox::critical(this, QStringLiteral("Invalid Output Directory"),
@@ -512,7 +645,11 @@ void MainWindow::onStartBatch() {
     }
     emit batchStateChanged(true);
     batchRows = rows;
+    for (int r : rows) {
+        rates.remove(r);
+    }
     batchFinishedSeen = false;
+    follower->batchStarted();
     batchClock.start();
     for (const QueueItem& item : batch) {
         model->setItemStatus(item.number - 1, Processing, QString());
@@ -532,33 +669,98 @@ void MainWindow::onStopBatch() {
     actions->stop->setEnabled(false);
 }
 
-void MainWindow::onBatchFinished(int successCount, int failCount) {
+void MainWindow::onBatchFinished(int successCount, int failCount, int notStartedCount) {
+    const WhenDone::Counts counts{successCount, failCount, notStartedCount, processor->isStopRequested()};
+    updatePausedState();
+    follower->batchEnded();
+    followButton->hide();
     model->resetUnfinished();
     refreshTimer->stop();
     emit batchStateChanged(false);
     updateActions();
     batchFinishedSeen = true;
     updateOverview();
+    const QList<int> finishedRows = batchRows;
     batchRows.clear();
     saveQueue();
     if (closeRequested) {
         close();
         return;
     }
-    if (!isActiveWindow() && notifier) {
-        notifier(QStringLiteral("Batch Complete"),
-                 QStringLiteral("Successful: %1, failed: %2").arg(successCount).arg(failCount));
+    switch (WhenDone::action()) {
+    case WhenDone::Nothing:
+        statusBar()->showMessage(countsLine(counts), MessageMs);
+        break;
+    case WhenDone::Notify:
+        notifyFinished(counts);
+        break;
+    case WhenDone::Quit:
+        close();
+        break;
+    case WhenDone::RunCommand:
+        runWhenDoneCommand(counts, finishedRows);
+        break;
     }
-    QMessageBox::information(this, QStringLiteral("Batch Complete"),
-                             QStringLiteral("Batch processing complete.\n\nSuccessful: %1\nFailed: %2")
-                                 .arg(successCount)
-                                 .arg(failCount));
+}
+
+QString MainWindow::countsLine(const WhenDone::Counts& counts) {
+    QString line = QStringLiteral("Successful: %1, failed: %2").arg(counts.succeeded).arg(counts.failed);
+    if (counts.stopped) {
+        line += QStringLiteral(", not started: %1").arg(counts.notStarted);
+    }
+    return line;
+}
+
+void MainWindow::notifyFinished(const WhenDone::Counts& counts) {
+    // Only the items that ran count; those a stop kept back are named apart.
+    const QString title = counts.stopped ? QStringLiteral("Batch Stopped") : QStringLiteral("Batch Complete");
+    if (!isActiveWindow() && notifier) {
+        notifier(title, countsLine(counts));
+    }
+    QString text = QStringLiteral("Successful: %1\nFailed: %2").arg(counts.succeeded).arg(counts.failed);
+    if (counts.stopped) {
+        text += QStringLiteral("\nNot started: %1").arg(counts.notStarted);
+    }
+    QMessageBox::information(this, title,
+                             (counts.stopped ? QStringLiteral("Batch stopped.\n\n")
+                                             : QStringLiteral("Batch processing complete.\n\n")) +
+                                 text);
+}
+
+void MainWindow::runWhenDoneCommand(const WhenDone::Counts& counts, const QList<int>& rows) {
+    QList<QueueItem> items;
+    for (int r : rows) {
+        if (r >= 0 && r < model->rowCount()) {
+            items.append(model->items()[r]);
+        }
+    }
+    const QString summary =
+        QDir(QFileInfo(store.path()).absolutePath())
+            .filePath(QStringLiteral("batch-%1.json")
+                          .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"))));
+    QString error;
+    if (!WhenDone::writeSummary(summary, counts, items, error) ||
+        !WhenDone::runCommand(WhenDone::command(), counts, summary, error)) {
+        statusBar()->showMessage(QStringLiteral("The command for the batch's end did not run: %1").arg(error),
+                                 MessageMs);
+        return;
+    }
+    statusBar()->showMessage(countsLine(counts) + QStringLiteral(" \u00b7 command started"), MessageMs);
+}
+
+void MainWindow::clearOverview() {
+    // The last batch's line goes once its rows are changed: it would count rows that are gone or reset.
+    if (!running()) {
+        overview->clear();
+        overallBar->hide();
+    }
 }
 
 void MainWindow::onRemoveSelected() {
     if (running()) {
         return;
     }
+    clearOverview();
     const QList<int> rows = selectedRows();
     if (rows.isEmpty()) {
         return;
@@ -575,6 +777,7 @@ void MainWindow::removeWhere(int status) {
     if (running()) {
         return;
     }
+    clearOverview();
     QList<int> rows;
     for (int r = int(model->items().size()) - 1; r >= 0; --r) {
         if (model->items()[r].status == status) {
@@ -593,6 +796,7 @@ void MainWindow::onResetSelected() {
     if (running()) {
         return;
     }
+    clearOverview();
     model->resetRows(selectedRows());
     view->viewport()->update();
     updateActions();
@@ -661,6 +865,11 @@ void MainWindow::paste() {
     }
     const int first = model->rowCount();
     model->addItems(copies);
+    selectFrom(first);
+    updateActions();
+}
+
+void MainWindow::selectFrom(int first) {
     view->clearSelection();
     if (model->rowCount() > first) {
         view->selectionModel()->select(
@@ -668,7 +877,6 @@ void MainWindow::paste() {
                            model->index(model->rowCount() - 1, QueueModel::ColumnCount - 1)),
             QItemSelectionModel::Select);
     }
-    updateActions();
 }
 
 void MainWindow::selectWhere(int status) {
@@ -681,6 +889,100 @@ void MainWindow::selectWhere(int status) {
     }
     view->selectionModel()->select(rowRanges(model, rows), QItemSelectionModel::Select);
     updateActions();
+}
+
+bool MainWindow::exportQueue(const QString& path) {
+    // The selected rows, or the whole queue when none is selected.
+    const QList<int> rows = selectedRows();
+    QList<QueueItem> items;
+    for (int r = 0; r < model->rowCount(); ++r) {
+        if (rows.isEmpty() || rows.contains(r)) {
+            items.append(model->items()[r]);
+        }
+    }
+    QString error;
+    if (!QueueFile::write(path, items, error)) {
+        QMessageBox::warning(this, QStringLiteral("Export Queue"),
+                             QStringLiteral("The queue could not be written: %1").arg(error));
+        return false;
+    }
+    statusBar()->showMessage(
+        QStringLiteral("Exported %1 items to %2").arg(items.size()).arg(QDir::toNativeSeparators(path)),
+        MessageMs);
+    return true;
+}
+
+bool MainWindow::importQueue(const QString& path) {
+    if (running()) {
+        return false;
+    }
+    QList<QueueItem> items;
+    QString error;
+    if (!QueueFile::read(path, items, error)) {
+        QMessageBox::warning(this, QStringLiteral("Import Queue"),
+                             QStringLiteral("The queue could not be read: %1").arg(error));
+        return false;
+    }
+    for (QueueItem& item : items) {
+        // A run another session had going is not running here.
+        if (item.status == Processing) {
+            item = QueueModel::resetCopy(item);
+        }
+        item.fileSizeText = QueueModel::sizeText(item.fileSize);
+    }
+    const int first = model->rowCount();
+    model->addItems(items);
+    model->bindScenes(catalogue->scenes());
+    checker->check(items);
+    selectFrom(first);
+    statusBar()->showMessage(QStringLiteral("Imported %1 items.").arg(items.size()), MessageMs);
+    updateActions();
+    return true;
+}
+
+void MainWindow::onEscape() {
+    // An open cell editor closes and the rows stay selected; only without one does Escape clear the
+    // selection.
+    const QModelIndex current = view->currentIndex();
+    if (QWidget* editor = current.isValid() ? view->indexWidget(current) : nullptr) {
+        emit view->itemDelegateForIndex(current)->closeEditor(editor,
+                                                              QAbstractItemDelegate::RevertModelCache);
+        view->setFocus();
+        return;
+    }
+    selectNone();
+}
+
+void MainWindow::onUndoRemove() {
+    if (running() || !model->canUndoRemoval()) {
+        return;
+    }
+    const QList<int> rows = model->undoRemoval();
+    view->selectionModel()->select(rowRanges(model, rows), QItemSelectionModel::ClearAndSelect);
+    if (!rows.isEmpty()) {
+        view->scrollTo(model->index(rows.first(), 0));
+    }
+    statusBar()->showMessage(QStringLiteral("Restored %1 removed items.").arg(rows.size()), MessageMs);
+    updateActions();
+}
+
+void MainWindow::onPauseBatch() {
+    if (!running()) {
+        return;
+    }
+    if (processor->isPaused()) {
+        processor->resume();
+        statusBar()->clearMessage();
+    } else {
+        processor->pause();
+    }
+    updatePausedState();
+    updateActions();
+}
+
+void MainWindow::updatePausedState() {
+    const bool paused = running() && processor->isPaused();
+    pausedLabel->setVisible(paused);
 }
 
 void MainWindow::selectNone() {
@@ -706,8 +1008,11 @@ void MainWindow::onQueueContextMenu(const QPoint& pos) {
             rows = {clicked.row()};
         }
     }
-    QueueContextMenu menu(*model, rows, clicked.row(), busy,
-                          {actions->setScene, actions->setOutput, actions->moveUp, actions->moveDown}, this);
+    updateActions();
+    QueueContextMenu menu(
+        *model, rows, clicked.row(), busy,
+        {actions->openOutput, actions->setScene, actions->setOutput, actions->moveUp, actions->moveDown},
+        this);
     connect(menu.toggleAction(), &QAction::triggered, this, [this, rows, enable = menu.enables()] {
         model->setRowsEnabled(rows, enable);
         updateActions();
@@ -715,6 +1020,41 @@ void MainWindow::onQueueContextMenu(const QPoint& pos) {
     connect(menu.duplicateAction(), &QAction::triggered, this, &MainWindow::onDuplicateSelected);
     connect(menu.removeAction(), &QAction::triggered, this, &MainWindow::onRemoveSelected);
     menu.exec(view->viewport()->mapToGlobal(pos));
+}
+
+int MainWindow::detailsRow() const {
+    const QList<int> rows = selectedRows();
+    if (rows.size() == 1) {
+        return rows.first();
+    }
+    const QModelIndex current = view->currentIndex();
+    return rows.isEmpty() && current.isValid() ? current.row() : -1;
+}
+
+QString MainWindow::finishedOutput(int row) const {
+    if (row < 0 || row >= model->rowCount()) {
+        return {};
+    }
+    const QueueItem& item = model->items()[row];
+    return item.status == Completed && QFileInfo(item.outputPath).isFile() ? item.outputPath : QString();
+}
+
+void MainWindow::openOutput() {
+    // The desktop's program for the file's type, as a double click in the file manager would.
+    const QString output = finishedOutput(detailsRow());
+    if (!output.isEmpty()) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(output));
+    }
+}
+
+void MainWindow::showOutputFolder() {
+    const int row = detailsRow();
+    if (row < 0) {
+        return;
+    }
+    const QueueItem& item = model->items()[row];
+    revealInExplorer(item.outputPath, item.outputPath.isEmpty() ? item.outputDirectory
+                                                                : QFileInfo(item.outputPath).absolutePath());
 }
 
 void MainWindow::openLogFolder() {
@@ -797,8 +1137,20 @@ void MainWindow::applyColumnWidths() {
         return;
     }
     const QScopedValueRollback applying(applyingWidths, true);
+    QList<int> widths;
     for (int i = 0; i < columnFractions.size() && i < model->columnCount(); ++i) {
-        view->setColumnWidth(i, int(width * columnFractions[i]));
+        widths.append(int(width * columnFractions[i]));
+    }
+    // "#" is as wide as the largest number needs, so 100 rows and more read whole; File gives the difference.
+    const int numbers =
+        view->fontMetrics().horizontalAdvance(QString::number(std::max(1, model->rowCount()))) +
+        NumberPadding;
+    if (widths.size() > QueueModel::FileColumn && widths[QueueModel::NumberColumn] < numbers) {
+        widths[QueueModel::FileColumn] -= numbers - widths[QueueModel::NumberColumn];
+        widths[QueueModel::NumberColumn] = numbers;
+    }
+    for (int i = 0; i < widths.size(); ++i) {
+        view->setColumnWidth(i, widths[i]);
     }
 }
 
@@ -879,6 +1231,21 @@ void MainWindow::buildStatusBar() {
     overallBar->setTextVisible(false);
     overallBar->setMaximumWidth(220);
     overallBar->hide();
+    // The way back to the running item, shown while the user has scrolled away from it.
+    followButton = new QToolButton(this);
+    followButton->setObjectName(QStringLiteral("followRunning"));
+    followButton->setDefaultAction(actions->followRunning);
+    followButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    followButton->setAutoRaise(true);
+    followButton->hide();
+    connect(follower, &RunningRowFollower::followingChanged, this,
+            [this](bool following) { followButton->setVisible(!following && running()); });
+    connect(actions->followRunning, &QAction::triggered, follower, &RunningRowFollower::follow);
+    statusBar()->addPermanentWidget(followButton);
+    pausedLabel = new QLabel(QStringLiteral("<b>Paused</b>"), this);
+    pausedLabel->setObjectName(QStringLiteral("batchPaused"));
+    pausedLabel->hide();
+    statusBar()->addPermanentWidget(pausedLabel);
     statusBar()->addPermanentWidget(overview);
     statusBar()->addPermanentWidget(overallBar);
 }
@@ -897,6 +1264,7 @@ void MainWindow::restoreQueue() {
     const QueueStore::Loaded loaded = store.load();
     model->addItems(loaded.items);
     if (loaded.problem.isEmpty()) {
+        tellRestored(loaded);
         return;
     }
     storeWritable = !loaded.setAsidePath.isEmpty();
@@ -912,6 +1280,26 @@ void MainWindow::restoreQueue() {
     QTimer::singleShot(0, this, [this, text] {
         QMessageBox::warning(this, QStringLiteral("Saved Queue Unreadable"), text);
     });
+}
+
+void MainWindow::tellRestored(const QueueStore::Loaded& loaded) {
+    if (loaded.items.isEmpty()) {
+        return;
+    }
+    if (loaded.interrupted.isEmpty()) {
+        statusBar()->showMessage(
+            QStringLiteral("Restored %1 items from the last session.").arg(loaded.items.size()), MessageMs);
+        return;
+    }
+    // Items that were running when Orvanta ended without closing: the user should know which ones start over.
+    const QString text =
+        QStringLiteral("Orvanta did not close normally. %1 items came back; %2 were interrupted while they "
+                       "ran, their unfinished outputs were cleared, and they are Ready again:\n\n%3")
+            .arg(loaded.items.size())
+            .arg(loaded.interrupted.size())
+            .arg(listedNames(loaded.interrupted));
+    QTimer::singleShot(
+        0, this, [this, text] { QMessageBox::information(this, QStringLiteral("Queue Restored"), text); });
 }
 
 void MainWindow::scheduleSave() {
@@ -975,7 +1363,8 @@ void MainWindow::updateDetails() {
                            : QStringList();
     }
     const QStringList& log = detailsLog;
-    const QString text = ItemDetails::text(item, log);
+    const auto rate = rates.constFind(row);
+    const QString text = ItemDetails::text(item, log, rate == rates.cend() ? nullptr : &*rate);
     if (details->toPlainText() != text) {
         details->setPlainText(text);
     }

@@ -2,9 +2,12 @@
 
 #include "QuorvexPro/IClient.h"
 
+#include "app/ItemDetails.h"
 #include "app/QueueStore.h"
+#include "app/WhenDone.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QList>
 #include <QMainWindow>
 #include <QThreadPool>
@@ -13,19 +16,23 @@
 #include <memory>
 
 class QAction;
+class QHBoxLayout;
 class QLabel;
 class QPlainTextEdit;
 class QProgressBar;
 class QTimer;
+class QToolButton;
 
 namespace Orvanta {
 
 class BatchProcessor;
 class MainWindowActions;
+class MediaCheck;
 class OutputDirDelegate;
 class ProgressBarDelegate;
 class QueueModel;
 class QueueView;
+class RunningRowFollower;
 class SceneCatalogue;
 class SceneDelegate;
 
@@ -45,6 +52,8 @@ public:
     QAction* action(const QString& text) const;
     QPlainTextEdit* detailsView() const { return details; }
     QLabel* overviewLabel() const { return overview; }
+    QLabel* pausedIndicator() const { return pausedLabel; }
+    RunningRowFollower* runningRowFollower() const { return follower; }
     QProgressBar* overviewBar() const { return overallBar; }
     const QueueStore& queueStore() const { return store; }
 
@@ -54,11 +63,17 @@ public:
     // waitForSaves waits for the file).
     void saveQueue();
     void waitForSaves();
+    // The selected rows (all when none is) to a queue file, and a queue file's items to the end of the
+    // queue; false after saying why.
+    bool exportQueue(const QString& path);
+    bool importQueue(const QString& path);
     // What the window does when a batch ends while it is not in front; a desktop notification by default.
     void setNotifier(std::function<void(const QString& title, const QString& body)> notify);
 
 signals:
     void batchStateChanged(bool isRunning);
+    // After the actions' states follow a change of the queue, its selection or the batch.
+    void actionsUpdated();
 
 public slots:
     void onAddFiles();
@@ -78,6 +93,8 @@ public slots:
     void onAddFolder();
     void onNewScene();
     void onEditScene();
+    void onUndoRemove();
+    void onPauseBatch();
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -90,11 +107,18 @@ protected:
 private:
     void buildStatusBar();
     void restoreQueue();
+    void tellRestored(const QueueStore::Loaded& loaded);
+    void clearOverview();
     void scheduleSave();
     void updateDetails();
     void updateOverview();
     void moveSelection(int delta);
     void addPasted();
+    QStringList expandFolders(const QStringList& paths, int& skipped, int& folders) const;
+    void reportUnreadable(const QStringList& names);
+    // Files already queued with the same scene and folder: one question for them all.
+    void askAboutQueuedTwins(QList<QueueItem>& items);
+    void markUnreadable(const QString& path, const QString& error);
     void offerDefaultDirectory(const QString& directory);
     QList<int> editableSelectedRows() const;
     void connectActions();
@@ -102,16 +126,30 @@ private:
     void updateActions();
     void applyColumnWidths();
     void onSectionResized(int section, int oldSize, int newSize);
-    void onBatchFinished(int successCount, int failCount);
+    void onBatchFinished(int successCount, int failCount, int notStartedCount);
+    static QString countsLine(const WhenDone::Counts& counts);
+    void notifyFinished(const WhenDone::Counts& counts);
+    void runWhenDoneCommand(const WhenDone::Counts& counts, const QList<int>& rows);
     void onDoubleClicked(const QModelIndex& index);
     bool checkOutputDirectories(const QList<int>& rows);
     void removeWhere(int status);
     void selectWhere(int status);
+    // Only the rows from first to the end.
+    void selectFrom(int first);
     void selectNone();
+    void onEscape();
+    void updatePausedState();
     void copySelection();
     void paste();
     void showAbout();
     void openLogFolder();
+    void openOutput();
+    void showOutputFolder();
+    // The row the details pane and its buttons speak of: the one selected row, or the current one without a
+    // selection; -1 for none.
+    int detailsRow() const;
+    // The row's output when it completed and the file is there; empty otherwise.
+    QString finishedOutput(int row) const;
     QList<int> selectedRows() const;
     bool running() const;
 
@@ -131,10 +169,16 @@ private:
     QTimer* saveTimer = nullptr;
     QThreadPool saver;
     QPlainTextEdit* details = nullptr;
+    QHBoxLayout* detailsButtons = nullptr;
     QTimer* detailsTimer = nullptr;
     QString detailsLogKey;
     QStringList detailsLog;
+    QHash<int, ItemRate> rates;
     QLabel* overview = nullptr;
+    QLabel* pausedLabel = nullptr;
+    QToolButton* followButton = nullptr;
+    RunningRowFollower* follower = nullptr;
+    MediaCheck* checker = nullptr;
     QProgressBar* overallBar = nullptr;
     QElapsedTimer batchClock;
     QList<int> batchRows;

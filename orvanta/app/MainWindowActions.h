@@ -28,6 +28,10 @@ public:
         // Runnable rows in the selection.
         bool hasEditable = false;
         bool hasSelection = false;
+        bool paused = false;
+        bool canUndoRemove = false;
+        // The current row has an output file on disk.
+        bool hasOutput = false;
     };
     // For the Remove and Select menus, as they open.
     struct ListState {
@@ -44,7 +48,7 @@ public:
     // The icons take the palette's text colour, so they follow a theme change.
     void refreshIcons();
 
-    // The toolbar, in its order.
+    // The toolbar, in its order; every one of them is in a menu too.
     QAction* addFiles = nullptr;
     QAction* remove = nullptr;
     QMenu* removeMenu = nullptr;
@@ -61,21 +65,31 @@ public:
     QAction* reset = nullptr;
     QAction* duplicate = nullptr;
     QAction* start = nullptr;
+    // Pause and Resume in one entry: its text says which.
+    QAction* pause = nullptr;
     QAction* stop = nullptr;
     QAction* settings = nullptr;
     QAction* about = nullptr;
-    // The keys of the window: Delete, Copy, Paste and Escape.
+    // Delete, Copy and Paste are the Edit menu's Remove Selected, Copy and Paste; Escape has no entry.
     QAction* deleteKey = nullptr;
     QAction* copyKey = nullptr;
     QAction* pasteKey = nullptr;
     QAction* escapeKey = nullptr;
-    // The Queue menu.
-    QAction* addFilesItem = nullptr;
+    QAction* undoRemove = nullptr;
+    // The File menu.
     QAction* addFolder = nullptr;
+    QAction* importQueue = nullptr;
+    QAction* exportQueue = nullptr;
+    QAction* quit = nullptr;
+    // The Queue menu.
     QAction* setScene = nullptr;
     QAction* setOutput = nullptr;
     QAction* moveUp = nullptr;
     QAction* moveDown = nullptr;
+    QAction* followRunning = nullptr;
+    QAction* openOutput = nullptr;
+    QAction* showInFolder = nullptr;
+    QAction* openLog = nullptr;
     // The Scenes menu.
     QAction* newScene = nullptr;
     QAction* editScene = nullptr;
@@ -84,6 +98,7 @@ private:
     void buildToolbar();
     void buildKeys();
     void buildMenus();
+    void buildFileAndEditMenus();
     QIcon themedIcon(const QString& resource) const;
 
     QMainWindow* window;

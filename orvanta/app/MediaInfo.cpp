@@ -36,6 +36,12 @@ void videoBlock(QTextStream& out, const MediaProbe::Stream& stream, qsizetype i)
     out << "Video Stream #" << i << "\n";
     codecLine(out, stream);
     out << "  Resolution: " << stream.width << "x" << stream.height << "\n";
+    if (stream.rotationDegrees != 0) {
+        // The picture is stored on its side or upside down; players and Orvanta's outputs turn it.
+        out << "  Rotation: " << stream.rotationDegrees << "\u00b0 clockwise (shown as "
+            << (stream.rotationDegrees % 180 == 90 ? stream.height : stream.width) << "x"
+            << (stream.rotationDegrees % 180 == 90 ? stream.width : stream.height) << ")\n";
+    }
     namedLine(out, "  Pixel Format: ", stream.pixelFormat);
     if (stream.frameRateNumerator > 0 && stream.frameRateDenominator > 0) {
         const double rate = double(stream.frameRateNumerator) / stream.frameRateDenominator;
@@ -95,6 +101,7 @@ MediaReport probeMediaReport(const QString& path) {
     MediaReport result;
     result.opened = probe.outcome != MediaProbe::CannotOpen;
     result.streamInfo = probe.outcome == MediaProbe::Probed;
+    result.error = probe.error;
     if (result.streamInfo) {
         result.text = report(probe);
     }
@@ -103,13 +110,8 @@ MediaReport probeMediaReport(const QString& path) {
 
 void showMediaInfo(QWidget* parent, const QString& path) {
     const MediaReport probed = probeMediaReport(path);
-    if (!probed.opened) {
-        QMessageBox::warning(parent, QStringLiteral("Media Info"), QStringLiteral("Cannot open file."));
-        return;
-    }
-    if (!probed.streamInfo) {
-        QMessageBox::warning(parent, QStringLiteral("Media Info"),
-                             QStringLiteral("Cannot read stream info."));
+    if (!probed.opened || !probed.streamInfo) {
+        QMessageBox::warning(parent, QStringLiteral("Media Info"), probed.error + QLatin1Char('.'));
         return;
     }
     auto* dialog = new QDialog(parent);

@@ -11,6 +11,8 @@ struct MediaReport {
     bool opened = false;
     bool streamInfo = false;
     QString text;
+    // FFmpeg's reason, with the file's name, when it could not be opened or read.
+    QString error;
 };
 
 MediaReport probeMediaReport(const QString& path);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QDir>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QPalette>
@@ -165,6 +166,14 @@ QVariant QueueModel::data(const QModelIndex& index, int role) const {
         !item.errorMessage.isEmpty()) {
         return item.errorMessage;
     }
+    // The cells elide in the middle; the whole path is a hover away.
+    if (role == Qt::ToolTipRole && column == OutputColumn) {
+        const QString path = item.outputPath.isEmpty() ? item.outputDirectory : item.outputPath;
+        return path.isEmpty() ? QVariant() : QVariant(QDir::toNativeSeparators(path));
+    }
+    if (role == Qt::ToolTipRole && column == FileColumn) {
+        return QDir::toNativeSeparators(item.filePath);
+    }
     if (role == Qt::DecorationRole && column == StatusColumn) {
         return statusIcon(item);
     }
@@ -277,6 +286,13 @@ void QueueModel::removeRows(QList<int> rows) {
     std::sort(rows.begin(), rows.end(), std::greater<int>());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     rows.removeIf([this](int row) { return !validRow(row); });
+    if (rows.isEmpty()) {
+        return;
+    }
+    lastRemoval.clear();
+    for (auto row = rows.crbegin(); row != rows.crend(); ++row) {
+        lastRemoval.append({*row, list[*row]});
+    }
     QList<std::pair<int, int>> ranges; // first, last; from the bottom up
     for (qsizetype i = 0; i < rows.size();) {
         const int last = rows[i];
@@ -311,6 +327,22 @@ void QueueModel::removeRows(QList<int> rows) {
         }
     }
     renumber();
+}
+
+QList<int> QueueModel::undoRemoval() {
+    QList<int> restored;
+    // Top down, each at its old place, so that the rows stand where they stood; a shorter list takes them
+    // at its end.
+    for (const auto& [row, item] : std::as_const(lastRemoval)) {
+        const int at = std::min(row, int(list.size()));
+        beginInsertRows(QModelIndex(), at, at);
+        list.insert(at, item);
+        endInsertRows();
+        restored.append(at);
+    }
+    lastRemoval.clear();
+    renumber();
+    return restored;
 }
 
 void QueueModel::reorder(const QList<int>& order) {

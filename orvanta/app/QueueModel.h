@@ -45,6 +45,10 @@ public:
     void addItems(const QList<QueueItem>& newItems);
     // Removes the rows, each contiguous range at once; rows outside the list are ignored.
     void removeRows(QList<int> rows);
+    // Puts back the rows of the last removal with their settings and states, where they stood; returns
+    // their rows. Nothing after an undo, until the next removal.
+    QList<int> undoRemoval();
+    bool canUndoRemoval() const { return !lastRemoval.isEmpty(); }
     // Moves the rows, in their order, to stand together before destination (0 .. rowCount).
     void moveRowsTo(QList<int> rows, int destination);
     // Moves each row one place up (delta -1) or down (+1) past unmoved neighbours; returns where they are
@@ -98,6 +102,7 @@ private:
     bool validRow(int row) const { return row >= 0 && row < list.size(); }
 
     QList<QueueItem> list;
+    QList<std::pair<int, QueueItem>> lastRemoval; // (old row, item), top down
 };
 
 } // namespace Orvanta

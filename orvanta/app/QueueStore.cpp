@@ -2,33 +2,16 @@
 
 #include "app/QueueModel.h"
 #include "engine/OutputLeftovers.h"
+#include "engine/QueueFile.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace Orvanta {
 namespace {
-
-constexpr int FormatVersion = 1;
-
-QJsonArray toArray(const QStringList& list) {
-    return QJsonArray::fromStringList(list);
-}
-
-QStringList toStrings(const QJsonValue& value) {
-    QStringList list;
-    for (const QJsonValue& entry : value.toArray()) {
-        list.append(entry.toString());
-    }
-    return list;
-}
 
 // An item cut off in the middle of its run has no complete output: what it left is its partial files and the
 // empty placeholders under their final names, which the engine tells from everything else and clears.
@@ -49,80 +32,24 @@ QString QueueStore::defaultPath() {
 }
 
 QByteArray QueueStore::encode(const QList<QueueItem>& items) {
-    QJsonArray array;
-    for (const QueueItem& item : items) {
-        QJsonObject o;
-        o["filePath"] = item.filePath;
-        o["fileSize"] = double(item.fileSize);
-        o["duration"] = double(item.duration);
-        o["durationText"] = item.durationText;
-        o["sceneName"] = item.sceneName;
-        o["outputDirectory"] = item.outputDirectory;
-        o["outputPath"] = item.outputPath;
-        o["status"] = int(item.status);
-        o["progress"] = item.progress;
-        o["errorMessage"] = item.errorMessage;
-        o["encodingTimeMs"] = double(item.encodingTimeMs);
-        o["outputFiles"] = toArray(item.outputFiles);
-        o["startedAt"] = item.startedAt.toString(Qt::ISODateWithMs);
-        o["finishedAt"] = item.finishedAt.toString(Qt::ISODateWithMs);
-        array.append(o);
-    }
-    return QJsonDocument(QJsonObject{{"version", FormatVersion}, {"items", array}})
-        .toJson(QJsonDocument::Compact);
+    return QueueFile::encode(items);
 }
 
 bool QueueStore::decode(const QByteArray& data, QList<QueueItem>& items, QString& error) {
-    QJsonParseError parse{};
-    const QJsonDocument document = QJsonDocument::fromJson(data, &parse);
-    if (parse.error != QJsonParseError::NoError) {
-        error = QStringLiteral("%1 at offset %2").arg(parse.errorString()).arg(parse.offset);
+    if (!QueueFile::decode(data, items, error)) {
         return false;
     }
-    const QJsonObject root = document.object();
-    if (!document.isObject() || root.value("version").toInt() != FormatVersion ||
-        !root.value("items").isArray()) {
-        error = QStringLiteral("not a queue file of this version");
-        return false;
-    }
-    for (const QJsonValue& value : root.value("items").toArray()) {
-        const QJsonObject o = value.toObject();
-        const QString path = o.value("filePath").toString();
-        const int status = o.value("status").toInt(-1);
-        if (!value.isObject() || path.isEmpty() || status < Pending || status > Disabled) {
-            error = QStringLiteral("item %1 is damaged").arg(items.size() + 1);
-            return false;
-        }
-        QueueItem item;
-        item.filePath = path;
-        item.fileName = QFileInfo(path).fileName();
-        item.fileSize = qint64(o.value("fileSize").toDouble());
+    for (QueueItem& item : items) {
         item.fileSizeText = QueueModel::sizeText(item.fileSize);
-        item.duration = qint64(o.value("duration").toDouble(-1));
-        item.durationText = o.value("durationText").toString(item.durationText);
-        item.sceneName = o.value("sceneName").toString();
-        item.outputDirectory = o.value("outputDirectory").toString();
-        item.outputPath = o.value("outputPath").toString();
-        item.status = ItemStatus(status);
-        item.progress = o.value("progress").toDouble();
-        item.errorMessage = o.value("errorMessage").toString();
-        item.encodingTimeMs = qint64(o.value("encodingTimeMs").toDouble(-1));
-        item.outputFiles = toStrings(o.value("outputFiles"));
-        item.startedAt = QDateTime::fromString(o.value("startedAt").toString(), Qt::ISODateWithMs);
-        item.finishedAt = QDateTime::fromString(o.value("finishedAt").toString(), Qt::ISODateWithMs);
-        items.append(item);
     }
     return true;
 }
 
 bool QueueStore::save(const QList<QueueItem>& items, QString* error) const {
-    const QFileInfo info(file);
-    QSaveFile out(file);
-    // QSaveFile writes a temporary file beside the queue and renames it over the old one on commit.
-    if (!QDir().mkpath(info.absolutePath()) || !out.open(QIODevice::WriteOnly) ||
-        out.write(encode(items)) < 0 || !out.commit()) {
+    QString reason;
+    if (!QueueFile::write(file, items, reason)) {
         if (error) {
-            *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(file), out.errorString());
+            *error = reason;
         }
         return false;
     }
@@ -131,17 +58,21 @@ bool QueueStore::save(const QList<QueueItem>& items, QString* error) const {
 
 QueueStore::Loaded QueueStore::load() const {
     Loaded loaded;
-    QFile in(file);
-    if (!in.exists()) {
+    const QFileInfo info(file);
+    // A link to nothing exists as a link: it is set aside like anything else that is not a queue.
+    if (!info.exists() && !info.isSymLink()) {
         return loaded;
     }
     QString error;
     QList<QueueItem> items;
-    if (!in.open(QIODevice::ReadOnly)) {
-        error = in.errorString();
-    } else if (decode(in.readAll(), items, error)) {
+    QByteArray data;
+    if (QueueFile::readRegularFile(file, data, error) && decode(data, items, error)) {
         for (QueueItem& item : items) {
             if (item.status == Processing) {
+                // Waiting items of the batch were Processing too; those that ran had named their output.
+                if (!item.outputPath.isEmpty()) {
+                    loaded.interrupted.append(item.fileName);
+                }
                 clearUnfinishedOutputs(item);
                 item = QueueModel::resetCopy(item);
             }
@@ -149,10 +80,11 @@ QueueStore::Loaded QueueStore::load() const {
         loaded.items = items;
         return loaded;
     }
-    in.close();
     loaded.setAsidePath = file + QStringLiteral(".unreadable-") +
                           QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    if (!QFile::rename(file, loaded.setAsidePath) && !QFile::copy(file, loaded.setAsidePath)) {
+    // Copied only when renaming fails and the file is a plain one of a size that can be read.
+    const bool copyable = info.isFile() && !info.isSymLink() && info.size() <= MaxFileBytes;
+    if (!QFile::rename(file, loaded.setAsidePath) && !(copyable && QFile::copy(file, loaded.setAsidePath))) {
         loaded.setAsidePath.clear(); // left in place; the caller must not write over it
     }
     loaded.problem = error;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/QueueFile.h"
 #include "engine/QueueItem.h"
 
 #include <QList>
@@ -15,7 +16,15 @@ public:
         QList<QueueItem> items;
         QString problem; // set when the file could not be read; it was then set aside under setAsidePath
         QString setAsidePath;
+        // The names of the items that were running when the last session ended; they come back Pending with
+        // the batch's waiting items.
+        QStringList interrupted;
     };
+
+    // The largest queue file read: a queue of a hundred thousand items takes about a tenth of it. A larger
+    // file, or one that is not a regular file (a FIFO, a device, a folder, a link to one), is set aside
+    // unread like a damaged one.
+    static constexpr qint64 MaxFileBytes = QueueFile::MaxFileBytes;
 
     explicit QueueStore(QString filePath = defaultPath());
 

@@ -2,9 +2,12 @@
 
 #include "app/QueueModel.h"
 
+#include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QMimeData>
+#include <QTimer>
 #include <QUrl>
 
 namespace Orvanta {
@@ -39,6 +42,44 @@ QList<int> QueueView::selectedRowNumbers() const {
         }
     }
     return rows;
+}
+
+void QueueView::focusInEvent(QFocusEvent* event) {
+    if (currentIndex().isValid()) {
+        QTableView::focusInEvent(event);
+        return;
+    }
+    // The table view would make the first row current and selected: a Delete then removes a row the user
+    // never chose.
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update();
+}
+
+void QueueView::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && event->modifiers() == Qt::NoModifier && state() != EditingState &&
+        currentIndex().isValid() && (currentIndex().flags() & Qt::ItemIsEditable)) {
+        if (edit(currentIndex(), EditKeyPressed, event)) {
+            event->accept();
+            return;
+        }
+    }
+    QTableView::keyPressEvent(event);
+}
+
+bool QueueView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+    const bool opened = QTableView::edit(index, trigger, event);
+    if (opened && trigger == EditKeyPressed) {
+        if (QWidget* editor = indexWidget(index)) {
+            if (auto* combo = editor->findChild<QComboBox*>()) {
+                combo->setFocus();
+                QTimer::singleShot(0, combo, &QComboBox::showPopup);
+            } else if (QWidget* first = editor->findChild<QWidget*>()) {
+                first->setFocus();
+            }
+        }
+    }
+    return opened;
 }
 
 bool QueueView::isOwnRows(const QDropEvent* event) const {

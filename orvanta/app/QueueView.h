@@ -11,6 +11,7 @@ class QueueView : public QTableView {
 
 public:
     explicit QueueView(QWidget* parent = nullptr);
+    using QTableView::edit;
 
     // The rows that have a selected cell, ascending.
     QList<int> selectedRowNumbers() const;
@@ -19,6 +20,11 @@ signals:
     void filesDropped(const QStringList& filePaths);
 
 protected:
+    // No row is chosen for the user when the queue gets the focus without a current row.
+    void focusInEvent(QFocusEvent* event) override;
+    // Enter opens the current cell's editor as F2 does; a list in an editor opened by key opens at once.
+    void keyPressEvent(QKeyEvent* event) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;

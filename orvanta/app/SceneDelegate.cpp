@@ -4,8 +4,11 @@
 #include "app/FileReveal.h"
 #include "app/QueueModel.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPersistentModelIndex>
 #include <QPushButton>
 
@@ -13,6 +16,8 @@ namespace Orvanta {
 namespace {
 
 const QString ComboName = QStringLiteral("sceneCombo");
+// The width of the editor's buttons (cellEditorButton), so that the painted one sits where the editor's is.
+constexpr int ButtonWidth = 24;
 
 // Selects the entry of that exact name; a name not in the box shows as missing, with no entry selected.
 void selectName(QComboBox* combo, const QString& name) {
@@ -127,6 +132,44 @@ void SceneDelegate::setModelData(QWidget* editor, QAbstractItemModel*, const QMo
     if (const auto scene = sceneAt(combo->currentIndex())) {
         model->bindScene({index.row()}, scene);
     }
+}
+
+QRect SceneDelegate::newSceneButtonRect(const QRect& cell) {
+    return QRect(cell.right() - ButtonWidth + 1, cell.top(), ButtonWidth, cell.height());
+}
+
+void SceneDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const {
+    if (!(index.flags() & Qt::ItemIsEditable)) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    QStyleOptionViewItem text(option);
+    text.rect.setRight(newSceneButtonRect(option.rect).left() - 1);
+    QStyledItemDelegate::paint(painter, text, index);
+    QStyleOptionButton button;
+    button.rect = newSceneButtonRect(option.rect);
+    button.text = QStringLiteral("+");
+    button.state = QStyle::State_Enabled | QStyle::State_Raised;
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_PushButton, &button, painter, widget);
+}
+
+bool SceneDelegate::editorEvent(QEvent* event, QAbstractItemModel* itemModel,
+                                const QStyleOptionViewItem& option, const QModelIndex& index) {
+    const bool press = event->type() == QEvent::MouseButtonPress;
+    if ((press || event->type() == QEvent::MouseButtonRelease) && (index.flags() & Qt::ItemIsEditable)) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton &&
+            newSceneButtonRect(option.rect).contains(mouse->position().toPoint())) {
+            if (!press) {
+                emit createSceneRequested(index.row());
+            }
+            return true;
+        }
+    }
+    return QStyledItemDelegate::editorEvent(event, itemModel, option, index);
 }
 
 void SceneDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,

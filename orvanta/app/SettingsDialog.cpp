@@ -1,14 +1,19 @@
 #include "app/SettingsDialog.h"
 
+#include "app/FolderPrompt.h"
+#include "app/WhenDone.h"
 #include "engine/Settings.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -25,7 +30,9 @@ SettingsDialog::SettingsDialog(QWidget* parent)
     auto* outputForm = new QFormLayout(output);
     auto* row = new QHBoxLayout;
     directory = new QLineEdit(output);
-    directory->setReadOnly(true);
+    directory->setObjectName(QStringLiteral("outputDirectory"));
+    directory->setClearButtonEnabled(true);
+    directory->setPlaceholderText(QStringLiteral("A folder, typed, pasted or chosen"));
     auto* browseButton = new QPushButton(QStringLiteral("..."), output);
     browseButton->setFixedWidth(30);
     row->addWidget(directory);
@@ -45,6 +52,21 @@ SettingsDialog::SettingsDialog(QWidget* parent)
     processingForm->addRow(QStringLiteral("Parallel Tasks:"), threads);
     layout->addWidget(processing);
 
+    auto* ending = new QGroupBox(QStringLiteral("When a Batch Ends"), this);
+    auto* endingForm = new QFormLayout(ending);
+    whenDone = new QComboBox(ending);
+    whenDone->addItems({QStringLiteral("Do nothing"), QStringLiteral("Notify"),
+                        QStringLiteral("Quit Orvanta"), QStringLiteral("Run a command")});
+    command = new QLineEdit(ending);
+    command->setObjectName(QStringLiteral("whenDoneCommand"));
+    command->setPlaceholderText(QStringLiteral("program and arguments, run without a shell"));
+    command->setToolTip(QStringLiteral(
+        "Runs as you, with ORVANTA_SUCCEEDED, ORVANTA_FAILED, ORVANTA_NOT_STARTED, ORVANTA_STOPPED and "
+        "ORVANTA_SUMMARY in its environment and the batch's JSON summary file as its last argument."));
+    endingForm->addRow(QStringLiteral("Then:"), whenDone);
+    endingForm->addRow(QStringLiteral("Command:"), command);
+    layout->addWidget(ending);
+
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     layout->addWidget(buttons);
 
@@ -52,6 +74,11 @@ SettingsDialog::SettingsDialog(QWidget* parent)
     mode->setCurrentIndex(Settings::processingMode());
     threads->setValue(Settings::parallelThreadCount());
     threads->setEnabled(mode->currentIndex() == 1);
+    whenDone->setCurrentIndex(WhenDone::action());
+    command->setText(WhenDone::command());
+    command->setEnabled(whenDone->currentIndex() == WhenDone::RunCommand);
+    connect(whenDone, &QComboBox::currentIndexChanged, this,
+            [this](int index) { command->setEnabled(index == WhenDone::RunCommand); });
     connect(mode, &QComboBox::currentIndexChanged, this,
             [this](int index) { threads->setEnabled(index == 1); });
     connect(browseButton, &QPushButton::clicked, this, &SettingsDialog::browse);
@@ -67,10 +94,41 @@ void SettingsDialog::browse() {
     }
 }
 
+bool SettingsDialog::checkDirectory() {
+    const QString typed = directory->text().trimmed();
+    if (typed.isEmpty()) {
+        return true;
+    }
+    if (QDir::isRelativePath(typed)) {
+        QMessageBox::warning(this, QStringLiteral("Invalid Output Directory"),
+                             QStringLiteral("The output directory must be a full path:\n%1").arg(typed));
+        return false;
+    }
+    const QString cleaned = QDir::cleanPath(typed);
+    directory->setText(cleaned);
+    if (QFileInfo(cleaned).isDir()) {
+        return true;
+    }
+    if (QFileInfo::exists(cleaned)) {
+        QMessageBox::warning(this, QStringLiteral("Invalid Output Directory"),
+                             QStringLiteral("This is a file, not a folder:\n%1").arg(cleaned));
+        return false;
+    }
+    return createFolderIfAgreed(
+        this, QStringLiteral("The folder does not exist:\n%1\n\nDo you want to create it?").arg(cleaned),
+        cleaned);
+}
+
 void SettingsDialog::save() {
-    Settings::setOutputDirectory(directory->text());
+    if (!checkDirectory()) {
+        directory->setFocus();
+        return;
+    }
+    Settings::setOutputDirectory(directory->text().trimmed());
     Settings::setProcessingMode(mode->currentIndex());
     Settings::setParallelThreadCount(threads->value());
+    WhenDone::setAction(WhenDone::Action(whenDone->currentIndex()));
+    WhenDone::setCommand(command->text().trimmed());
     accept();
 }
 

@@ -18,14 +18,20 @@ public:
     QLineEdit* directoryEdit() const { return directory; }
     QComboBox* modeBox() const { return mode; }
     QSpinBox* threadsBox() const { return threads; }
+    QComboBox* whenDoneBox() const { return whenDone; }
+    QLineEdit* commandEdit() const { return command; }
 
 private:
     void browse();
     void save();
+    // The typed folder: a full path, created if the user agrees; false (the dialog stays) otherwise.
+    bool checkDirectory();
 
     QLineEdit* directory;
     QComboBox* mode;
     QSpinBox* threads;
+    QComboBox* whenDone;
+    QLineEdit* command;
 };
 
 } // namespace Orvanta

@@ -95,10 +95,15 @@ std::optional<int> CommandLine::parse(QCoreApplication& app, const QStringList& 
                "With --isolate: how many seconds a file may go without progress before its worker is ended "
                "(default: 300).",
                "SECONDS");
+    const QCommandLineOption queueOption =
+        option("queue",
+               "Runs the Ready and Failed items of a queue exported by Orvanta's window, each with its own "
+               "scene and output folder (instead of --scene and files).",
+               "FILE");
     for (const auto* each :
          {&versionOption, &sceneOption, &scenesOption, &outputOption, &listOption, &parallelOption,
           &settingsOption, &skipOption, &filesFromOption, &nullOption, &sliceOption, &jsonOption, &logOption,
-          &verboseOption, &isolateOption, &itemTimeoutOption}) {
+          &verboseOption, &isolateOption, &itemTimeoutOption, &queueOption}) {
         parser.addOption(*each);
     }
     parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("The media files to transcode."),
@@ -154,6 +159,12 @@ std::optional<int> CommandLine::parse(QCoreApplication& app, const QStringList& 
         }
     }
 
+    queueFile = parser.value(queueOption);
+    if (!queueFile.isEmpty() && (!parser.positionalArguments().isEmpty() || parser.isSet(filesFromOption) ||
+                                 parser.isSet(sliceOption) || parser.isSet(sceneOption))) {
+        return fail(QStringLiteral("--queue brings its own files and scenes: give no --scene, files, "
+                                   "--files-from or --slice with it."));
+    }
     files = parser.positionalArguments();
     for (const QString& list : parser.values(filesFromOption)) {
         QString error;
@@ -171,12 +182,12 @@ std::optional<int> CommandLine::parse(QCoreApplication& app, const QStringList& 
                     .arg(parser.value(sliceOption)));
         }
         files = InputList::slice(files, index, count);
-    } else if (!listScenes && files.isEmpty()) {
+    } else if (!listScenes && files.isEmpty() && queueFile.isEmpty()) {
         // An empty slice is a task with nothing to do; no files at all is a mistake.
         return fail(QStringLiteral("Give --scene NAME and at least one file, or --list-scenes.\n") +
                     parser.helpText());
     }
-    if (!listScenes && sceneName.isEmpty()) {
+    if (!listScenes && sceneName.isEmpty() && queueFile.isEmpty()) {
         return fail(QStringLiteral("Give --scene NAME and at least one file, or --list-scenes.\n") +
                     parser.helpText());
     }

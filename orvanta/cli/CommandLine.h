@@ -14,6 +14,7 @@ struct CommandLine {
     QString scenesFile;      // empty: the core's scenes
     QString logFile;         // empty: a file in the core's log folder, made when there is something to say
     QStringList files;       // the arguments first, then --files-from, then narrowed by --slice
+    QString queueFile;       // --queue: the files, scenes and folders of a queue the window exported
     std::optional<int> parallel; // --parallel N
     bool parallelAuto = false;   // --parallel auto, which is also the default without --use-app-settings
     bool useAppSettings = false;

@@ -4,6 +4,7 @@
 #include "CommandLine.h"
 #include "IsolatedItemRunner.h"
 #include "ItemWorker.h"
+#include "QueueInput.h"
 #include "SignalStop.h"
 #include "TaskCores.h"
 #include "WorkerProtocol.h"
@@ -191,13 +192,24 @@ int main(int argc, char** argv) {
         printScenes(scenes, command.json);
         return ExitSuccess;
     }
+    QList<Orvanta::QueueItem> queued;
+    if (!command.queueFile.isEmpty()) {
+        QString error;
+        if (!QueueInput::read(command.queueFile, queued, error)) {
+            printLine(stderr, QStringLiteral("Cannot read the queue: %1").arg(error));
+            return ExitUsage;
+        }
+        for (const Orvanta::QueueItem& entry : std::as_const(queued)) {
+            command.files.append(entry.filePath);
+        }
+    }
     std::shared_ptr<QuorvexPro::SceneInfo> scene;
     for (const auto& candidate : scenes) {
         if (QString::fromStdString(candidate->name) == command.sceneName) {
             scene = candidate;
         }
     }
-    if (!scene) {
+    if (!scene && queued.isEmpty() && command.queueFile.isEmpty()) {
         printLine(stderr, QStringLiteral("There is no scene \"%1\". --list-scenes shows the scenes.")
                               .arg(command.sceneName));
         return ExitUsage;
@@ -222,6 +234,11 @@ int main(int argc, char** argv) {
         item.scene = scene;
         item.sceneName = command.sceneName;
         item.outputDirectory = outputDirectory;
+        if (QString error;
+            !queued.isEmpty() && !QueueInput::bind(item, queued[row], scenes, outputDirectory, error)) {
+            printLine(stderr, error);
+            return ExitUsage;
+        }
         items.append(item);
         rows.append(row);
     }
@@ -270,13 +287,14 @@ int main(int argc, char** argv) {
                 log.record(QStringLiteral("Completed %1 -> %2").arg(command.files.value(row), output));
             });
         QObject::connect(&processor, &Orvanta::BatchProcessor::batchFinished, &app,
-                         [&](int succeeded, int failedCount) {
-                             failures = failedCount;
-                             reporter.finished(succeeded, failedCount, interruptSignal.load() != 0);
+                         [&](int succeeded, int failedCount, int notStarted) {
+                             // The command line counts items a stop kept from running as failed.
+                             failures = failedCount + notStarted;
+                             reporter.finished(succeeded, failures, interruptSignal.load() != 0);
                              QCoreApplication::quit();
                          });
         interruptTarget.store(&processor);
-        SignalStop::arm(QFile::encodeName(outputDirectory).toStdString());
+        SignalStop::arm(Orvanta::nativeFileName(outputDirectory).toStdString());
         catchSignal(SIGINT);
         catchSignal(SIGTERM);
         // A closed terminal stops the batch like a kill does (129). A reader that went away (`| head`) must

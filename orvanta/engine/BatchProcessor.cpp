@@ -36,6 +36,7 @@ void BatchProcessor::start(const QList<QueueItem>& items, const QString& default
         return;
     }
     stopRequested.store(false);
+    gate.resume();
     running.store(true);
     skipCompleted = options.skipCompleted;
     const int itemsAtOnce = options.itemsAtOnce(int(items.size()));
@@ -51,16 +52,17 @@ void BatchProcessor::start(const QList<QueueItem>& items, const QString& default
                                   ? runParallel(items, defaultOutputDirectory, options.threadCount)
                                   : runSequential(items, defaultOutputDirectory);
         running.store(false);
-        emit batchFinished(counts.succeeded, counts.failed);
+        emit batchFinished(counts.succeeded, counts.failed, counts.notStarted);
     });
 }
 
 BatchProcessor::Counts BatchProcessor::runSequential(const QList<QueueItem>& items,
                                                      const QString& defaultOutputDirectory) {
     Counts counts;
+    const auto stopped = [this] { return stopRequested.load(); };
     for (qsizetype i = 0; i < items.size(); ++i) {
-        if (stopRequested.load()) {
-            counts.failed += int(items.size() - i);
+        if (!gate.waitToStart(stopped)) {
+            counts.notStarted += int(items.size() - i);
             break;
         }
         const QueueItem& item = items[i];
@@ -84,6 +86,8 @@ BatchProcessor::Counts BatchProcessor::runParallel(const QList<QueueItem>& items
     QSemaphore finished(0);
     std::atomic<int> succeeded{0};
     std::atomic<int> failed{0};
+    std::atomic<int> notStarted{0};
+    const auto stopped = [this] { return stopRequested.load(); };
     for (const QueueItem& item : items) {
         emit itemStarted(item.number - 1);
     }
@@ -140,7 +144,7 @@ BatchProcessor::Counts BatchProcessor::runParallel(const QList<QueueItem>& items
                 if (plans[std::size_t(j)]) {
                     plans[std::size_t(j)]->removePlaceholder();
                 }
-                failed += skippedAhead[std::size_t(j)] ? 0 : 1;
+                notStarted += skippedAhead[std::size_t(j)] ? 0 : 1;
             }
             finished.release(int(items.size() - i));
             break;
@@ -153,13 +157,13 @@ BatchProcessor::Counts BatchProcessor::runParallel(const QList<QueueItem>& items
         const std::optional<ItemOutputPlan> plan = plans[std::size_t(i)];
         const std::shared_ptr<ItemLock> heldLock = std::move(locks[std::size_t(i)]);
         pool.start([this, item, plan, heldLock, defaultOutputDirectory, &factory, &succeeded, &failed,
-                    &finished] {
+                    &notStarted, &finished, &stopped] {
             const int row = item.number - 1;
-            if (stopRequested.load()) {
+            if (!gate.waitToStart(stopped)) {
                 if (plan) {
                     plan->removePlaceholder();
                 }
-                ++failed;
+                ++notStarted;
                 finished.release(1);
                 return;
             }
@@ -193,11 +197,11 @@ BatchProcessor::Counts BatchProcessor::runParallel(const QList<QueueItem>& items
     finished.acquire(int(items.size()));
     pool.waitForDone();
     factory = nullptr;
-    return {succeeded.load(), failed.load()};
+    return {succeeded.load(), failed.load(), notStarted.load()};
 }
 
 BatchProcessor::~BatchProcessor() {
-    stopRequested.store(true);
+    stop();
     if (batchThread.joinable()) {
         batchThread.join();
     }

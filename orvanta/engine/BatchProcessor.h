@@ -5,6 +5,7 @@
 #include "engine/ItemLock.h"
 #include "engine/ItemOutputPlan.h"
 #include "engine/ItemResult.h"
+#include "engine/PauseGate.h"
 #include "engine/QueueItem.h"
 #include "engine/ThreadBudget.h"
 
@@ -65,7 +66,14 @@ public:
     // Items of later batches run through runner instead of a core client of this process.
     void setItemRunner(ItemRunner runner) { itemRunner = std::move(runner); }
 
-    void stop() { stopRequested.store(true); }
+    void stop() {
+        stopRequested.store(true);
+        gate.wake();
+    }
+    // While paused, running items go on and no new item starts until resume(); a stop ends the wait.
+    void pause() { gate.pause(); }
+    void resume() { gate.resume(); }
+    bool isPaused() const { return gate.isPaused(); }
     // Where the clients of parallel items log; by default their lines are discarded. Set before start().
     void setItemClientLog(QuorvexPro::LogCallback logger) { itemClientLog = std::move(logger); }
     bool isRunning() const { return running.load(); }
@@ -102,12 +110,14 @@ signals:
     void itemOutputFiles(int row, const QStringList& files);
     // Something a user should know about an item that did not make it fail.
     void itemMessage(int row, const QString& text);
-    void batchFinished(int successCount, int failCount);
+    // The items that ran, by result, and those a stop kept from starting.
+    void batchFinished(int successCount, int failCount, int notStartedCount);
 
 private:
     struct Counts {
         int succeeded = 0;
         int failed = 0;
+        int notStarted = 0;
     };
     Counts runSequential(const QList<QueueItem>& items, const QString& defaultOutputDirectory);
     Counts runParallel(const QList<QueueItem>& items, const QString& defaultOutputDirectory, int threadCount);
@@ -122,6 +132,7 @@ private:
     std::atomic<bool> stopRequested{false};
     bool skipCompleted = false;
     std::atomic<bool> running{false};
+    PauseGate gate;
     std::thread batchThread;
     FactoryBuilder buildFactory;
     ItemRunner itemRunner;

@@ -26,12 +26,17 @@ void release(const ItemOutputPlan::Claim& claim, const OutputFiles::Owner& owner
     }
 }
 
-// Empty when every folder from base down to folder is there and none of them below base is a link.
+// Empty when every folder from base down to folder is there (made when missing) and none of them below base
+// is a link.
 QString makeSubfolders(const QString& base, const QString& folder) {
     const auto relative = nativePath(folder).lexically_relative(nativePath(base));
-    std::filesystem::path at;
-    const std::error_code error =
-        relative == "." ? std::error_code() : OutputFiles::makeFolders(nativePath(base), relative, at);
+    // The output folder itself is the user's choice, a link or not, and is made as it is named.
+    std::filesystem::path at = nativePath(base);
+    std::error_code error;
+    std::filesystem::create_directories(at, error);
+    if (!error && relative != ".") {
+        error = OutputFiles::makeFolders(nativePath(base), relative, at);
+    }
     if (error == std::errc::too_many_symbolic_link_levels) {
         return QStringLiteral("The folder \"%1\" in the output folder is a symbolic link; outputs are never "
                               "written through a link")

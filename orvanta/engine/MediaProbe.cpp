@@ -2,6 +2,7 @@
 
 #include "engine/NativeFileName.h"
 #include "ffmpeg/Handles.h"
+#include "pipeline/VideoConversion.h"
 
 #include <QDir>
 
@@ -28,6 +29,7 @@ MediaProbe::Stream streamOf(const AVStream* stream) {
         result.width = p->width;
         result.height = p->height;
         result.pixelFormat = nameOrEmpty(av_get_pix_fmt_name(AVPixelFormat(p->format)));
+        result.rotationDegrees = displayRotationDegrees(stream);
         if (stream->avg_frame_rate.num > 0 && stream->avg_frame_rate.den > 0) {
             result.frameRateNumerator = stream->avg_frame_rate.num;
             result.frameRateDenominator = stream->avg_frame_rate.den;

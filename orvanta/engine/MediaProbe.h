@@ -28,6 +28,8 @@ struct MediaProbe {
         QString colorSpace;
         QString colorPrimaries;
         QString colorTransfer;
+        // The clockwise turn the player applies (the display matrix), 0..359.
+        int rotationDegrees = 0;
         // Audio.
         int sampleRate = 0;
         int channels = 0;

@@ -1148,6 +1148,55 @@ private slots:
         QCOMPARE(cli({"--list-scenes"}).out, QString("fast\n"));
     }
 
+    // A queue prepared in the window runs here: its Ready and Failed items, each with its scene and folder.
+    void aQueueFileRunsItsItems() {
+        const QString clip = shortClip();
+        const QString scenes = writeFile("queue-scenes.json", R"json({ "version": 1, "scenes": [
+  { "name": "fast", "nodes": [
+    { "type": "videoEncoder", "id": "v", "codec": "libx264", "options": { "preset": "ultrafast" } },
+    { "type": "output", "container": "mp4", "extension": "mp4", "video": "v" } ] },
+  { "name": "pair", "nodes": [
+    { "type": "videoEncoder", "id": "v", "codec": "libx264", "options": { "preset": "ultrafast" } },
+    { "type": "output", "container": "mp4", "extension": "mp4", "video": "v" },
+    { "type": "output", "container": "matroska", "extension": "mkv", "video": "v",
+      "fileName": "${OutputFile.Path}/${OutputFile.Name}_copy.mkv" } ] } ] })json");
+        QVERIFY(!scenes.isEmpty());
+        QCOMPARE(cli({"--scenes", scenes, "--list-scenes"}).out, QString("fast\npair\n"));
+        const QString root = QDir(work.path()).filePath("queued");
+        QDir(root).removeRecursively();
+        const auto entry = [&](const QString& scene, const QString& folder, int status) {
+            return QJsonObject{{"filePath", clip},
+                               {"sceneName", scene},
+                               {"outputDirectory", QDir(root).filePath(folder)},
+                               {"status", status}};
+        };
+        const QJsonArray items{entry("fast", "a", 0), entry("fast", "done", 2), entry("pair", "c", 3),
+                               entry("fast", "off", 4)};
+        const QString queue = writeFile(
+            "batch.orvanta.json", QJsonDocument(QJsonObject{{"version", 1}, {"items", items}}).toJson());
+        const CliRun run = cli({"--scenes", scenes, "--queue", queue, "--json"});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(QDir(QDir(root).filePath("a")).entryList(QDir::Files), QStringList{"short.mp4"});
+        QCOMPARE(QDir(QDir(root).filePath("c")).entryList(QDir::Files),
+                 (QStringList{"short.mp4", "short_copy.mkv"}));
+        QVERIFY(!QFileInfo::exists(QDir(root).filePath("done")));
+        QVERIFY(!QFileInfo::exists(QDir(root).filePath("off")));
+        QCOMPARE(run.events.last()["succeeded"].toInt(), 2);
+
+        // A scene the queue names that is not there, and a file that is no queue, stop before anything runs.
+        const QString missing =
+            writeFile("missing.orvanta.json",
+                      QJsonDocument(QJsonObject{{"version", 1}, {"items", QJsonArray{entry("gone", "x", 0)}}})
+                          .toJson());
+        const CliRun noScene = cli({"--scenes", scenes, "--queue", missing});
+        QCOMPARE(noScene.exitCode, 2);
+        QVERIFY2(noScene.err.contains("There is no scene \"gone\""), qPrintable(noScene.err));
+        const CliRun notAQueue = cli({"--queue", scenes});
+        QCOMPARE(notAQueue.exitCode, 2);
+        QVERIFY2(notAQueue.err.contains("Cannot read the queue:"), qPrintable(notAQueue.err));
+        QCOMPARE(cli({"--queue", queue, "--scene", "fast"}).exitCode, 2);
+    }
+
     void processingModeIsTheCommandLinesOwn_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<int>("files");

@@ -129,6 +129,17 @@ int buildGraph(VideoConverter& converter, const VideoTrackFormat& track, const A
 
 } // namespace
 
+int displayRotationDegrees(const AVStream* stream) {
+    const std::int32_t* matrix = displayMatrix(stream);
+    const double angle = matrix ? std::round(av_display_rotation_get(matrix)) : 0;
+    if (std::isnan(angle)) {
+        return 0;
+    }
+    // FFmpeg's angle is counter-clockwise.
+    const int clockwise = (-int(angle)) % 360;
+    return clockwise < 0 ? clockwise + 360 : clockwise;
+}
+
 std::string rotationFilterFor(const AVStream* stream) {
     const std::int32_t* matrix = displayMatrix(stream);
     if (!matrix) {

@@ -5,12 +5,18 @@
 #include "app/MainWindow.h"
 #include "app/QueueModel.h"
 #include "app/QueueView.h"
+#include "app/RunningRowFollower.h"
+#include "app/SceneDelegate.h"
+#include "app/WhenDone.h"
 #include "engine/BatchProcessor.h"
 #include "scene/SceneNodes.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
+#include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDropEvent>
@@ -18,20 +24,28 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QInputDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 #include <QUrl>
 #include <QWindow>
 
@@ -39,6 +53,25 @@
 
 using Orvanta::MainWindow;
 using Orvanta::QueueModel;
+
+namespace Orvanta {
+
+// Takes the URLs the window hands to the desktop.
+class DesktopUrlRecorder : public QObject {
+    Q_OBJECT
+
+public:
+    explicit DesktopUrlRecorder(QList<QUrl>* urls)
+        : urls(urls) {}
+
+public slots:
+    void open(const QUrl& url) { urls->append(url); }
+
+private:
+    QList<QUrl>* urls;
+};
+
+} // namespace Orvanta
 
 namespace {
 
@@ -268,10 +301,10 @@ private slots:
         QDropEvent drop(QPointF(20, 20), Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton,
                         Qt::NoModifier);
         QApplication::sendEvent(viewport, &drop);
-        QTRY_COMPARE(model().rowCount(), 3);
-        QCOMPARE(order(), (QStringList{"a", "B", "c"}));
+        QTRY_COMPARE(model().rowCount(), 4);
+        QCOMPARE(order(), (QStringList{"a", "B", "c", "tone"}));
         QCOMPARE(window->statusBar()->currentMessage(),
-                 QString("Added 3 media files; skipped 2 other files."));
+                 QString("Added 4 media files; skipped 2 other files."));
         QVERIFY(answerer->boxes.isEmpty());
         delete data;
     }
@@ -303,12 +336,9 @@ private slots:
         model().items()[2].outputDirectory.clear();
         model().setItemStatus(2, Orvanta::Disabled, QString());
         const QString fresh = QDir(work.path()).filePath("fresh default");
+        QVERIFY(QDir().mkpath(fresh));
         answerer->onOtherDialog = [fresh](QDialog* dialog) {
-            for (QLineEdit* edit : dialog->findChildren<QLineEdit*>()) {
-                if (edit->isReadOnly()) {
-                    edit->setText(fresh);
-                }
-            }
+            dialog->findChild<QLineEdit*>("outputDirectory")->setText(fresh);
             dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
         };
         answerer->answers = {QMessageBox::Yes};
@@ -397,6 +427,34 @@ private slots:
         QVERIFY(view->viewport()->rect().contains(row.center()));
     }
 
+    // Scrolled away by the user, the view stays where it was; Follow Running Item takes it back and on.
+    void theViewFollowsOnlyUntilTheUserScrollsAway() {
+        add(80, clip);
+        Orvanta::QueueView* view = window->queueView();
+        QScrollBar* bar = view->verticalScrollBar();
+        int started = -1;
+        connect(window->batchProcessor(), &Orvanta::BatchProcessor::itemEncodingStarted, this,
+                [&](int row) { started = row; });
+        start();
+        QTRY_VERIFY_WITH_TIMEOUT(started >= 40, 60000);
+        QVERIFY(bar->value() > 0);
+        bar->setValue(0); // as the wheel does
+        QVERIFY(!window->runningRowFollower()->isFollowing());
+        QVERIFY(window->findChild<QToolButton*>("followRunning")->isVisible());
+        const int seen = started;
+        QTRY_VERIFY_WITH_TIMEOUT(started >= seen + 3 || !window->batchProcessor()->isRunning(), 60000);
+        QCOMPARE(bar->value(), 0);
+        if (window->batchProcessor()->isRunning()) {
+            window->action("Follow Running Item")->trigger();
+            QVERIFY(window->runningRowFollower()->isFollowing());
+            QVERIFY(bar->value() > 0);
+            QVERIFY(view->viewport()->rect().contains(view->visualRect(model().index(started, 1)).center()));
+        }
+        QVERIFY(waitForIdle());
+        QTRY_COMPARE(answerer->boxes.size(), 1);
+        QVERIFY(!window->findChild<QToolButton*>("followRunning")->isVisible());
+    }
+
     void sceneMenuStartsTheDesigner() {
         QVERIFY(window->action("New Scene...")->isEnabled());
         QVERIFY(window->action("Edit Scene...")->isEnabled());
@@ -472,6 +530,11 @@ private slots:
         QVERIFY(QFile::copy(clip, media + "/a.mkv"));
         QVERIFY(QFile::copy(clip, media + "/day 2/B.MOV"));
         QVERIFY(QFile::copy(clip, media + "/day 2/deep/c.mp4"));
+        // An audio file is media as well: an audio-only scene takes it.
+        const QString tone =
+            fixtures->make("tone.wav", {"-f", "lavfi", "-t", "1", "-i", "sine=frequency=440"});
+        QVERIFY(!tone.isEmpty());
+        QVERIFY(QFile::copy(tone, media + "/day 2/tone.wav"));
         QFile notes(media + "/day 2/notes.txt");
         QVERIFY(notes.open(QIODevice::WriteOnly));
         QFile sidecar(media + "/a.xml");
@@ -498,6 +561,7 @@ private slots:
     }
 
     void cleanup() {
+        Orvanta::WhenDone::setAction(Orvanta::WhenDone::Notify);
         const QString queueFile = window->queueStore().path();
         window.reset();
         answerer.reset();
@@ -559,6 +623,7 @@ private slots:
         QCOMPARE(statuses(), QList<int>{Orvanta::Pending});
     }
 
+    // The box counts only the item that ran (the parallel counts are the batch processor's, tested there).
     void stopReturnsItemsNeverStartedToPending() {
         add(3, longClip);
         start();
@@ -567,11 +632,11 @@ private slots:
         QVERIFY(!window->action("Stop")->isEnabled());
         QVERIFY(waitForIdle());
         QTRY_COMPARE(answerer->boxes.size(), 1);
-        QCOMPARE(answerer->boxes[0].text, QString("Batch processing complete.\n\nSuccessful: 0\nFailed: 3"));
-        QCOMPARE(model().items()[0].status, Orvanta::Failed);
+        QCOMPARE(answerer->boxes[0].title, QString("Batch Stopped"));
+        QCOMPARE(answerer->boxes[0].text,
+                 QString("Batch stopped.\n\nSuccessful: 0\nFailed: 1\nNot started: 2"));
+        QCOMPARE(statuses(), (QList<int>{Orvanta::Failed, Orvanta::Pending, Orvanta::Pending}));
         QCOMPARE(model().items()[0].errorMessage, QString("Cancelled by user"));
-        QCOMPARE(model().items()[1].status, Orvanta::Pending);
-        QCOMPARE(model().items()[2].status, Orvanta::Pending);
         QVERIFY(model().items()[2].outputPath.isEmpty());
     }
 
@@ -622,9 +687,375 @@ private slots:
         QCOMPARE(model().items()[0].fileSizeText, QueueModel::sizeText(QFileInfo(clip).size()));
     }
 
+    // Keys reach the widget with the focus, as a user's do.
+    void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QApplication::setActiveWindow(window.get());
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : window->queueView();
+        QTest::keyClick(target, Qt::Key(key), modifiers);
+    }
+
+    void focusCell(int row, int column) {
+        Orvanta::QueueView* view = window->queueView();
+        QApplication::setActiveWindow(window.get());
+        view->setFocus();
+        view->setCurrentIndex(model().index(row, column));
+        QTRY_VERIFY(view->hasFocus());
+    }
+
+    QComboBox* sceneCombo() {
+        QWidget* editor = window->queueView()->indexWidget(window->queueView()->currentIndex());
+        return editor ? editor->findChild<QComboBox*>() : nullptr;
+    }
+
+    void escapeInTheSceneListKeepsTheSelection() {
+        addNamed({"a", "b", "c"});
+        focusCell(2, QueueModel::SceneColumn);
+        press(Qt::Key_F2);
+        QTRY_VERIFY(sceneCombo() && sceneCombo()->view()->isVisible());
+        // The first Escape closes the list (and, where the platform hands it on, the editor); the second the
+        // editor.
+        press(Qt::Key_Escape);
+        QTest::qWait(20);
+        if (sceneCombo()) {
+            QTRY_VERIFY(!sceneCombo()->view()->isVisible());
+            press(Qt::Key_Escape);
+        }
+        QTRY_VERIFY(!sceneCombo());
+        QCOMPARE(window->queueView()->selectedRowNumbers(), QList<int>{2});
+        press(Qt::Key_Delete);
+        QCOMPARE(order(), (QStringList{"a", "b"}));
+        // Without an editor, Escape clears the selection and nothing takes its place, not even after a focus
+        // change: Delete then removes nothing.
+        select({1});
+        press(Qt::Key_Escape);
+        window->detailsView()->setFocus();
+        window->queueView()->setFocus();
+        press(Qt::Key_Delete);
+        QCOMPARE(order(), (QStringList{"a", "b"}));
+    }
+
+    void undoPutsBackTheRowsOfTheLastRemoval() {
+        addNamed({"a", "b", "c", "d", "e"});
+        model().items()[1].outputDirectory = QDir(outputs).filePath("b-folder");
+        model().setItemStatus(3, Orvanta::Completed, QString());
+        model().items()[3].outputPath = QDir(outputs).filePath("d.mkv");
+        answerer->choice = "second";
+        select({1});
+        window->action("Set Scene...")->trigger();
+        select({1, 3});
+        press(Qt::Key_Delete);
+        QCOMPARE(order(), (QStringList{"a", "c", "e"}));
+        press(Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(order(), (QStringList{"a", "b", "c", "d", "e"}));
+        QCOMPARE(model().items()[1].sceneName, QString("second"));
+        QVERIFY(model().items()[1].scene);
+        QCOMPARE(model().items()[1].outputDirectory, QDir(outputs).filePath("b-folder"));
+        QCOMPARE(model().items()[3].status, Orvanta::Completed);
+        QCOMPARE(model().items()[3].outputPath, QDir(outputs).filePath("d.mkv"));
+        QCOMPARE(model().items()[4].number, 5);
+        QCOMPARE(window->queueView()->selectedRowNumbers(), (QList<int>{1, 3}));
+        // Only the last removal comes back, once.
+        QVERIFY(!window->action("Undo Remove")->isEnabled());
+        window->action("Remove Completed")->trigger();
+        window->action("Remove All")->trigger();
+        QCOMPARE(model().rowCount(), 0);
+        window->action("Undo Remove")->trigger();
+        QCOMPARE(order(), (QStringList{"a", "b", "c", "e"}));
+    }
+
+    // Arrowing onto an editable cell opens no editor: Delete removes the row, it does not edit text.
+    void arrowKeysOpenNoEditor_data() {
+        QTest::addColumn<int>("column");
+        QTest::newRow("output") << int(QueueModel::OutputColumn);
+        QTest::newRow("scene") << int(QueueModel::SceneColumn);
+    }
+    void arrowKeysOpenNoEditor() {
+        QFETCH(int, column);
+        addNamed({"a", "b", "c"});
+        model().setItemStatus(1, Orvanta::Failed, "earlier");
+        focusCell(0, column);
+        window->queueView()->selectRow(0);
+        press(Qt::Key_Down);
+        QCOMPARE(window->queueView()->currentIndex().row(), 1);
+        QTest::qWait(50);
+        QVERIFY(!window->queueView()->indexWidget(window->queueView()->currentIndex()));
+        press(Qt::Key_Delete);
+        QCOMPARE(order(), (QStringList{"a", "c"}));
+    }
+
+    void enterAndF2OpenTheSceneList_data() {
+        QTest::addColumn<int>("key");
+        QTest::newRow("F2") << int(Qt::Key_F2);
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+    }
+    void enterAndF2OpenTheSceneList() {
+        QFETCH(int, key);
+        addNamed({"a"});
+        focusCell(0, QueueModel::SceneColumn);
+        press(key);
+        QTRY_VERIFY(sceneCombo() && sceneCombo()->view()->isVisible());
+        // Choosing from the list with the keys binds the scene.
+        press(Qt::Key_Down);
+        press(Qt::Key_Return);
+        QTRY_VERIFY(!sceneCombo() || !sceneCombo()->view()->isVisible());
+        QTRY_COMPARE(model().items()[0].sceneName, QString("second"));
+    }
+
+    void tabLeavesTheQueue() {
+        addNamed({"a", "b"});
+        focusCell(0, QueueModel::FileColumn);
+        press(Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(window->detailsView()));
+        press(Qt::Key_Tab);
+        QVERIFY(QApplication::focusWidget() != window->detailsView());
+    }
+
+    // Every toolbar command is in a menu, and in each menu the mnemonics are distinct.
+    void everyCommandHasAMenuEntry() {
+        QList<QAction*> inMenus;
+        for (QAction* top : window->menuBar()->actions()) {
+            QVERIFY2(top->text().contains('&'), qPrintable(top->text()));
+            QSet<QChar> mnemonics;
+            for (QAction* entry : top->menu()->actions()) {
+                if (entry->isSeparator()) {
+                    continue;
+                }
+                inMenus.append(entry);
+                const qsizetype amp = entry->text().indexOf('&');
+                if (amp >= 0) {
+                    const QChar key = entry->text().at(amp + 1).toLower();
+                    QVERIFY2(!mnemonics.contains(key), qPrintable(top->text() + ": " + entry->text()));
+                    mnemonics.insert(key);
+                }
+            }
+        }
+        for (QToolBar* bar : window->findChildren<QToolBar*>()) {
+            for (QAction* command : bar->actions()) {
+                if (command->isSeparator()) {
+                    continue;
+                }
+                const bool reachable =
+                    inMenus.contains(command) ||
+                    (command->menu() &&
+                     std::all_of(command->menu()->actions().cbegin(), command->menu()->actions().cend(),
+                                 [&](QAction* a) { return a->isSeparator() || inMenus.contains(a); }));
+                QVERIFY2(reachable, qPrintable(command->text()));
+            }
+        }
+        QCOMPARE(window->action("Undo Remove")->shortcut(), QKeySequence(QKeySequence::Undo));
+        QCOMPARE(window->action("Remove Selected")->shortcut(), QKeySequence(QKeySequence::Delete));
+        QCOMPARE(window->action("Select All")->shortcut(), QKeySequence(QKeySequence::SelectAll));
+    }
+
+    void numbersReadWholeAndOutputsHaveTheirPath() {
+        add(120, clip);
+        QTest::qWait(0);
+        Orvanta::QueueView* view = window->queueView();
+        const int needed = view->fontMetrics().horizontalAdvance("120");
+        QVERIFY2(view->columnWidth(QueueModel::NumberColumn) >= needed + 8,
+                 qPrintable(QString::number(view->columnWidth(QueueModel::NumberColumn))));
+        QCOMPARE(model().data(model().index(119, QueueModel::OutputColumn), Qt::ToolTipRole).toString(),
+                 QDir::toNativeSeparators(outputs));
+        model().items()[3].outputPath = QDir(outputs).filePath("a long name of an output file.mkv");
+        QCOMPARE(model().data(model().index(3, QueueModel::OutputColumn), Qt::ToolTipRole).toString(),
+                 QDir::toNativeSeparators(model().items()[3].outputPath));
+    }
+
+    void theOverviewGoesWithTheRowsItCounted() {
+        add(2, clip);
+        start();
+        QVERIFY(waitForIdle());
+        QTRY_COMPARE(answerer->boxes.size(), 1);
+        QVERIFY(window->overviewLabel()->text().startsWith("2 of 2 done"));
+        select({0});
+        window->action("Reset")->trigger();
+        QVERIFY(window->overviewLabel()->text().isEmpty());
+        QVERIFY(!window->overviewBar()->isVisible());
+    }
+
+    // Thirty missing paths pasted at once give one box that lists them.
+    void missingPathsGiveOneBox() {
+        QStringList paths;
+        for (int i = 0; i < 30; ++i) {
+            paths.append(QString("/no/such/file %1.mkv").arg(i));
+        }
+        auto* data = new QMimeData;
+        data->setText(paths.join('\n') + '\n' + clip);
+        QGuiApplication::clipboard()->setMimeData(data);
+        keys(QKeySequence::Paste);
+        QTRY_COMPARE(answerer->boxes.size(), 1);
+        QTest::qWait(50);
+        QCOMPARE(answerer->boxes.size(), 1);
+        QCOMPARE(answerer->boxes[0].title, QString("Invalid Files"));
+        QVERIFY(answerer->boxes[0].text.startsWith("Cannot read 30 files;"));
+        QVERIFY(answerer->boxes[0].text.contains("\nfile 0.mkv\n"));
+        QVERIFY(answerer->boxes[0].text.endsWith("\n... and 10 more"));
+        QCOMPARE(model().rowCount(), 1);
+    }
+
+    // A file FFmpeg cannot open is marked as it is added, with FFmpeg's reason.
+    void unreadableMediaIsMarkedAtOnce() {
+        const QString broken = QDir(work.path()).filePath("broken.mkv");
+        QFile file(broken);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, '\x7f'));
+        file.close();
+        window->addFiles({clip, broken});
+        QTRY_COMPARE(model().items()[1].status, Orvanta::Failed);
+        QVERIFY2(model().items()[1].errorMessage.contains("Invalid data found"),
+                 qPrintable(model().items()[1].errorMessage));
+        QTest::qWait(200);
+        QCOMPARE(model().items()[0].status, Orvanta::Pending);
+    }
+
+    // The same file with the same scene and folder again: one question for the whole add.
+    void addingQueuedFilesAgainAsksOnce() {
+        window->addFiles({clip, longClip});
+        answerer->answers = {QMessageBox::No};
+        window->addFiles({clip, longClip, clip});
+        QCOMPARE(answerer->boxes.size(), 1);
+        QCOMPARE(answerer->boxes[0].title, QString("Already Queued"));
+        QVERIFY(answerer->boxes[0].text.startsWith("3 of the files are already in the queue"));
+        QCOMPARE(model().rowCount(), 2);
+        answerer->answers = {QMessageBox::Yes};
+        window->addFiles({longClip});
+        QCOMPARE(answerer->boxes.size(), 2);
+        QCOMPARE(model().rowCount(), 3);
+        // Another folder is another job: no question.
+        model().items()[1].outputDirectory = outputs;
+        model().items()[2].outputDirectory = outputs;
+        window->addFiles({longClip});
+        QCOMPARE(answerer->boxes.size(), 2);
+        QCOMPARE(model().rowCount(), 4);
+        window->addFiles({longClip});
+        QCOMPARE(answerer->boxes.size(), 3); // the one just added is queued
+    }
+
+    // One click on the "+" of an editable scene cell asks for a new scene; the editor does not open.
+    void newSceneButtonTakesOneClick() {
+        add(2, clip);
+        QSignalSpy requested(window->sceneDelegate(), &Orvanta::SceneDelegate::createSceneRequested);
+        Orvanta::QueueView* view = window->queueView();
+        const QRect cell = view->visualRect(model().index(1, QueueModel::SceneColumn));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          Orvanta::SceneDelegate::newSceneButtonRect(cell).center());
+        QCOMPARE(requested.size(), 1);
+        QCOMPARE(requested[0][0].toInt(), 1);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, cell.topLeft() + QPoint(5, 5));
+        QCOMPARE(requested.size(), 1);
+        QVERIFY(!view->indexWidget(model().index(1, QueueModel::SceneColumn)));
+    }
+
+    // A completed item's output opens with the desktop's program, from the Queue menu, the row menu and the
+    // details pane alike; its speed and sizes are in the details.
+    void openOutputAndItemStatistics() {
+        add(1, longClip);
+        QList<QUrl> opened;
+        Orvanta::DesktopUrlRecorder recorder(&opened);
+        QDesktopServices::setUrlHandler("file", &recorder, "open");
+        start();
+        QTRY_VERIFY_WITH_TIMEOUT(model().items()[0].progress >= 5, 60000);
+        select({0});
+        QTRY_VERIFY(
+            window->detailsView()->toPlainText().contains(QRegularExpression("\nSpeed: [0-9.]+ fps")));
+        QVERIFY(waitForIdle());
+        QTRY_COMPARE(answerer->boxes.size(), 1);
+        select({0});
+        QTRY_VERIFY(window->detailsView()->toPlainText().contains(" (average)\nMedia duration: 00:00:"));
+        QVERIFY(window->detailsView()->toPlainText().contains("\nOutput size: "));
+        QAction* open = window->action("Open Output");
+        QVERIFY(open->isEnabled());
+        open->trigger();
+        QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(model().items()[0].outputPath)});
+        QToolButton* paneButton = nullptr;
+        for (QToolButton* button : window->findChildren<QToolButton*>()) {
+            if (button->defaultAction() == open) {
+                paneButton = button;
+            }
+        }
+        QVERIFY(paneButton && paneButton->isVisible());
+        paneButton->click();
+        QCOMPARE(opened.size(), 2);
+        QDesktopServices::unsetUrlHandler("file");
+        // A row without a finished output has nothing to open.
+        model().resetRows({0});
+        window->queueView()->clearSelection();
+        select({0});
+        QVERIFY(!open->isEnabled());
+    }
+
+    // The command the user set runs without a shell and gets the counts and the summary file.
+    void whenDoneRunsTheCommandWithTheCounts() {
+        const QString marker = QDir(work.path()).filePath("ended.txt");
+        QFile::remove(marker);
+        Orvanta::WhenDone::setAction(Orvanta::WhenDone::RunCommand);
+        const QString script = QDir(work.path()).filePath("when done.sh");
+        QFile scriptFile(script);
+        QVERIFY(scriptFile.open(QIODevice::WriteOnly));
+        scriptFile.write(
+            QString("printf '%s %s %s' \"$ORVANTA_SUCCEEDED\" \"$ORVANTA_FAILED\" \"$1\" > '%1'\n")
+                .arg(marker)
+                .toUtf8());
+        scriptFile.close();
+        Orvanta::WhenDone::setCommand(QString("/bin/sh \"%1\"").arg(script));
+        add(2, clip);
+        start();
+        QVERIFY(waitForIdle());
+        QTRY_VERIFY(QFileInfo(marker).size() > 0);
+        QFile file(marker);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QStringList said = QString::fromUtf8(file.readAll()).split(' ');
+        QCOMPARE(said.mid(0, 2), (QStringList{"2", "0"}));
+        QFile summary(said.mid(2).join(' '));
+        QVERIFY2(summary.open(QIODevice::ReadOnly), qPrintable(summary.fileName()));
+        const QJsonObject root = QJsonDocument::fromJson(summary.readAll()).object();
+        QCOMPARE(root["succeeded"].toInt(), 2);
+        QCOMPARE(root["items"].toArray().size(), 2);
+        QCOMPARE(root["items"].toArray()[0].toObject()["status"].toString(), QString("Completed"));
+        QVERIFY(answerer->boxes.isEmpty()); // unattended: no box waits for a click
+        Orvanta::WhenDone::setAction(Orvanta::WhenDone::Notify);
+    }
+
+    void whenDoneQuits() {
+        Orvanta::WhenDone::setAction(Orvanta::WhenDone::Quit);
+        add(1, clip);
+        start();
+        QVERIFY(waitForIdle());
+        QTRY_VERIFY(!window->isVisible());
+        QVERIFY(answerer->boxes.isEmpty());
+        Orvanta::WhenDone::setAction(Orvanta::WhenDone::Notify);
+    }
+
+    // Pause holds the next item back and says so in the status bar; Resume goes on.
+    void pauseAndResumeFromTheWindow() {
+        add(3, clip);
+        QVERIFY(!window->action("Pause")->isEnabled());
+        bool paused = false;
+        connect(window->batchProcessor(), &Orvanta::BatchProcessor::itemEncodingStarted, this, [&](int row) {
+            if (row == 0 && !paused) {
+                paused = true;
+                window->action("Pause")->trigger();
+            }
+        });
+        start();
+        QTRY_VERIFY(paused);
+        QVERIFY(window->pausedIndicator()->isVisible());
+        QCOMPARE(window->pausedIndicator()->text(), QString("<b>Paused</b>"));
+        QVERIFY(window->action("Resume")->isEnabled());
+        QTRY_COMPARE(model().items()[0].status, Orvanta::Completed);
+        QTest::qWait(300);
+        QCOMPARE(model().items()[1].progress, 0.0);
+        QVERIFY(window->batchProcessor()->isRunning());
+        window->action("Resume")->trigger();
+        QVERIFY(!window->pausedIndicator()->isVisible());
+        QVERIFY(waitForIdle());
+        QTRY_COMPARE(answerer->boxes.size(), 1);
+        QCOMPARE(statuses(), (QList<int>{Orvanta::Completed, Orvanta::Completed, Orvanta::Completed}));
+    }
+
     void toolbarAndShortcuts() {
         QCOMPARE(window->windowTitle(), QString("Orvanta"));
-        QCOMPARE(window->action("Add Files")->shortcut(), QKeySequence("Ctrl+O"));
+        QCOMPARE(window->action("Add Files...")->shortcut(), QKeySequence("Ctrl+O"));
         QCOMPARE(window->action("Duplicate")->shortcut(), QKeySequence("Ctrl+D"));
         QCOMPARE(window->action("Start")->shortcut(), QKeySequence("Ctrl+Return"));
         QCOMPARE(window->action("Stop")->shortcut(), QKeySequence("Ctrl+."));

@@ -7,12 +7,15 @@
 #include "app/MainWindow.h"
 #include "app/QueueModel.h"
 #include "app/QueueStore.h"
+#include "app/QueueView.h"
+#include "engine/QueueFile.h"
 #include "scene/OutputFiles.h"
 #include "scene/SceneNodes.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMessageBox>
 #include <QProcess>
@@ -20,6 +23,8 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+
+#include <sys/stat.h>
 
 using Orvanta::QueueItem;
 using Orvanta::QueueStore;
@@ -91,6 +96,25 @@ int runChild(int argc, char** argv) {
     window.action("Start")->trigger();
     return QApplication::exec();
 }
+
+// Closes every message box that shows up, keeping its title and text in seen.
+class BoxCloser : public QObject {
+public:
+    explicit BoxCloser(QStringList& seen) {
+        connect(&poll, &QTimer::timeout, this, [&seen] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
+                    seen << box->windowTitle() << box->text();
+                    box->accept();
+                }
+            }
+        });
+        poll.start(5);
+    }
+
+private:
+    QTimer poll;
+};
 
 QueueItem sample(const QString& path, Orvanta::ItemStatus status) {
     QueueItem item;
@@ -189,6 +213,53 @@ private slots:
         QCOMPARE(aside.readAll(), content);
     }
 
+    // What is not a regular file of a readable size is set aside unread, at once: a FIFO would never let the
+    // window appear, /dev/zero would fill the memory.
+    void queueFilesOfTheWrongKindAreSetAsideUnread_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("fifo") << "fifo"
+                              << "not a regular file";
+        QTest::newRow("link to /dev/zero") << "zero"
+                                           << "not a regular file";
+        QTest::newRow("folder") << "folder"
+                                << "not a regular file";
+        QTest::newRow("dangling link") << "dangling"
+                                       << "No such file or directory";
+        QTest::newRow("too large") << "large"
+                                   << "larger than 256 MB";
+    }
+    void queueFilesOfTheWrongKindAreSetAsideUnread() {
+        QFETCH(QString, kind);
+        QFETCH(QString, problem);
+        const QString folder = QDir(work.path()).filePath("kinds");
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        const QString path = QDir(folder).filePath("queue.json");
+        if (kind == "fifo") {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (kind == "zero") {
+            QVERIFY(QFile::link("/dev/zero", path));
+        } else if (kind == "folder") {
+            QVERIFY(QDir().mkpath(path));
+        } else if (kind == "dangling") {
+            QVERIFY(QFile::link(QDir(folder).filePath("gone.json"), path));
+        } else {
+            QFile large(path);
+            QVERIFY(large.open(QIODevice::WriteOnly));
+            QVERIFY(large.resize(QueueStore::MaxFileBytes + 1)); // sparse: no disk space, no time
+        }
+        QElapsedTimer clock;
+        clock.start();
+        const QueueStore::Loaded loaded = QueueStore(path).load();
+        QVERIFY(clock.elapsed() < 10000);
+        QCOMPARE(loaded.problem, problem);
+        QVERIFY(loaded.items.isEmpty());
+        QVERIFY(!loaded.setAsidePath.isEmpty());
+        QVERIFY(!QFileInfo(path).exists() && !QFileInfo(path).isSymLink());
+        QVERIFY(QFileInfo(loaded.setAsidePath).exists() || QFileInfo(loaded.setAsidePath).isSymLink());
+    }
+
     void windowSaysSoAndStartsEmpty() {
         QueueStore store;
         QDir().mkpath(QFileInfo(store.path()).absolutePath());
@@ -197,16 +268,7 @@ private slots:
         file.write("not json");
         file.close();
         QStringList seen;
-        QTimer poll;
-        connect(&poll, &QTimer::timeout, this, [&] {
-            for (QWidget* widget : QApplication::topLevelWidgets()) {
-                if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
-                    seen << box->windowTitle() << box->text();
-                    box->accept();
-                }
-            }
-        });
-        poll.start(5);
+        BoxCloser closer(seen);
         {
             Orvanta::MainWindow window(recordingCore());
             window.show();
@@ -262,7 +324,16 @@ private slots:
                                          .arg(pid)
                                          .arg(QString::fromStdString(OutputFiles::currentOwner().host))}));
 
+        QStringList seen;
+        BoxCloser closer(seen);
         Orvanta::MainWindow window(recordingCore());
+        window.show();
+        // The window says how many came back and which were cut off.
+        QTRY_COMPARE(seen.size(), 2);
+        QCOMPARE(seen[0], QString("Queue Restored"));
+        QVERIFY2(seen[1].contains("2 items came back; 1 were interrupted") &&
+                     seen[1].endsWith("\n\nlong.mkv"),
+                 qPrintable(seen[1]));
         auto& items = window.queueModel()->items();
         QCOMPARE(items.size(), 2);
         for (const QueueItem& item : items) {
@@ -279,25 +350,105 @@ private slots:
         QFile::remove(store.path());
     }
 
+    // Export from one window, import into another: inputs, scenes, folders and statuses come back; only the
+    // selected rows go when some are selected.
+    void exportAndImportRoundTrip() {
+        QueueStore store;
+        QFile::remove(store.path());
+        const QString exported = QDir(work.path()).filePath("exported queue.json");
+        {
+            Orvanta::MainWindow window(recordingCore());
+            window.addFiles({clip, clip, clip});
+            auto& items = window.queueModel()->items();
+            items[0].outputDirectory = "/out/Jos\u00e9";
+            window.queueModel()->setItemStatus(1, Orvanta::Completed, QString());
+            items[1].outputPath = "/out/a.mkv";
+            window.queueModel()->setItemStatus(2, Orvanta::Failed, "Cannot open input file");
+            QVERIFY(window.exportQueue(exported));
+            window.queueModel()->removeRows({0, 1, 2});
+            window.saveQueue();
+            window.waitForSaves();
+        }
+        Orvanta::MainWindow window(recordingCore());
+        QCOMPARE(window.queueModel()->rowCount(), 0);
+        QVERIFY(window.importQueue(exported));
+        const auto& items = window.queueModel()->items();
+        QCOMPARE(items.size(), 3);
+        QCOMPARE(items[0].filePath, clip);
+        QCOMPARE(items[0].fileName, QFileInfo(clip).fileName());
+        QCOMPARE(items[0].outputDirectory, QString("/out/Jos\u00e9"));
+        QCOMPARE(items[0].status, Orvanta::Pending);
+        QCOMPARE(items[0].sceneName, QString("recording"));
+        QVERIFY(items[0].scene);
+        QCOMPARE(items[0].fileSizeText, Orvanta::QueueModel::sizeText(QFileInfo(clip).size()));
+        QCOMPARE(items[1].status, Orvanta::Completed);
+        QCOMPARE(items[1].outputPath, QString("/out/a.mkv"));
+        QCOMPARE(items[2].status, Orvanta::Failed);
+        QCOMPARE(items[2].errorMessage, QString("Cannot open input file"));
+        QCOMPARE(items[2].number, 3);
+        // The selection alone.
+        window.queueView()->selectRow(2);
+        QVERIFY(window.exportQueue(exported));
+        QList<QueueItem> again;
+        QString error;
+        QVERIFY2(Orvanta::QueueFile::read(exported, again, error), qPrintable(error));
+        QCOMPARE(again.size(), 1);
+        QCOMPARE(again[0].status, Orvanta::Failed);
+        window.queueModel()->removeRows({0, 1, 2});
+        window.saveQueue();
+        window.waitForSaves();
+    }
+
+    void itemSpeed_data() {
+        QTest::addColumn<qint64>("frames");
+        QTest::addColumn<double>("mediaSeconds");
+        QTest::addColumn<qint64>("wallMs");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("video") << qint64(250) << 10.0 << qint64(2000)
+                               << "Speed: 125.0 fps \u00b7 5.00x real time";
+        QTest::newRow("audio only") << qint64(0) << 10.0 << qint64(4000) << "Speed: 2.50x real time";
+        QTest::newRow("slower than real time")
+            << qint64(25) << 1.0 << qint64(4000) << "Speed: 6.3 fps \u00b7 0.25x real time";
+        QTest::newRow("nothing measured") << qint64(0) << 0.0 << qint64(0) << "";
+    }
+    void itemSpeed() {
+        QFETCH(qint64, frames);
+        QFETCH(double, mediaSeconds);
+        QFETCH(qint64, wallMs);
+        QTEST(Orvanta::ItemDetails::rateText({frames, mediaSeconds, 0, wallMs}), "text");
+    }
+
     void overviewNumbers_data() {
         QTest::addColumn<QList<int>>("statuses");
         QTest::addColumn<QList<double>>("progress");
         QTest::addColumn<qint64>("elapsed");
         QTest::addColumn<QString>("text");
+        QTest::addColumn<qint64>("lastRanMs"); // how long the last item has run; 0 for not started
         QTest::newRow("half way")
             << QList<int>{Orvanta::Completed, Orvanta::Failed, Orvanta::Processing, Orvanta::Processing}
             << QList<double>{100, 30, 50, 20} << qint64(60000)
-            << "2 of 4 done \u00b7 1 failed \u00b7 Elapsed 00:01:00 \u00b7 ETA 00:00:28"; // 67.5 % in a
-                                                                                          // minute
+            << "2 of 4 done \u00b7 1 failed \u00b7 Elapsed 00:01:00 \u00b7 ETA 00:00:28" // 67.5 % in a minute
+            << qint64(0);
         QTest::newRow("nothing measured yet")
             << QList<int>{Orvanta::Processing, Orvanta::Processing} << QList<double>{0, 0.2} << qint64(5000)
-            << "0 of 2 done \u00b7 0 failed \u00b7 Elapsed 00:00:05 \u00b7 ETA --:--:--";
+            << "0 of 2 done \u00b7 0 failed \u00b7 Elapsed 00:00:05 \u00b7 ETA --:--:--" << qint64(0);
+        // Many short items done and a long one at 21 %: its own rate, 84 s for 21 %, says 316 s more.
+        QTest::newRow("a long item last")
+            << QList<int>{Orvanta::Completed, Orvanta::Completed, Orvanta::Completed, Orvanta::Processing}
+            << QList<double>{100, 100, 100, 21} << qint64(100000)
+            << "3 of 4 done \u00b7 0 failed \u00b7 Elapsed 00:01:40 \u00b7 ETA 00:05:16" << qint64(84000);
+        QTest::newRow("nearly done, never zero")
+            << QList<int>{Orvanta::Completed, Orvanta::Processing} << QList<double>{100, 99.9}
+            << qint64(600000) << "1 of 2 done \u00b7 0 failed \u00b7 Elapsed 00:10:00 \u00b7 ETA 00:00:01"
+            << qint64(0);
     }
     void overviewNumbers() {
         QFETCH(QList<int>, statuses);
         QFETCH(QList<double>, progress);
         QFETCH(qint64, elapsed);
         QFETCH(QString, text);
+        QFETCH(qint64, lastRanMs);
+        const QDateTime now = QDateTime::currentDateTime();
         QList<QueueItem> items;
         QList<int> rows;
         for (int i = 0; i < statuses.size(); ++i) {
@@ -306,8 +457,11 @@ private slots:
             items.append(item);
             rows.append(i);
         }
+        if (lastRanMs > 0) {
+            items.last().startedAt = now.addMSecs(-lastRanMs);
+        }
         items.append(sample("/in/not-in-the-batch.mkv", Orvanta::Pending));
-        const auto overview = Orvanta::BatchOverview::of(items, rows, elapsed);
+        const auto overview = Orvanta::BatchOverview::of(items, rows, elapsed, now);
         QCOMPARE(overview.text(false), text);
         QCOMPARE(overview.total, int(statuses.size()));
     }

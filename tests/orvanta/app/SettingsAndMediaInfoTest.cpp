@@ -9,6 +9,8 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -18,6 +20,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+extern "C" {
+#include <libavutil/display.h>
+}
 
 class SettingsAndMediaInfoTest : public QObject {
     Q_OBJECT
@@ -43,7 +49,7 @@ private slots:
         QCOMPARE(dialog.windowTitle(), QString("Settings"));
         QCOMPARE(dialog.directoryEdit()->text(),
                  QStandardPaths::writableLocation(QStandardPaths::MoviesLocation));
-        QVERIFY(dialog.directoryEdit()->isReadOnly());
+        QVERIFY(!dialog.directoryEdit()->isReadOnly());
         QCOMPARE(dialog.modeBox()->currentText(), QString("Sequential (one at a time)"));
         QCOMPARE(dialog.threadsBox()->value(), 2);
         QVERIFY(!dialog.threadsBox()->isEnabled());
@@ -68,6 +74,50 @@ private slots:
         // Read back from the file, as the next start would.
         QSettings reread("QuorvexPro", "Orvanta");
         QCOMPARE(reread.value("parallelThreadCount").toInt(), 16);
+    }
+
+    // A typed or pasted folder is checked on OK: a relative one is refused, a missing one created when the
+    // user agrees; the dialog stays open otherwise and nothing is written.
+    void typedDirectoryIsCheckedOnOk_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QMessageBox::StandardButton>("answer");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QString>("boxTitle");
+        QTest::newRow("existing") << work.path() << QMessageBox::NoButton << true << QString();
+        QTest::newRow("relative") << "movies/out" << QMessageBox::Ok << false << "Invalid Output Directory";
+        QTest::newRow("missing, created") << QDir(work.path()).filePath("new/out") << QMessageBox::Yes << true
+                                          << "Create Output Directory?";
+        QTest::newRow("missing, not created") << QDir(work.path()).filePath("other/out") << QMessageBox::No
+                                              << false << "Create Output Directory?";
+    }
+    void typedDirectoryIsCheckedOnOk() {
+        QFETCH(QString, typed);
+        QFETCH(QMessageBox::StandardButton, answer);
+        QFETCH(bool, accepted);
+        Orvanta::SettingsDialog dialog;
+        dialog.show();
+        dialog.directoryEdit()->setText("  " + typed + " ");
+        QString title;
+        QTimer answering;
+        connect(&answering, &QTimer::timeout, this, [&] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
+                    title = box->windowTitle();
+                    box->button(answer)->click();
+                }
+            }
+        });
+        answering.start(10);
+        press(dialog, QDialogButtonBox::Ok);
+        QTEST(title, "boxTitle");
+        QCOMPARE(dialog.isVisible(), !accepted);
+        QCOMPARE(Orvanta::Settings::store().contains("outputDirectory"), accepted);
+        if (accepted) {
+            QCOMPARE(Orvanta::Settings::outputDirectory(), QDir::cleanPath(typed));
+            QVERIFY(QFileInfo(typed).isDir());
+        } else {
+            QVERIFY(!QFileInfo::exists(typed) || QDir::isRelativePath(typed));
+        }
     }
 
     void cancelWritesNothing() {
@@ -152,7 +202,24 @@ private slots:
         QVERIFY2(report.text.contains("  Codec: Unknown\n"), qPrintable(report.text));
     }
 
+    // The box names the file and FFmpeg's reason.
+    void aFileThatCannotBeOpenedShowsItsBox_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing") << "missing.mkv" << QByteArray() << "No such file or directory";
+        QTest::newRow("broken") << "broken.mkv" << QByteArray(4096, '\x7f') << "Invalid data found";
+    }
     void aFileThatCannotBeOpenedShowsItsBox() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, reason);
+        const QString path = QDir(work.path()).filePath(name);
+        if (!content.isEmpty()) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
         QString title;
         QString text;
         QTimer::singleShot(50, [&] {
@@ -164,9 +231,22 @@ private slots:
                 }
             }
         });
-        Orvanta::showMediaInfo(nullptr, QDir(work.path()).filePath("missing.mkv"));
+        Orvanta::showMediaInfo(nullptr, path);
         QCOMPARE(title, QString("Media Info"));
-        QCOMPARE(text, QString("Cannot open file."));
+        QVERIFY2(text.contains(QDir::toNativeSeparators(path)) && text.contains(reason), qPrintable(text));
+    }
+
+    void rotationIsNamed() {
+        const QString file = fixtures->make(
+            "turned.mp4", {"-f", "lavfi", "-t", "0.2", "-i", "testsrc2=size=64x48:rate=25", "-c:v", "mpeg4"});
+        QVERIFY(!file.isEmpty());
+        qint32 matrix[9];
+        av_display_rotation_set(matrix, 90); // to be turned a quarter clockwise for display
+        QVERIFY(Fixtures::setDisplayMatrix(file, matrix));
+        const Orvanta::MediaReport report = Orvanta::probeMediaReport(file);
+        QVERIFY2(
+            report.text.contains("  Resolution: 64x48\n  Rotation: 90\u00b0 clockwise (shown as 48x64)\n"),
+            qPrintable(report.text));
     }
 };
 

@@ -48,8 +48,8 @@ public:
         });
         connect(&processor, &P::itemFailed, this,
                 [this](int row, const QString& e) { add(QString("failed %1 %2").arg(row).arg(e)); });
-        connect(&processor, &P::batchFinished, this, [this](int s, int f) {
-            add(QString("finished %1 %2").arg(s).arg(f));
+        connect(&processor, &P::batchFinished, this, [this](int s, int f, int notStarted) {
+            add(QString("finished %1 %2 %3").arg(s).arg(f).arg(notStarted));
             ++batches;
         });
     }
@@ -145,7 +145,7 @@ private slots:
         QCOMPARE(recorder.events,
                  (QStringList{"started 0", "encoding 0", "resolved 0 clip.mkv", "completed 0 clip.mkv",
                               "started 1", "encoding 1", "resolved 1 clip (1).mkv",
-                              "completed 1 clip (1).mkv", "finished 2 0"}));
+                              "completed 1 clip (1).mkv", "finished 2 0 0"}));
         QCOMPARE(recorder.progress[0].first(), 0.0);
         QCOMPARE(recorder.progress[0].last(), 100.0);
         QVERIFY(!processor.isRunning());
@@ -162,7 +162,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(recorder.batches == 1, 120000);
         QCOMPARE(recorder.events.mid(0, 4),
                  (QStringList{"started 0", "started 1", "started 2", "started 3"}));
-        QCOMPARE(recorder.events.last(), QString("finished 4 0"));
+        QCOMPARE(recorder.events.last(), QString("finished 4 0 0"));
         QCOMPARE(recorder.matching("completed").size(), 4);
         QCOMPARE(made.size(), std::size_t(4));
         QStringList completed;
@@ -185,7 +185,8 @@ private slots:
         Recorder recorder(processor);
         processor.start(items({clip, clip, clip}), QString(), {true, 2});
         QTRY_VERIFY_WITH_TIMEOUT(recorder.batches == 1, 120000);
-        QCOMPARE(recorder.events.last(), QString("finished 0 3"));
+        // None of them ran: none counts as failed.
+        QCOMPARE(recorder.events.last(), QString("finished 0 0 3"));
         QVERIFY(recorder.matching("encoding").isEmpty());
         QVERIFY2(QDir(outputs).isEmpty(), qPrintable(QDir(outputs).entryList(QDir::Files).join(",")));
     }
@@ -200,9 +201,81 @@ private slots:
         });
         processor.start(items({longClip, longClip, longClip, longClip}), QString(), {true, 2});
         QTRY_VERIFY_WITH_TIMEOUT(recorder.batches == 1, 120000);
-        QCOMPARE(recorder.events.last(), QString("finished 0 4"));
+        // The two running items were stopped and count as failed; the two behind them never started.
+        QCOMPARE(recorder.events.last(), QString("finished 0 2 2"));
+        QCOMPARE(recorder.matching("failed").size(), 2);
         QVERIFY(recorder.matching("failed").filter("Cancelled by user").size() >= 1);
+        QCOMPARE(recorder.matching("encoding").size(), 2);
         QVERIFY2(QDir(outputs).isEmpty(), qPrintable(QDir(outputs).entryList(QDir::Files).join(",")));
+    }
+
+    void sequentialStopCountsOnlyItemsThatRan() {
+        Orvanta::BatchProcessor processor(std::make_shared<RecordingClient>(), nullptr, recordingFactory());
+        Recorder recorder(processor);
+        connect(&processor, &Orvanta::BatchProcessor::itemProgress, this, [&](int row, double percent) {
+            if (row == 1 && percent >= 5) {
+                processor.stop();
+            }
+        });
+        processor.start(items({clip, longClip, clip, clip}), QString(), {false, 1});
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.batches == 1, 120000);
+        QCOMPARE(recorder.events.last(), QString("finished 1 1 2"));
+        QCOMPARE(recorder.matching("started"), (QStringList{"started 0", "started 1"}));
+    }
+
+    // Pausing holds the next item back until Resume; the running one finishes. In both modes.
+    void pauseHoldsTheNextItemUntilResume_data() {
+        QTest::addColumn<bool>("parallel");
+        QTest::newRow("sequential") << false;
+        QTest::newRow("parallel") << true;
+    }
+    void pauseHoldsTheNextItemUntilResume() {
+        QFETCH(bool, parallel);
+        Orvanta::BatchProcessor processor(std::make_shared<RecordingClient>(), nullptr, recordingFactory());
+        Recorder recorder(processor);
+        // Paused from the batch's own thread as the first item starts encoding, before any other can start.
+        connect(
+            &processor, &Orvanta::BatchProcessor::itemEncodingStarted, this,
+            [&](int row) {
+                if (row == 0) {
+                    processor.pause();
+                }
+            },
+            Qt::DirectConnection);
+        processor.start(items({clip, clip, clip}), QString(), {parallel, 1});
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.matching("completed").size() == 1, 120000);
+        QTest::qWait(300);
+        QVERIFY(processor.isPaused());
+        QVERIFY(processor.isRunning());
+        QCOMPARE(recorder.matching("encoding"), QStringList{"encoding 0"});
+        processor.resume();
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.batches == 1, 120000);
+        QCOMPARE(recorder.events.last(), QString("finished 3 0 0"));
+    }
+
+    void stopWhilePausedEndsTheBatch() {
+        Orvanta::BatchProcessor processor(std::make_shared<RecordingClient>(), nullptr, recordingFactory());
+        Recorder recorder(processor);
+        connect(
+            &processor, &Orvanta::BatchProcessor::itemEncodingStarted, this, [&](int) { processor.pause(); },
+            Qt::DirectConnection);
+        processor.start(items({clip, clip, clip}), QString(), {true, 2});
+        // Every item that started has finished; the rest wait at the gate.
+        const auto settled = [&] {
+            return !recorder.matching("completed").isEmpty() &&
+                   recorder.matching("completed").size() == recorder.matching("encoding").size();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(settled(), 120000);
+        QTest::qWait(300);
+        QVERIFY(settled());
+        processor.stop();
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.batches == 1, 120000);
+        QVERIFY(!processor.isRunning());
+        // One or two items ran (the second may have started before the pause reached it); the rest waited.
+        const QStringList counts = recorder.events.last().split(' ');
+        QCOMPARE(counts.at(2), QString("0"));
+        QCOMPARE(counts.at(1).toInt() + counts.at(3).toInt(), 3);
+        QCOMPARE(counts.at(1).toInt(), recorder.matching("encoding").size());
     }
 
     void failingFactoryFailsEveryItem() {
@@ -215,7 +288,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(recorder.batches == 1, 120000);
         QCOMPARE(recorder.matching("failed").size(), 2);
         QCOMPARE(recorder.matching("failed 0"), QStringList{"failed 0 Failed to create encoding client"});
-        QCOMPARE(recorder.events.last(), QString("finished 0 2"));
+        QCOMPARE(recorder.events.last(), QString("finished 0 2 0"));
         QVERIFY(QDir(outputs).isEmpty());
     }
 
@@ -227,7 +300,7 @@ private slots:
         processor.start(items({clip, clip}), QString(), {false, 1});
         QVERIFY(processor.isRunning());
         QTRY_VERIFY_WITH_TIMEOUT(recorder.batches == 1, 120000);
-        QCOMPARE(recorder.events.last(), QString("finished 1 0"));
+        QCOMPARE(recorder.events.last(), QString("finished 1 0 0"));
         QCOMPARE(recorder.matching("started"), QStringList{"started 0"});
         QCOMPARE(core->opens, 1);
     }
@@ -265,7 +338,7 @@ private slots:
         Recorder recorder(processor);
         processor.start(items({clip, clip}), QString(), {true, 2});
         QTRY_VERIFY_WITH_TIMEOUT(recorder.batches == 1, 120000);
-        QCOMPARE(recorder.events.last(), QString("finished 2 0"));
+        QCOMPARE(recorder.events.last(), QString("finished 2 0 0"));
         QCOMPARE(made.size(), std::size_t(2));
         for (const auto& client : made) {
             QCOMPARE(
@@ -340,7 +413,7 @@ private slots:
         Recorder recorder(processor);
         processor.start(list, QString(), {true, 3});
         QTRY_VERIFY_WITH_TIMEOUT(recorder.batches == 1, 120000);
-        QCOMPARE(recorder.events.last(), QString("finished 3 0"));
+        QCOMPARE(recorder.events.last(), QString("finished 3 0 0"));
         QCOMPARE(QDir(outputs).entryList(QDir::Files).size(), 3);
         for (const QFileInfo& file : QDir(outputs).entryInfoList(QDir::Files)) {
             QVERIFY(file.size() > 1000);
