@@ -40,6 +40,10 @@ std::filesystem::path outputPath(const QuorvexPro::NodeInfo& output, const Quorv
                                              fileNameTemplate + "\" writes outside the folder " +
                                              file.parent_path().string());
     }
+    if (SceneNodes::namesAPartialFile(*path)) {
+        throw CoreError(AVERROR(EINVAL), "scene \"" + scene.name + "\": the output file " + path->string() +
+                                             " " + SceneNodes::PartialNameProblem);
+    }
     return *path;
 }
 

@@ -2,6 +2,7 @@
 
 #include "QuorvexPro/IClient.h"
 #include "access/CoreLoader.h"
+#include "engine/ItemLock.h"
 #include "engine/ItemOutputPlan.h"
 #include "engine/ItemResult.h"
 #include "engine/PauseGate.h"
@@ -28,6 +29,11 @@ namespace Orvanta {
 struct BatchOptions {
     bool parallel = false;
     int threadCount = 2;
+    // Items that the completion record proves done are skipped (CompletionRecord::completedOutputs), and an
+    // item that another run is making is waited for instead of made twice.
+    bool skipCompleted = false;
+    // The CPUs the batch may use; 0 for all of the machine's (ThreadBudget::cores()).
+    int cores = 0;
 
     // How many items really run at once in a batch of itemCount items.
     int itemsAtOnce(int itemCount) const {
@@ -90,6 +96,9 @@ public:
 
 signals:
     void itemStarted(int row);
+    // An item that the completion record proves done, with the outputs it names; it counts neither as
+    // succeeded nor as failed.
+    void itemSkipped(int row, const QStringList& outputs);
     void itemEncodingStarted(int row);
     void itemOutputResolved(int row, const QString& outputPath);
     void itemProgress(int row, double percent);
@@ -102,6 +111,8 @@ signals:
     void itemFailed(int row, const QString& error);
     // Every file the item's plan named, sent just before itemCompleted or itemFailed (removed ones included).
     void itemOutputFiles(int row, const QStringList& files);
+    // Something a user should know about an item that did not make it fail.
+    void itemMessage(int row, const QString& text);
     // The items that ran, by result, and those a stop kept from starting.
     void batchFinished(int successCount, int failCount, int notStartedCount);
 
@@ -113,9 +124,16 @@ private:
     };
     Counts runSequential(const QList<QueueItem>& items, const QString& defaultOutputDirectory);
     Counts runParallel(const QList<QueueItem>& items, const QString& defaultOutputDirectory, int threadCount);
+    // With skipCompleted: takes the item's lock, waiting for another run that makes the item, and tells
+    // whether the item is done now (then it is reported skipped and its plan given back).
+    bool skipIfCompleted(const QueueItem& item, const QString& defaultOutputDirectory,
+                         const std::optional<ItemOutputPlan>& plan, ItemLock& lock);
+    void noteCompleted(const QueueItem& item, const QString& defaultOutputDirectory,
+                       const ItemOutputPlan& plan);
 
     std::shared_ptr<QuorvexPro::IClient> client;
     std::atomic<bool> stopRequested{false};
+    bool skipCompleted = false;
     std::atomic<bool> running{false};
     PauseGate gate;
     std::thread batchThread;
