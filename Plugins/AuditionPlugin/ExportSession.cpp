@@ -2,16 +2,15 @@
 
 #include "QuorvexPro/Keys.h"
 #include "platform/LocalAppData.h"
+#include "platform/PathText.h"
+#include "platform/TextConversion.h"
+#include "scene/SceneLeftovers.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 #include <utility>
-
-#ifdef _WIN32
-#include "platform/TextConversion.h"
-#endif
 
 namespace {
 
@@ -60,6 +59,8 @@ ExportSession::~ExportSession() {
 
 bool ExportSession::open(std::shared_ptr<QuorvexPro::SceneInfo> scene, std::string& errorText) {
     client->event("export", {{"dimension1", "Adobe Audition"}});
+    // An export of this host that was killed left its partial files; the engine clears them the same way.
+    OutputFiles::clearSceneLeftovers(*scene, Platform::pathFromUtf16(Platform::utf8ToUtf16(path)));
     client->setScene(scene);
     QuorvexPro::SessionRecord record;
     record.session = {{Keys::Filename, path}};

@@ -7,6 +7,7 @@
 #include "RenderMessages.h"
 #include "platform/HostVersion.h"
 #include "platform/LocalAppData.h"
+#include "scene/SceneLeftovers.h"
 
 #include <algorithm>
 #include <climits>
@@ -174,6 +175,8 @@ HRESULT RenderSession::run(const std::string& target, const RenderVideoFormat* v
     }
     client.event("export",
                  {{"dimension1", "VEGAS Pro"}, {"dimension2", "VEGAS Pro " + Platform::hostFileVersion()}});
+    // A render of this host that was killed left its partial files; the engine clears them the same way.
+    OutputFiles::clearSceneLeftovers(*renderTemplate.scene, pathFromText(path));
     client.setScene(renderTemplate.scene);
     const int opened = client.open(record);
     if (opened < 0) {

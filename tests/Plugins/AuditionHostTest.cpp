@@ -2,6 +2,7 @@
 // its files read back. Each test runs in its own process, so each picks its own core.
 #include "AmioInterface.h"
 #include "ExportSession.h"
+#include "KilledRunLeftovers.h"
 #include "access/CoreMessages.h"
 #include "ffmpeg/Handles.h"
 #include "support/ScopedEnvironment.h"
@@ -320,6 +321,22 @@ TEST_F(ReferenceCoreHost, AbortHalfwayLeavesNoFile) {
     }
     ASSERT_EQ(host.end(begun.session, false), Amio::ResultOk);
     EXPECT_TRUE(std::filesystem::is_empty(folder));
+}
+
+// The host died with the project open; the next export into the folder clears what it left, and only that.
+TEST_F(ReferenceCoreHost, TheNextExportIntoAFolderClearsTheLeftoversOfAKilledOne) {
+    const auto folder = data / "out";
+    std::filesystem::create_directories(folder);
+    const KilledRunLeftovers leftovers(folder, "m4a");
+    std::int32_t result = 0;
+    auto begun = host.begin((folder / "next.m4a").string(), settingsFor("AAC audio only (M4A)"), result);
+    ASSERT_EQ(result, Amio::ResultOk) << begun.errorText;
+    // Cleared before the export's session opens, not when it ends.
+    leftovers.expectOnlyLeftoversCleared();
+    ASSERT_EQ(host.write(begun.session, 0, blockAt(0, 4096)), Amio::ResultOk);
+    ASSERT_EQ(host.end(begun.session, true), Amio::ResultOk);
+    EXPECT_TRUE(std::filesystem::exists(folder / "next.m4a"));
+    leftovers.expectOnlyLeftoversCleared();
 }
 
 // Each client of the reference core writes a log file of its own.

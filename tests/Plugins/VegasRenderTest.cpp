@@ -1,6 +1,7 @@
 // The VEGAS plug-in rendering as the host drives it: templates from the reference core's preset scenes, a
 // generated timeline rendered through the plug-in's COM objects, and the file read back with libavformat.
 #include "HostInterfaces.h"
+#include "KilledRunLeftovers.h"
 #include "RenderedMedia.h"
 #include "TimelineHost.h"
 
@@ -316,6 +317,21 @@ TEST_F(VegasRender, CancelHalfwayLeavesNoFile) {
     host.cancelAt = -1;
     EXPECT_EQ(render(renderClass, output / "again.mp4", host, &video, &audio), S_OK);
     EXPECT_TRUE(std::filesystem::exists(output / "again.mp4"));
+}
+
+// The host died with the project open; the next render into the folder clears what it left, and only that.
+TEST_F(VegasRender, TheNextRenderIntoAFolderClearsTheLeftoversOfAKilledOne) {
+    const KilledRunLeftovers leftovers(output, "mp4");
+    auto* renderClass = this->renderClass();
+    select(renderClass, ProxyScene);
+    const auto video = videoFormat(320, 180, LONG(Vegas::PixelLayout::Bgra8BottomUp), 25);
+    const auto audio = audioFormat(2, LONG(Vegas::SampleLayout::Float32Interleaved), 48000);
+    TimelineHost host(video, audio);
+    ASSERT_EQ(render(renderClass, output / "next.mp4", host, &video, &audio), S_OK);
+    EXPECT_TRUE(host.messages.empty());
+    leftovers.expectOnlyLeftoversCleared();
+    EXPECT_TRUE(std::filesystem::exists(output / "next.mp4"));
+    EXPECT_TRUE(std::filesystem::exists(output / "next_proxy.mp4"));
 }
 
 TEST_F(VegasRender, AStoredTemplateWhoseSceneWasRemovedShowsTheBoxAndDoesNotRender) {
