@@ -11,12 +11,16 @@ extern "C" {
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 namespace {
 
 // Encoders without a fixed frame size (PCM) get blocks of this many samples.
 constexpr int VariableFrameSamples = 4096;
+
+// Rounds of silence fed after the end, each as long as the resampler's delay: one is enough, the rest is margin.
+constexpr int SilenceRounds = 4;
 
 // Writes of a few thousand samples each: a fraction of a second, enough to ride over the encoder's jitter.
 constexpr std::size_t QueuedBlocks = 16;
@@ -220,7 +224,43 @@ void AudioEncoder::convertAndQueue(const std::uint8_t* const* planes, int sample
     if (got < 0) {
         throw CoreError(got, "audio conversion failed: " + FFmpeg::errorText(got));
     }
-    queue(conversion->extended_data, got);
+    const int kept = int(std::min<std::int64_t>(got, resampledLimit - resampledSamples));
+    queue(conversion->extended_data, kept);
+    resampledSamples += std::max(kept, 0);
+}
+
+void AudioEncoder::convertSilence() {
+    const std::int64_t delay = swr_get_delay(resampler.get(), track.sampleRate);
+    if (delay < 0) {
+        throw CoreError(int(delay), "audio conversion failed: " + FFmpeg::errorText(int(delay)));
+    }
+    const int samples = int(std::min<std::int64_t>(delay + 1, std::numeric_limits<int>::max() / 64));
+    FFmpeg::Frame silence(av_frame_alloc());
+    if (!silence) {
+        throw CoreError(AVERROR(ENOMEM), "out of memory");
+    }
+    silence->format = track.sampleFormat;
+    silence->sample_rate = track.sampleRate;
+    silence->nb_samples = samples;
+    int result = av_channel_layout_copy(&silence->ch_layout, track.layout.get());
+    if (result >= 0) {
+        result = av_frame_get_buffer(silence.get(), 0);
+    }
+    if (result < 0) {
+        throw CoreError(result, "out of memory");
+    }
+    av_samples_set_silence(silence->extended_data, 0, samples, track.channels(), track.sampleFormat);
+    convertAndQueue(silence->extended_data, samples);
+}
+
+// libswresample holds back input shorter than its filter even when flushed. Silence after the end pushes the
+// last samples through; the output keeps as many samples as the input stands for, no more.
+void AudioEncoder::finishResampling() {
+    resampledLimit = av_rescale_rnd(inputSamples, sampleRate, track.sampleRate, AV_ROUND_NEAR_INF);
+    for (int round = 0; round < SilenceRounds && resampledSamples < resampledLimit; ++round) {
+        convertSilence();
+    }
+    convertAndQueue(nullptr, 0);
 }
 
 void AudioEncoder::write(const QuorvexPro::Planes& planes, std::size_t bytesPerPlane) {
@@ -252,6 +292,7 @@ void AudioEncoder::encodeBlock(const Block& block, int samples) {
         planes[i] = block[i].empty() ? nullptr : block[i].data();
     }
     if (resampler) {
+        inputSamples += samples;
         convertAndQueue(planes, samples);
     } else {
         queue(planes, samples);
@@ -300,7 +341,7 @@ void AudioEncoder::encodeQueued(bool final) {
 void AudioEncoder::finish() {
     worker.post([this] {
         if (resampler) {
-            convertAndQueue(nullptr, 0);
+            finishResampling();
         }
         encodeQueued(true);
         encodeAndWrite(encoder.get(), nullptr, muxer, stream, packet.get(), "audio");

@@ -6,6 +6,8 @@
 #include "ffmpeg/Handles.h"
 
 #include <array>
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,8 @@ private:
     void prepareConversion();
     void queue(const std::uint8_t* const* planes, int samples);
     void convertAndQueue(const std::uint8_t* const* planes, int samples);
+    void convertSilence();
+    void finishResampling();
     void encodeQueued(bool final);
     void encodeFrame(int samples);
     void encodeBlock(const Block& block, int samples);
@@ -45,6 +49,9 @@ private:
     FFmpeg::ChannelLayout layout;
     FFmpeg::Resampler resampler;
     FFmpeg::Frame conversion;
+    std::int64_t inputSamples = 0;     // given to the resampler
+    std::int64_t resampledSamples = 0; // queued from it
+    std::int64_t resampledLimit = std::numeric_limits<std::int64_t>::max();
     FFmpeg::AudioFifo fifo;
     FFmpeg::Frame frame;
     FFmpeg::Packet packet;

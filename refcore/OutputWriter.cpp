@@ -127,12 +127,16 @@ void OutputWriter::createFile() {
     muxer->flags |= AVFMT_FLAG_CUSTOM_IO;
 }
 
-void OutputWriter::closeIo() {
+void OutputWriter::freeIo() {
     if (muxer && muxer->pb) {
         avio_flush(muxer->pb);
         av_freep(&muxer->pb->buffer);
         avio_context_free(&muxer->pb);
     }
+}
+
+void OutputWriter::closeIo() {
+    freeIo();
     if (descriptor >= 0) {
         OutputFiles::closeFile(descriptor);
         descriptor = -1;
@@ -200,7 +204,9 @@ void OutputWriter::finish() {
             throw CoreError(AVERROR(EIO), "cannot write " + partial.string() + ": " + synced.message());
         }
     }
-    closeIo();
+    // The file stays open, and so its lock held, until commit() has given it its name: a partial without its
+    // lock is a leftover to any clearing in the folder.
+    freeIo();
 }
 
 void OutputWriter::commit() {
@@ -216,6 +222,7 @@ void OutputWriter::commit() {
                                              ")");
     }
     committed = true;
+    closeIo();
 }
 
 void OutputWriter::abandon() {

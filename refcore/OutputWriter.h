@@ -32,7 +32,8 @@ public:
     void writeAudio(const QuorvexPro::Planes& planes, std::size_t bytesPerPlane);
     // Flushes the encoders, writes the trailer and puts the data on disk.
     void finish();
-    // Moves the finished file to its final name.
+    // Moves the finished file to its final name; its lock is held until it has the name (open files are
+    // shared for deleting, so Windows renames them too).
     void commit();
     // Closes the file and deletes what this writer created, its committed file included.
     void abandon();
@@ -45,6 +46,7 @@ public:
 private:
     void createFile();
     void writeHeader(const QuorvexPro::NodeInfo& output);
+    void freeIo();
     void closeIo();
 
     std::filesystem::path filePath;

@@ -3,6 +3,7 @@
 #include "QuorvexPro/IClient.h"
 #include "QuorvexPro/Keys.h"
 #include "access/CoreLoader.h"
+#include "scene/LeftoverClearing.h"
 #include "scene/OutputFiles.h"
 #include "support/EncoderOptionCases.h"
 #include "support/ScopedEnvironment.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <csignal>
 #include <cstring>
@@ -93,6 +95,9 @@ const char* const TestScenes = R"json({
     { "name": "escaping template", "nodes": [
         { "type": "videoEncoder", "id": "v", "codec": "libx264" },
         { "type": "output", "container": "mp4", "fileName": "../$(OutputFile.Name).mp4", "video": "v" } ] },
+    { "name": "flac at 48 kHz", "nodes": [
+        { "type": "audioEncoder", "id": "a", "codec": "flac", "sampleFormat": "s16", "sampleRate": "48000" },
+        { "type": "output", "container": "matroska", "audio": "a" } ] },
     { "name": "subfolder", "nodes": [
         { "type": "videoEncoder", "id": "v", "codec": "ffv1" },
         { "type": "output", "container": "matroska", "fileName": "proxies/small/$(OutputFile.Name).mkv",
@@ -435,6 +440,37 @@ TEST_F(RefCore, APlaceholderThatWasReplacedMeanwhileIsKept) {
     std::ifstream in(file, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "somebody else's");
     EXPECT_FALSE(std::filesystem::exists(OutputFiles::partialPath(file)));
+}
+
+// A front-end without a plan holds no lock of its own on the partial files: the core's lock must cover each one
+// until it has its final name, also while the other outputs of the session finish.
+TEST_F(RefCore, ClearingTheFolderWhileASessionClosesTakesNoneOfItsFiles) {
+    const auto folder = data / "out";
+    std::filesystem::create_directories(folder);
+    std::atomic<bool> closing{true};
+    std::vector<std::filesystem::path> cleared;
+    std::thread clearer([&] {
+        while (closing) {
+            const auto removed = OutputFiles::clearLeftovers(folder);
+            cleared.insert(cleared.end(), removed.begin(), removed.end());
+        }
+    });
+    auto client = startClient();
+    client->setScene(scene(*client, "master and proxy"));
+    constexpr int Rounds = 3;
+    for (int round = 0; round < Rounds; ++round) {
+        const auto file = folder / ("clip" + std::to_string(round) + ".mp4");
+        ASSERT_EQ(client->open(record(file, {videoTrack(), audioTrack()})), 0);
+        writeVideoRun(*client, 0);
+        writeAudioRun(*client, 1);
+        EXPECT_EQ(client->close(true), 0) << round;
+        EXPECT_EQ(probeMedia(file).video.width, 320) << round;
+        EXPECT_EQ(probeMedia(folder / ("clip" + std::to_string(round) + "_proxy.mp4")).video.width, 160)
+            << round;
+    }
+    closing = false;
+    clearer.join();
+    EXPECT_TRUE(cleared.empty());
 }
 
 TEST_F(RefCore, SubfoldersOfTheSessionsFolderAreMadeButNotTheFolder) {
@@ -1003,6 +1039,54 @@ INSTANTIATE_TEST_SUITE_P(
                     EncoderThreadsCase{"ffv1Automatic", "ffv1 slices", "ffv1", nullptr, "slice", 0},
                     EncoderThreadsCase{"ffv1Budget", "ffv1 slices", "ffv1", "3", "slice", 3}),
     [](const testing::TestParamInfo<EncoderThreadsCase>& info) { return std::string(info.param.name); });
+
+struct ResampledCase {
+    const char* name;
+    int rate;
+    int samples;
+    std::size_t expected; // round(samples * 48000 / rate)
+};
+
+void PrintTo(const ResampledCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RefCoreResampledAudio : public RefCore, public testing::WithParamInterface<ResampledCase> {};
+
+// libswresample keeps input shorter than its filter even when flushed; the core still gives every sample.
+TEST_P(RefCoreResampledAudio, GivesTheSamplesTheInputStandsFor) {
+    constexpr std::int16_t Level = 16000;
+    auto client = startClient();
+    client->setScene(scene(*client, "flac at 48 kHz"));
+    const auto file = data / "resampled.mkv";
+    const Description track{{Keys::Type, std::string("audio")},
+                            {Keys::SamplingRate, std::int64_t(GetParam().rate)},
+                            {Keys::Format, std::string("s16")},
+                            {Keys::ChannelLayout, std::string("mono")}};
+    ASSERT_EQ(client->open(record(file, {track})), 0);
+    const std::vector<std::int16_t> input(std::size_t(GetParam().samples), Level);
+    ASSERT_EQ(
+        client->writeAudio(0, {reinterpret_cast<const std::uint8_t*>(input.data())}, input.size() * 2), 0);
+    ASSERT_EQ(client->close(true), 0);
+
+    EXPECT_EQ(probeMedia(file).audio.sampleRate, 48000);
+    const auto decoded = decodedSamples(file);
+    ASSERT_EQ(decoded.size(), GetParam().expected);
+    // The level holds in the middle third; the edges are the filter's steps into and out of silence.
+    const std::size_t third = decoded.size() / 3;
+    for (std::size_t i = third; i < 2 * third; ++i) {
+        EXPECT_NEAR(decoded[i], Level, Level * 0.15) << "sample " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RefCoreResampledAudio,
+                         testing::Values(ResampledCase{"tenSamplesAt1234Hz", 1234, 10, 389},
+                                         ResampledCase{"sevenSamplesAt8kHz", 8000, 7, 42},
+                                         ResampledCase{"aTenthOfASecondAt44k1", 44100, 4410, 4800},
+                                         ResampledCase{"aSecondAt96kHz", 96000, 96001, 48001}),
+                         [](const testing::TestParamInfo<ResampledCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 struct LosslessAudioCase {
     const char* name;
