@@ -13,9 +13,9 @@
 
 class KilledRunLeftovers {
 public:
-    KilledRunLeftovers(const std::filesystem::path& folder, const std::string& extension)
-        : folder(folder)
-        , extension("." + extension) {
+    KilledRunLeftovers(const std::filesystem::path& outputFolder, const std::string& outputExtension)
+        : folder(outputFolder)
+        , extension("." + outputExtension) {
         // The pid in a name tells nothing; whether the lock can be taken does.
         const OutputFiles::Owner writer{KilledPid, OutputFiles::currentOwner().host};
         // The killed render: its empty placeholder, and its half-written partial whose lock went with it.
