@@ -956,7 +956,7 @@ TEST_F(RefCore, ScenesKeepTheirOrderNodesAndOptions) {
     auto client = startClient();
     QuorvexPro::SceneList scenes;
     ASSERT_EQ(client->sceneStore()->loadScenes(scenes), 0);
-    ASSERT_EQ(scenes.size(), 15u);
+    ASSERT_EQ(scenes.size(), 16u);
     EXPECT_EQ(scenes[0]->name, "h264");
     EXPECT_EQ(scenes[4]->name, "scripted");
     ASSERT_EQ(scenes[0]->nodes.size(), 3u);
