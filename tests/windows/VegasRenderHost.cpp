@@ -1,17 +1,20 @@
 // The host's render flow against the recording core, on the real Windows API: many threads asking for the
 // render file class at once on a fresh load, the templates, renders that complete, cancel, fail in the core
 // or name a scene that is gone, an audio-only render, a host that calls back from Progress or lists from
-// another thread during a render, counts the plug-in refuses, and the property page created and closed
-// without a person. Usage: vegas_render_host PLUGIN.dll RECORDING_CORE_HOME
+// another thread during a render, counts the plug-in refuses, the leftovers of a killed render cleared by the
+// next one in a folder whose name is not ASCII, and the property page created and closed without a person. Usage: vegas_render_host PLUGIN.dll RECORDING_CORE_HOME
 #include "Check.h"
 #include "HostInterfaces.h"
 #include "TimelineHost.h"
+#include "scene/OutputFiles.h"
 
 #include <windows.h>
 
 #include <barrier>
 #include <chrono>
 #include <climits>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <string>
 #include <thread>
@@ -335,6 +338,37 @@ void propertyPage(Vegas::IRenderFileClass* renderClass) {
     DestroyWindow(owner);
 }
 
+// A killed render left a partial file whose lock went with it and its placeholder; a living one holds its
+// partial open; the user's file looks partial. Only the first two go.
+void killedRendersLeftovers(Vegas::IRenderFileClass* renderClass) {
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    const auto folder = std::filesystem::path(temp) / L"orvanta renders \u00e9";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const OutputFiles::Owner killed{4194305, OutputFiles::currentOwner().host};
+    CHECK(!OutputFiles::createNew(folder / L"killed.mp4"));
+    const auto killedPartial = OutputFiles::partialPath(folder / L"killed.mp4", killed);
+    std::ofstream(killedPartial, std::ios::binary) << "half a file";
+    CHECK(!OutputFiles::createNew(folder / L"live.mp4"));
+    const auto livePartial = OutputFiles::partialPath(folder / L"live.mp4", killed);
+    OutputFiles::Identity identity;
+    std::error_code error;
+    const int liveWriter = OutputFiles::openForWriting(livePartial, false, identity, error);
+    CHECK(liveWriter >= 0);
+    std::ofstream(folder / L"notes.mp4.partial", std::ios::binary) << "notes";
+    CHECK_EQ(renderClass->SelectTemplate(0), S_OK);
+    TimelineHost host(ShortVideo, ShortAudio);
+    CHECK_EQ(renderClass->Render((folder / L"next.mp4").c_str(), &ShortVideo, &ShortAudio, &host), S_OK);
+    CHECK(!std::filesystem::exists(killedPartial) && !std::filesystem::exists(folder / L"killed.mp4"));
+    CHECK(std::filesystem::exists(livePartial) && std::filesystem::exists(folder / L"live.mp4"));
+    CHECK_EQ(std::filesystem::file_size(folder / L"notes.mp4.partial"), std::uintmax_t(5));
+    if (liveWriter >= 0) {
+        OutputFiles::closeFile(liveWriter);
+    }
+    std::filesystem::remove_all(folder);
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -372,6 +406,7 @@ int wmain(int argc, wchar_t** argv) {
         reentryFromProgress(getClassObject, core);
         listingDuringRender(getClassObject, core);
         refusedCounts(renderClass, core);
+        killedRendersLeftovers(renderClass);
         propertyPage(renderClass);
         renderClass->Release();
     }

@@ -202,6 +202,17 @@ void leftoverLocks() {
     OutputFiles::closeFile(writer);
     CHECK_EQ(OutputFiles::clearLeftovers(folder).size(), std::size_t(2));
     CHECK(!std::filesystem::exists(partial) && !std::filesystem::exists(placeholder));
+    // A writer that gives its partial its name while still holding it open, and so its lock, as the core does.
+    CHECK(!OutputFiles::createNew(placeholder, &identity));
+    const OutputFiles::Identity placeholderIdentity = identity;
+    const int renamed = OutputFiles::openForWriting(partial, false, identity, error);
+    CHECK(renamed >= 0);
+    CHECK(OutputFiles::writeAll(renamed, "data", 4));
+    CHECK(!OutputFiles::replacePlaceholder(partial, placeholder, placeholderIdentity));
+    CHECK(!std::filesystem::exists(partial) && std::filesystem::file_size(placeholder) == 4);
+    CHECK(OutputFiles::clearLeftovers(folder).empty());
+    OutputFiles::closeFile(renamed);
+    CHECK(std::filesystem::file_size(placeholder) == 4);
     std::filesystem::path at;
     CHECK(!OutputFiles::makeFolders(folder, L"proxies\\small", at));
     CHECK(std::filesystem::is_directory(folder / L"proxies" / L"small"));
