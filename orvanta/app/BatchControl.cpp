@@ -224,10 +224,10 @@ void BatchControl::runWhenDoneCommand(const WhenDone::Counts& counts, const QLis
             items.append(model->items()[r]);
         }
     }
-    const QString summary = QDir(summaryFolder)
-                                .filePath(QStringLiteral("batch-%1.json")
-                                              .arg(QDateTime::currentDateTime().toString(
-                                                  QStringLiteral("yyyyMMdd-HHmmss-zzz"))));
+    const QString summary =
+        QDir(summaryFolder)
+            .filePath(QStringLiteral("batch-%1.json")
+                          .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"))));
     QString error;
     if (!WhenDone::writeSummary(summary, counts, items, error) ||
         !WhenDone::runCommand(WhenDone::command(), counts, summary, error)) {

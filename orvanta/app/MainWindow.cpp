@@ -3,8 +3,6 @@
 #include "app/MainWindowActions.h"
 
 #include "app/BatchControl.h"
-#include "app/QueueFiles.h"
-#include "app/QueueInputs.h"
 #include "app/BatchOverview.h"
 #include "app/DesktopNotifier.h"
 #include "app/FileReveal.h"
@@ -16,6 +14,8 @@
 #include "app/OutputDirDelegate.h"
 #include "app/ProgressBarDelegate.h"
 #include "app/QueueContextMenu.h"
+#include "app/QueueFiles.h"
+#include "app/QueueInputs.h"
 #include "app/QueueModel.h"
 #include "app/QueueView.h"
 #include "app/RunningRowFollower.h"
@@ -197,7 +197,8 @@ MainWindow::MainWindow(std::shared_ptr<QuorvexPro::IClient> client)
         inputs->checkMedia(items);
     });
     connect(queueFiles, &QueueFiles::changed, this, &MainWindow::updateActions);
-    batch = new BatchControl(this, model, processor, follower, QFileInfo(queueFiles->store().path()).absolutePath());
+    batch = new BatchControl(this, model, processor, follower,
+                             QFileInfo(queueFiles->store().path()).absolutePath());
     connectBatch();
     buildStatusBar();
 

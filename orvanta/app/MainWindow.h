@@ -35,8 +35,8 @@ class SceneCatalogue;
 class SceneDelegate;
 
 // Orvanta's only window: the queue, its commands, and the batch's progress mirrored into the queue. What
-// comes into the queue is QueueInputs', the batch is BatchControl's, the queue on disk QueueFiles'; the window
-// presents them and routes its actions to them.
+// comes into the queue is QueueInputs', the batch is BatchControl's, the queue on disk QueueFiles'; the
+// window presents them and routes its actions to them.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 

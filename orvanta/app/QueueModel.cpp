@@ -253,8 +253,8 @@ bool QueueModel::isOwnDrag(const QMimeData* data) {
 bool QueueModel::moveRows(const QModelIndex& sourceParent, int sourceRow, int count,
                           const QModelIndex& destinationParent, int destinationChild) {
     const int rows = int(list.size());
-    if (lockedForBatch || sourceParent.isValid() || destinationParent.isValid() || count < 1 || sourceRow < 0 ||
-        sourceRow + count > rows || destinationChild < 0 || destinationChild > rows ||
+    if (lockedForBatch || sourceParent.isValid() || destinationParent.isValid() || count < 1 ||
+        sourceRow < 0 || sourceRow + count > rows || destinationChild < 0 || destinationChild > rows ||
         (destinationChild >= sourceRow && destinationChild <= sourceRow + count)) {
         return false;
     }
