@@ -4,11 +4,8 @@
 
 #include "app/BatchControl.h"
 #include "app/BatchOverview.h"
-#include "app/DesktopNotifier.h"
 #include "app/FileReveal.h"
-#include "app/FolderPrompt.h"
 #include "app/ItemDetails.h"
-#include "app/MediaCheck.h"
 #include "app/MediaInfo.h"
 #include "app/NativePath.h"
 #include "app/OutputDirDelegate.h"
@@ -22,20 +19,15 @@
 #include "app/SceneDelegate.h"
 #include "app/SettingsDialog.h"
 #include "app/StatusDelegate.h"
-#include "app/WhenDone.h"
 #include "engine/BatchProcessor.h"
-#include "engine/MediaFiles.h"
-#include "engine/QueueFile.h"
 #include "engine/Settings.h"
 #include "platform/LocalAppData.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
-#include <QDirIterator>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -49,11 +41,9 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QProgressBar>
 #include <QScopedValueRollback>
 #include <QScreen>
-#include <QSet>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>

@@ -61,8 +61,8 @@ void QueueView::focusInEvent(QFocusEvent* event) {
         return;
     }
     // The table view would make the first row current and selected: a Delete then removes a row the user
-    // never chose.
-    QAbstractScrollArea::focusInEvent(event);
+    // never chose. Passing over the item view's handler is the point here.
+    QAbstractScrollArea::focusInEvent(event); // NOLINT(bugprone-parent-virtual-call)
     viewport()->update();
 }
 
