@@ -45,6 +45,9 @@ std::string checkNode(const QuorvexPro::NodeInfo& node) {
         return "The file name template \"" + fileNameTemplate +
                "\" writes outside the output folder; it may name subfolders of it only.";
     }
+    if (namesAPartialFile(*resolved)) {
+        return "The output's file name " + std::string(PartialNameProblem) + ".";
+    }
     return {};
 }
 

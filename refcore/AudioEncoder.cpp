@@ -1,6 +1,7 @@
 #include "AudioEncoder.h"
 
 #include "CoreError.h"
+#include "EncoderThreads.h"
 #include "PacketWriter.h"
 #include "scene/SceneNodes.h"
 
@@ -8,6 +9,7 @@ extern "C" {
 #include <libavutil/samplefmt.h>
 }
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -60,6 +62,16 @@ const AVChannelLayout* chooseLayout(const AVChannelLayout* list, const AVChannel
     return sameCount;
 }
 
+// Lossless encoders of integer samples (FLAC, ALAC) code as many bits as this says: the source's precision
+// where the encoder's format holds it. Float formats carry no such count.
+int rawBits(AVSampleFormat encoderFormat, AVSampleFormat source) {
+    const AVSampleFormat packed = av_get_packed_sample_fmt(encoderFormat);
+    if (packed == AV_SAMPLE_FMT_FLT || packed == AV_SAMPLE_FMT_DBL) {
+        return 0;
+    }
+    return std::min(significantBits(source), significantBits(encoderFormat));
+}
+
 } // namespace
 
 AudioEncoder::AudioEncoder(const AudioTrack& audioTrack, const QuorvexPro::NodeInfo& node,
@@ -88,7 +100,10 @@ AudioEncoder::AudioEncoder(const AudioTrack& audioTrack, const QuorvexPro::NodeI
     if (muxer->oformat->flags & AVFMT_GLOBALHEADER) {
         encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     }
+    encoder->bits_per_raw_sample = rawBits(sampleFormat, track.sampleFormat);
+    EncoderThreads::request(encoder.get(), track.encoderThreads);
     openEncoder(encoder.get(), codec, SceneNodes::options(node));
+    threads = std::string("audio encoder ") + codec->name + ": " + EncoderThreads::describe(encoder.get());
     variableFrames = encoder->frame_size <= 0 || (codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE);
     frameSize = variableFrames ? VariableFrameSamples : encoder->frame_size;
 
@@ -113,8 +128,7 @@ void AudioEncoder::chooseFormat(const QuorvexPro::NodeInfo& node) {
                                                  " does not take the sample format " + requested);
         }
     } else {
-        sampleFormat = supportsFormat(codec->sample_fmts, track.sampleFormat) ? track.sampleFormat
-                                                                              : codec->sample_fmts[0];
+        sampleFormat = closestSampleFormat(codec->sample_fmts, track.sampleFormat);
     }
     const auto rate = SceneNodes::propertyOr(node, SceneNodes::SampleRate, "");
     try {

@@ -6,6 +6,7 @@
 #include "ffmpeg/Handles.h"
 
 #include <array>
+#include <string>
 #include <vector>
 
 // One audio encoder of one output: takes the track's continuous run of samples, converts it to what the
@@ -18,6 +19,8 @@ public:
 
     void write(const QuorvexPro::Planes& planes, std::size_t bytesPerPlane);
     void finish();
+    // The threads the encoder got, as the core's log says it.
+    const std::string& threadsText() const { return threads; }
 
 private:
     // A copy of one write's samples, plane by plane.
@@ -35,6 +38,7 @@ private:
     AVFormatContext* muxer;
     const AVCodec* codec = nullptr;
     FFmpeg::CodecContext encoder;
+    std::string threads;
     AVStream* stream = nullptr;
     AVSampleFormat sampleFormat = AV_SAMPLE_FMT_NONE;
     int sampleRate = 0;

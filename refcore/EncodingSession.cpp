@@ -40,6 +40,10 @@ std::filesystem::path outputPath(const QuorvexPro::NodeInfo& output, const Quorv
                                              fileNameTemplate + "\" writes outside the folder " +
                                              file.parent_path().string());
     }
+    if (SceneNodes::namesAPartialFile(*path)) {
+        throw CoreError(AVERROR(EINVAL), "scene \"" + scene.name + "\": the output file " + path->string() +
+                                             " " + SceneNodes::PartialNameProblem);
+    }
     return *path;
 }
 
@@ -50,6 +54,9 @@ EncodingSession::EncodingSession(const QuorvexPro::SessionRecord& record, const 
     : tracks(parseSessionTracks(record)) {
     if (tracks.video) {
         tracks.video->encoderThreads = encoderThreads;
+    }
+    if (tracks.audio) {
+        tracks.audio->encoderThreads = encoderThreads;
     }
     const auto file = sessionFile(record);
     const auto outputNodes = SceneNodes::nodesOfType(scene, SceneNodes::Output);
@@ -136,4 +143,14 @@ std::vector<std::filesystem::path> EncodingSession::files() const {
         result.push_back(output->path());
     }
     return result;
+}
+
+std::vector<std::string> EncodingSession::encoderThreads() const {
+    std::vector<std::string> lines;
+    for (const auto& output : outputs) {
+        for (auto& line : output->encoderThreads()) {
+            lines.push_back(output->path().filename().string() + ": " + line);
+        }
+    }
+    return lines;
 }

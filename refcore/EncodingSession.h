@@ -5,13 +5,14 @@
 #include "TrackFormat.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 // One open session: the scene's outputs, fed with the front-end's frames and samples.
 class EncodingSession {
 public:
     // Resolves the outputs' file names, creates the files and writes their headers. Throws CoreError.
-    // encoderThreads: how many threads each video encoder may use, 0 for the encoder's own choice; a scene
+    // encoderThreads: how many threads each encoder may use, 0 for the encoder's own choice; a scene
     // that sets "threads" itself wins.
     EncodingSession(const QuorvexPro::SessionRecord& record, const QuorvexPro::SceneInfo& scene,
                     int encoderThreads = 0);
@@ -25,6 +26,8 @@ public:
     void abandon();
 
     std::vector<std::filesystem::path> files() const;
+    // For the log: each encoder of each output with the threads it got.
+    std::vector<std::string> encoderThreads() const;
 
 private:
     SessionTracks tracks;

@@ -228,3 +228,14 @@ void OutputWriter::abandon() {
         committed = false;
     }
 }
+
+std::vector<std::string> OutputWriter::encoderThreads() const {
+    std::vector<std::string> lines;
+    if (video) {
+        lines.push_back(video->threadsText());
+    }
+    if (audio) {
+        lines.push_back(audio->threadsText());
+    }
+    return lines;
+}

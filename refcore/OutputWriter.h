@@ -12,6 +12,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <vector>
 
 // One output file of a session: its muxer and the encoders the output node names. The file is written under
 // its partial name and given its final name by commit(), never over a file that is not the front-end's own
@@ -37,6 +39,8 @@ public:
 
     const std::filesystem::path& path() const { return filePath; }
     const std::filesystem::path& partialPath() const { return partial; }
+    // One line per encoder: the threads it got.
+    std::vector<std::string> encoderThreads() const;
 
 private:
     void createFile();

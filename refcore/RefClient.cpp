@@ -80,6 +80,9 @@ int RefClient::open(const QuorvexPro::SessionRecord& record) {
             coreLog->info("Writing " + file.string() + " with scene \"" + scene->name + "\" (as " +
                           OutputFiles::partialPath(file).filename().string() + " until it is complete)");
         }
+        for (const auto& line : session->encoderThreads()) {
+            coreLog->info(line);
+        }
     });
 }
 

@@ -3,6 +3,8 @@
 #include "CoreError.h"
 #include "QuorvexPro/Keys.h"
 
+#include <algorithm>
+
 extern "C" {
 #include <libavutil/imgutils.h>
 #include <libavutil/pixdesc.h>
@@ -108,7 +110,50 @@ AudioTrack parseAudio(const QuorvexPro::Description& map, int index) {
     return track;
 }
 
+// Losing a bit of the source outweighs any width added and any change of layout or kind.
+constexpr int LostBitCost = 64;
+constexpr int AddedBitCost = 2;
+
+int conversionCost(AVSampleFormat to, AVSampleFormat from) {
+    const int lost = std::max(0, significantBits(from) - significantBits(to));
+    const int added = std::max(0, significantBits(to) - significantBits(from));
+    const AVSampleFormat packedTo = av_get_packed_sample_fmt(to);
+    const AVSampleFormat packedFrom = av_get_packed_sample_fmt(from);
+    const bool floatTo = packedTo == AV_SAMPLE_FMT_FLT || packedTo == AV_SAMPLE_FMT_DBL;
+    const bool floatFrom = packedFrom == AV_SAMPLE_FMT_FLT || packedFrom == AV_SAMPLE_FMT_DBL;
+    return lost * LostBitCost + added * AddedBitCost +
+           (av_sample_fmt_is_planar(to) != av_sample_fmt_is_planar(from) ? 1 : 0) +
+           (floatTo != floatFrom ? 1 : 0);
+}
+
 } // namespace
+
+int significantBits(AVSampleFormat format) {
+    switch (av_get_packed_sample_fmt(format)) {
+    case AV_SAMPLE_FMT_FLT:
+        return 24;
+    case AV_SAMPLE_FMT_DBL:
+        return 53;
+    default:
+        return 8 * av_get_bytes_per_sample(format);
+    }
+}
+
+AVSampleFormat closestSampleFormat(const AVSampleFormat* offered, AVSampleFormat source) {
+    if (!offered) {
+        return source;
+    }
+    AVSampleFormat best = AV_SAMPLE_FMT_NONE;
+    int bestCost = 0;
+    for (; *offered != AV_SAMPLE_FMT_NONE; ++offered) {
+        const int cost = conversionCost(*offered, source);
+        if (best == AV_SAMPLE_FMT_NONE || cost < bestCost) {
+            best = *offered;
+            bestCost = cost;
+        }
+    }
+    return best;
+}
 
 AudioTrack::AudioTrack(const AudioTrack& other) {
     *this = other;
@@ -122,6 +167,7 @@ AudioTrack& AudioTrack::operator=(const AudioTrack& other) {
         index = other.index;
         sampleRate = other.sampleRate;
         sampleFormat = other.sampleFormat;
+        encoderThreads = other.encoderThreads;
     }
     return *this;
 }

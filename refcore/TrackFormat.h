@@ -39,6 +39,8 @@ struct AudioTrack {
     int sampleRate = 0;
     AVSampleFormat sampleFormat = AV_SAMPLE_FMT_NONE;
     FFmpeg::ChannelLayout layout;
+    // As for video; audio encoders rarely take more than one.
+    int encoderThreads = 0;
 
     int channels() const { return layout.get()->nb_channels; }
     int planes() const { return av_sample_fmt_is_planar(sampleFormat) ? channels() : 1; }
@@ -53,6 +55,15 @@ struct SessionTracks {
     std::optional<VideoTrack> video;
     std::optional<AudioTrack> audio;
 };
+
+// Bits of precision a sample of the format carries: its width for integers, the mantissa for floating point
+// (24 for float, 53 for double).
+int significantBits(AVSampleFormat format);
+
+// Of the formats an encoder offers (null: any), the one closest to the source's that loses no bits, else the
+// one that loses the fewest. Planar or packed and integer or float weigh least, then needless width. FLAC,
+// say, gets s16 only from sources of 16 bits or fewer, and s32 from 24-bit and float ones.
+AVSampleFormat closestSampleFormat(const AVSampleFormat* offered, AVSampleFormat source);
 
 // Reads the track maps; throws CoreError naming the first key that is missing or wrong.
 SessionTracks parseSessionTracks(const QuorvexPro::SessionRecord& record);

@@ -1,6 +1,7 @@
 #include "VideoEncoder.h"
 
 #include "CoreError.h"
+#include "EncoderThreads.h"
 #include "PacketWriter.h"
 #include "scene/SceneNodes.h"
 
@@ -117,10 +118,9 @@ VideoEncoder::VideoEncoder(const VideoTrack& videoTrack, const QuorvexPro::NodeI
     if (muxer->oformat->flags & AVFMT_GLOBALHEADER) {
         encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     }
-    if (track.encoderThreads > 0) {
-        encoder->thread_count = track.encoderThreads;
-    }
+    EncoderThreads::request(encoder.get(), track.encoderThreads);
     openEncoder(encoder.get(), codec, SceneNodes::options(node));
+    threads = std::string("video encoder ") + codec->name + ": " + EncoderThreads::describe(encoder.get());
 
     stream = avformat_new_stream(muxer, nullptr);
     if (!stream) {

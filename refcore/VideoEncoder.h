@@ -5,6 +5,7 @@
 #include "TrackFormat.h"
 #include "ffmpeg/Handles.h"
 
+#include <string>
 #include <vector>
 
 // One video encoder of one output: converts the track's frames to what the encoder takes and encodes them
@@ -18,6 +19,8 @@ public:
     void write(std::int64_t frameIndex, const QuorvexPro::Planes& planes,
                const QuorvexPro::LineSizes& lineSizes);
     void finish();
+    // The threads the encoder got, as the core's log says it.
+    const std::string& threadsText() const { return threads; }
 
 private:
     void chooseFormat(const QuorvexPro::NodeInfo& node);
@@ -33,6 +36,7 @@ private:
     AVFormatContext* muxer;
     const AVCodec* codec = nullptr;
     FFmpeg::CodecContext encoder;
+    std::string threads;
     AVStream* stream = nullptr;
     // The picture's size after scaling, and the size the encoder codes: a few edge lines more where its
     // chroma subsampling needs it.

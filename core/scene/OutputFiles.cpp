@@ -1,5 +1,8 @@
 #include "scene/OutputFiles.h"
 
+#include "platform/FileLock.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -9,7 +12,6 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -52,6 +54,11 @@ std::optional<RegularFile> fileOfHandle(HANDLE handle) {
     file.identity = {info.dwVolumeSerialNumber,
                      (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
     file.size = (std::uintmax_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    // 100 ns units since 1601.
+    constexpr std::int64_t From1601To1970 = 116444736000000000LL;
+    const auto ticks = std::int64_t((std::uint64_t(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                                    info.ftLastWriteTime.dwLowDateTime);
+    file.modified = (ticks - From1601To1970) * 100;
     return file;
 }
 #else
@@ -60,9 +67,46 @@ std::optional<RegularFile> fileOfStat(const struct stat& status) {
         return std::nullopt;
     }
     return RegularFile{{std::uint64_t(status.st_dev), std::uint64_t(status.st_ino)},
-                       std::uintmax_t(status.st_size)};
+                       std::uintmax_t(status.st_size),
+                       std::int64_t(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
 }
 #endif
+
+// 64-bit FNV-1a: short, stable across builds and platforms.
+std::string nameHash(const std::filesystem::path::string_type& name) {
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (const auto unit : name) {
+        hash = (hash ^ std::uint64_t(unit)) * 1099511628211ULL;
+    }
+    static const char* const digits = "0123456789abcdef";
+    std::string text(16, '0');
+    for (int i = 15; i >= 0; --i, hash >>= 4) {
+        text[std::size_t(i)] = digits[hash & 0xF];
+    }
+    return text;
+}
+
+// The first count units of name, not cutting a UTF-8 sequence or a UTF-16 surrogate pair in two.
+std::filesystem::path::string_type cutName(const std::filesystem::path::string_type& name,
+                                           std::size_t count) {
+    count = std::min(count, name.size());
+#ifdef _WIN32
+    if (count > 0 && count < name.size() && name[count] >= 0xDC00 && name[count] <= 0xDFFF) {
+        --count;
+    }
+#else
+    while (count > 0 && count < name.size() && (static_cast<unsigned char>(name[count]) & 0xC0) == 0x80) {
+        --count;
+    }
+#endif
+    return name.substr(0, count);
+}
+
+// Still under its name: a clearing that took the file away between its create and its lock is seen here.
+bool stillNamed(const std::filesystem::path& path, const RegularFile& opened) {
+    const auto named = regularFile(path);
+    return named && named->identity == opened.identity;
+}
 
 } // namespace
 
@@ -86,9 +130,20 @@ Owner currentOwner() {
 std::filesystem::path partialPath(const std::filesystem::path& finalPath, const Owner& owner) {
     std::string suffix(1, '.');
     suffix.append(std::to_string(owner.pid)).append(1, '@').append(owner.host).append(PartialSuffix);
-    auto name = finalPath.filename();
+    const std::filesystem::path::string_type finalName = finalPath.filename().native();
+    std::filesystem::path name(finalName);
+    if (finalName.size() + suffix.size() > NameMax) {
+        const std::string mark = "~" + nameHash(finalName);
+        name = std::filesystem::path(cutName(finalName, NameMax - suffix.size() - mark.size()));
+        name += mark;
+    }
     name += suffix;
     return finalPath.parent_path() / name;
+}
+
+bool isPartialOf(const std::filesystem::path& partial, const Partial& parsed,
+                 const std::filesystem::path& finalName) {
+    return partialPath(finalName.filename(), parsed.owner).native() == partial.filename().native();
 }
 
 std::optional<Partial> parsePartial(const std::filesystem::path& path) {
@@ -116,25 +171,6 @@ std::optional<Partial> parsePartial(const std::filesystem::path& path) {
     partial.finalPath = path.parent_path() / std::filesystem::path(stem.substr(0, dot));
     partial.owner = {std::stoll(pid), host};
     return partial;
-}
-
-bool isGone(const Owner& owner) {
-    const Owner self = currentOwner();
-    if (owner.host != self.host || owner.pid == self.pid || owner.pid <= 0) {
-        return false;
-    }
-#ifdef _WIN32
-    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(owner.pid));
-    if (!process) {
-        return GetLastError() == ERROR_INVALID_PARAMETER;
-    }
-    DWORD code = 0;
-    const bool running = !GetExitCodeProcess(process, &code) || code == STILL_ACTIVE;
-    CloseHandle(process);
-    return !running;
-#else
-    return ::kill(pid_t(owner.pid), 0) != 0 && errno == ESRCH;
-#endif
 }
 
 std::optional<RegularFile> regularFile(const std::filesystem::path& path) {
@@ -174,12 +210,23 @@ int openForWriting(const std::filesystem::path& path, bool mayExist, Identity& i
         error = std::make_error_code(std::errc::file_exists);
         return -1;
     }
-    identity = file->identity;
     const int descriptor = _open_osfhandle(intptr_t(handle), _O_BINARY);
     if (descriptor < 0) {
         CloseHandle(handle);
         error = lastError();
+        return -1;
     }
+    if (const auto locked = Platform::lockFile(descriptor, Platform::LockKind::Shared, true); locked) {
+        _close(descriptor);
+        error = locked;
+        return -1;
+    }
+    if (!stillNamed(path, *file)) {
+        _close(descriptor);
+        error = std::make_error_code(std::errc::file_exists);
+        return -1;
+    }
+    identity = file->identity;
     return descriptor;
 #else
     const int flags = O_WRONLY | O_CLOEXEC | O_NOFOLLOW | (mayExist ? 0 : O_CREAT | O_EXCL);
@@ -195,8 +242,56 @@ int openForWriting(const std::filesystem::path& path, bool mayExist, Identity& i
         error = std::make_error_code(std::errc::file_exists);
         return -1;
     }
+    if (const auto locked = Platform::lockFile(descriptor, Platform::LockKind::Shared, true); locked) {
+        ::close(descriptor);
+        error = locked;
+        return -1;
+    }
+    if (!stillNamed(path, *file)) {
+        ::close(descriptor);
+        error = std::make_error_code(std::errc::file_exists);
+        return -1;
+    }
     identity = file->identity;
     return descriptor;
+#endif
+}
+
+int openExisting(const std::filesystem::path& path, RegularFile& file) {
+#ifdef _WIN32
+    HANDLE handle =
+        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return -1;
+    }
+    const auto opened = fileOfHandle(handle);
+    const int descriptor = opened ? _open_osfhandle(intptr_t(handle), _O_BINARY | _O_RDONLY) : -1;
+    if (descriptor < 0) {
+        CloseHandle(handle);
+        return -1;
+    }
+#else
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (descriptor < 0) {
+        return -1;
+    }
+    const auto opened = fileOf(descriptor);
+    if (!opened) {
+        ::close(descriptor);
+        return -1;
+    }
+#endif
+    file = *opened;
+    return descriptor;
+}
+
+std::optional<RegularFile> fileOf(int descriptor) {
+#ifdef _WIN32
+    return fileOfHandle(reinterpret_cast<HANDLE>(_get_osfhandle(descriptor)));
+#else
+    struct stat status;
+    return ::fstat(descriptor, &status) == 0 ? fileOfStat(status) : std::nullopt;
 #endif
 }
 
@@ -315,6 +410,56 @@ std::error_code replacePlaceholder(const std::filesystem::path& from, const std:
         return std::make_error_code(std::errc::file_exists);
     }
     return ::rename(from.c_str(), to.c_str()) == 0 ? std::error_code() : lastError();
+#endif
+}
+
+std::error_code makeFolders(const std::filesystem::path& base, const std::filesystem::path& relative,
+                            std::filesystem::path& at) {
+    at = base;
+#ifdef _WIN32
+    for (const auto& part : relative) {
+        at /= part;
+        if (!CreateDirectoryW(at.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+            return windowsError();
+        }
+        const DWORD attributes = GetFileAttributesW(at.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES) {
+            return windowsError();
+        }
+        if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+            return std::make_error_code(std::errc::too_many_symbolic_link_levels);
+        }
+        if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            return std::make_error_code(std::errc::not_a_directory);
+        }
+    }
+    return {};
+#else
+    int folder = ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) {
+        return lastError();
+    }
+    std::error_code error;
+    for (const auto& part : relative) {
+        at /= part;
+        if (::mkdirat(folder, part.c_str(), 0777) != 0 && errno != EEXIST) {
+            error = lastError();
+            break;
+        }
+        const int next = ::openat(folder, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat status;
+        if (next < 0) {
+            const bool link = (errno == ELOOP || errno == ENOTDIR) &&
+                              ::fstatat(folder, part.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+                              S_ISLNK(status.st_mode);
+            error = link ? std::make_error_code(std::errc::too_many_symbolic_link_levels) : lastError();
+            break;
+        }
+        ::close(folder);
+        folder = next;
+    }
+    ::close(folder);
+    return error;
 #endif
 }
 

@@ -77,4 +77,19 @@ bool liesInside(const std::filesystem::path& file, const std::filesystem::path& 
     return inner != normal.end() && !inner->empty() && *inner != "..";
 }
 
+bool namesAPartialFile(const std::filesystem::path& file) {
+    const auto name = file.filename().string();
+    const std::string suffix = ".partial";
+    if (name.size() < suffix.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < suffix.size(); ++i) {
+        const char c = name[name.size() - suffix.size() + i];
+        if ((c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c) != suffix[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace SceneNodes

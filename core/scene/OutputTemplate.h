@@ -25,4 +25,11 @@ std::optional<std::filesystem::path> resolveOutputTemplate(const std::string& fi
 // but never leave the session's folder.
 bool liesInside(const std::filesystem::path& file, const std::filesystem::path& folder);
 
+// True when file's name ends in ".partial" (in any letter case): such a name marks an unfinished file
+// (scene/OutputFiles.h), and a finished output named so could be taken for a leftover. No output may have
+// one.
+bool namesAPartialFile(const std::filesystem::path& file);
+inline constexpr const char* PartialNameProblem =
+    "ends in \".partial\", which marks unfinished files; choose another extension or file name";
+
 } // namespace SceneNodes

@@ -2,6 +2,7 @@
 
 #include "engine/BatchProcessor.h"
 #include "engine/ClockText.h"
+#include "engine/NativeFileName.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -19,12 +20,34 @@ constexpr qint64 HeartbeatMs = 750;
 constexpr int TickMs = 250;
 
 void writeText(FILE* stream, const QString& text) {
-    const QByteArray bytes = text.toLocal8Bit();
+    const QByteArray bytes = Orvanta::displayFileName(text).toLocal8Bit();
     std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream);
     std::fflush(stream);
 }
 
 using Orvanta::clockText;
+
+// File names in events in the form shown to people: JSON text cannot carry bytes that are no UTF-8.
+QJsonValue shown(const QJsonValue& value) {
+    if (value.isString()) {
+        return Orvanta::displayFileName(value.toString());
+    }
+    if (value.isArray()) {
+        QJsonArray array;
+        for (const QJsonValue& each : value.toArray()) {
+            array.append(shown(each));
+        }
+        return array;
+    }
+    if (value.isObject()) {
+        QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            it.value() = shown(it.value());
+        }
+        return object;
+    }
+    return value;
+}
 
 // Dividing by a power of ten (not multiplying by a step) gives the double that prints as the short decimal.
 double rounded(double value, double scale) {
@@ -51,6 +74,10 @@ BatchReporter::BatchReporter(Orvanta::BatchProcessor& processor, QStringList fil
     connect(&processor, &BatchProcessor::itemFilesWritten, this,
             [this](int row, const QStringList& outputs) { items[row].outputs = outputs; });
     connect(&processor, &BatchProcessor::itemCompleted, this, &BatchReporter::completed);
+    connect(&processor, &BatchProcessor::itemSkipped, this, &BatchReporter::skipped);
+    connect(&processor, &BatchProcessor::itemMessage, this, [this](int row, const QString& text) {
+        message(files.value(row) + QStringLiteral(": ") + text);
+    });
     connect(&processor, &BatchProcessor::itemFailed, this,
             [this](int row, const QString& error) { failed(row, error, items.value(row).encoding); });
     connect(&ticker, &QTimer::timeout, this, &BatchReporter::heartbeat);
@@ -60,7 +87,8 @@ BatchReporter::BatchReporter(Orvanta::BatchProcessor& processor, QStringList fil
 void BatchReporter::json(QJsonObject object) {
     object.insert("time", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
     writeText(stdout,
-              QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)) + QLatin1Char('\n'));
+              QString::fromUtf8(QJsonDocument(shown(object).toObject()).toJson(QJsonDocument::Compact)) +
+                  QLatin1Char('\n'));
 }
 
 QJsonObject BatchReporter::itemObject(const char* event, int row) const {
@@ -81,13 +109,15 @@ void BatchReporter::batchStarted(const QJsonObject& details, const QList<int>& r
 
 void BatchReporter::skipped(int row, const QStringList& outputs) {
     ++skippedCount;
+    items[row].done = true;
     if (style == Style::Json) {
         QJsonObject object = itemObject("skipped", row);
         object.insert("reason", "outputsExist");
         object.insert("outputs", QJsonArray::fromStringList(outputs));
         json(object);
     } else {
-        keep(stdout, QStringLiteral("Skipped %1: %2 exists\n").arg(files.value(row), outputs.value(0)));
+        keep(stdout, QStringLiteral("Skipped %1: made already as %2\n")
+                         .arg(files.value(row), outputs.join(QStringLiteral(", "))));
     }
 }
 

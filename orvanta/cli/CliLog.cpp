@@ -1,5 +1,7 @@
 #include "CliLog.h"
 
+#include "engine/NativeFileName.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -80,6 +82,22 @@ void CliLog::setEcho(std::function<void(const QString&)> target) {
     echo = std::move(target);
 }
 
+namespace {
+
+// The log folder keeps this many of orvanta-cli's own files; a new one ends the oldest beyond it. Farm tasks
+// and scripts that run orvanta-cli thousands of times would fill it otherwise.
+constexpr int KeptLogFiles = 50;
+
+void dropOldLogs(const QString& folder) {
+    const QFileInfoList logs = QDir(folder).entryInfoList({QStringLiteral("orvanta-cli-*.log")},
+                                                          QDir::Files | QDir::NoSymLinks, QDir::Time);
+    for (qsizetype i = KeptLogFiles - 1; i < logs.size(); ++i) {
+        QFile::remove(logs[i].filePath());
+    }
+}
+
+} // namespace
+
 bool CliLog::ensureFile() {
     if (file || fileFailed || defaultFolder.isEmpty()) {
         return file != nullptr;
@@ -88,6 +106,7 @@ bool CliLog::ensureFile() {
     if (!QDir().mkpath(defaultFolder)) {
         return false;
     }
+    dropOldLogs(defaultFolder);
     const QString name = QStringLiteral("orvanta-cli-%1-%2.log")
                              .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")))
                              .arg(QCoreApplication::applicationPid());
@@ -103,7 +122,7 @@ bool CliLog::ensureFile() {
 bool CliLog::append(const QString& line) {
     if (ensureFile()) {
         const QByteArray text = (QDateTime::currentDateTime().toString(Qt::ISODateWithMs) + QLatin1Char(' ') +
-                                 line + QLatin1Char('\n'))
+                                 Orvanta::displayFileName(line) + QLatin1Char('\n'))
                                     .toUtf8();
         std::fwrite(text.constData(), 1, std::size_t(text.size()), file);
         std::fflush(file);
@@ -123,7 +142,7 @@ void CliLog::write(const QString& line) {
     if (target) {
         target(line);
     } else {
-        std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+        std::fprintf(stderr, "%s\n", Orvanta::displayFileName(line).toLocal8Bit().constData());
     }
 }
 

@@ -68,9 +68,16 @@ std::optional<int> CommandLine::parse(QCoreApplication& app, const QStringList& 
                                    "once) instead of --parallel auto.");
     const QCommandLineOption skipOption =
         option("skip-existing",
-               "Skips an item whose outputs all exist under their first names, and counts it a success.");
-    const QCommandLineOption filesFromOption =
-        option("files-from", "Adds the files listed in FILE, one per line (\"-\": standard input).", "FILE");
+               "Skips an item that the output folder's completion record says this input made with this "
+               "scene as it is now, while every output it names is still there at its size; any other item "
+               "is encoded, under the next free name. Waits for an item that another run is making.");
+    const QCommandLineOption filesFromOption = option(
+        "files-from", "Adds the files listed in FILE, one per line (\"-\": standard input), at most 64 MiB.",
+        "FILE");
+    const QCommandLineOption nullOption(
+        {QStringLiteral("0"), QStringLiteral("null")},
+        QStringLiteral("The --files-from lists separate names by NUL bytes, as "
+                       "find -print0 writes them."));
     const QCommandLineOption sliceOption = option(
         "slice", "Runs only slice INDEX of COUNT equal, contiguous slices of the files (0 <= INDEX < COUNT).",
         "INDEX/COUNT");
@@ -95,7 +102,7 @@ std::optional<int> CommandLine::parse(QCoreApplication& app, const QStringList& 
                "FILE");
     for (const auto* each :
          {&versionOption, &sceneOption, &scenesOption, &outputOption, &listOption, &parallelOption,
-          &settingsOption, &skipOption, &filesFromOption, &sliceOption, &jsonOption, &logOption,
+          &settingsOption, &skipOption, &filesFromOption, &nullOption, &sliceOption, &jsonOption, &logOption,
           &verboseOption, &isolateOption, &itemTimeoutOption, &queueOption}) {
         parser.addOption(*each);
     }
@@ -161,7 +168,7 @@ std::optional<int> CommandLine::parse(QCoreApplication& app, const QStringList& 
     files = parser.positionalArguments();
     for (const QString& list : parser.values(filesFromOption)) {
         QString error;
-        if (!InputList::read(list, files, error)) {
+        if (!InputList::read(list, parser.isSet(nullOption), files, error)) {
             return fail(error);
         }
     }

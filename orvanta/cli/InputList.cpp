@@ -8,7 +8,7 @@
 
 namespace InputList {
 
-bool read(const QString& path, QStringList& files, QString& error) {
+bool read(const QString& path, bool nullSeparated, QStringList& files, QString& error) {
     QFile list;
     const bool opened = path == QStringLiteral("-")
                             ? list.open(stdin, QIODevice::ReadOnly)
@@ -17,9 +17,27 @@ bool read(const QString& path, QStringList& files, QString& error) {
         error = QStringLiteral("Cannot read the file list %1: %2").arg(path, list.errorString());
         return false;
     }
-    const QByteArray text = list.readAll();
-    for (QByteArray line : text.split('\n')) {
-        if (line.endsWith('\r')) {
+    QByteArray text;
+    while (text.size() <= MaxBytes) {
+        const QByteArray chunk = list.read(MaxBytes + 1 - text.size());
+        if (chunk.isEmpty()) {
+            break;
+        }
+        text += chunk;
+    }
+    if (text.size() > MaxBytes) {
+        error =
+            QStringLiteral("The file list %1 is larger than %2 MiB; split it.").arg(path).arg(MaxBytes >> 20);
+        return false;
+    }
+    if (!nullSeparated && text.contains('\0')) {
+        error = QStringLiteral(
+                    "The file list %1 has NUL bytes in it; a list that find -print0 wrote needs --null.")
+                    .arg(path);
+        return false;
+    }
+    for (QByteArray line : text.split(nullSeparated ? '\0' : '\n')) {
+        if (!nullSeparated && line.endsWith('\r')) {
             line.chop(1);
         }
         if (!line.isEmpty()) {

@@ -1,11 +1,11 @@
 #include "IsolatedItemRunner.h"
 
 #include "WorkerProtocol.h"
+#include "engine/NativePath.h"
 #include "scene/OutputFiles.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QProcess>
 #include <QSet>
 
@@ -37,8 +37,9 @@ void removeLeftovers(const std::optional<Orvanta::ItemOutputPlan>& plan, const Q
     }
     for (const QString& file : plan->files) {
         const bool ours = plan->placeholderCreated && file == plan->singleOutputPath;
-        if ((ours || !existedBefore.contains(file)) && QFileInfo(file).isFile()) {
-            QFile::remove(file);
+        if ((ours || !existedBefore.contains(file)) && OutputFiles::regularFile(Orvanta::nativePath(file))) {
+            std::error_code error;
+            std::filesystem::remove(Orvanta::nativePath(file), error);
         }
     }
     if (plan->placeholderCreated && !plan->files.contains(plan->singleOutputPath)) {
@@ -65,7 +66,9 @@ int IsolatedItemRunner::operator()(const Orvanta::QueueItem& item, const QString
     QSet<QString> existedBefore;
     if (plan) {
         for (const QString& file : plan->files) {
-            if (QFileInfo::exists(file) && !(plan->placeholderCreated && file == plan->singleOutputPath)) {
+            std::error_code error;
+            if (std::filesystem::exists(std::filesystem::symlink_status(Orvanta::nativePath(file), error)) &&
+                !(plan->placeholderCreated && file == plan->singleOutputPath)) {
                 existedBefore.insert(file);
             }
         }
@@ -73,8 +76,7 @@ int IsolatedItemRunner::operator()(const Orvanta::QueueItem& item, const QString
 
     QProcess worker;
     worker.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    worker.start(QCoreApplication::applicationFilePath(),
-                 {QString::fromLatin1(WorkerProtocol::WorkerArgument)});
+    worker.start(settings.program, {QString::fromLatin1(WorkerProtocol::WorkerArgument)});
     QString failure;
     bool completed = false;
     bool reported = false;

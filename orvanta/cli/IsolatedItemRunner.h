@@ -2,6 +2,9 @@
 
 #include "engine/BatchProcessor.h"
 
+#include <QCoreApplication>
+#include <QString>
+
 #include <optional>
 
 // orvanta-cli --isolate: runs each item in a worker process of its own (orvanta-cli started again for that
@@ -13,6 +16,9 @@ public:
         QString scenesFile; // where the scenes come from instead of the core's store (empty: the core's)
         QString logFile;    // the log the workers append to as well (empty: each makes its own when needed)
         bool verbose = false;
+        // The worker program: this one, named once on the main thread, since Qt's applicationFilePath()
+        // caches its answer without a lock and the items of a parallel batch start at once.
+        QString program = QCoreApplication::applicationFilePath();
     };
 
     IsolatedItemRunner(Orvanta::BatchProcessor& processor, Settings settings);

@@ -1,5 +1,7 @@
 #include "WorkerProtocol.h"
 
+#include "engine/NativeFileName.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -9,10 +11,21 @@ namespace {
 
 constexpr const char* EventKey = "orvantaWorker";
 
+// Paths keep their bytes through JSON, names that are no UTF-8 included.
+using Orvanta::fileNameToJson;
+
+QString pathFrom(const QJsonValue& value) {
+    return Orvanta::fileNameFromJson(value).value_or(QString());
+}
+
 QJsonObject planJson(const Orvanta::ItemOutputPlan& plan) {
-    return {{"outputFile", plan.outputFile},
-            {"files", QJsonArray::fromStringList(plan.files)},
-            {"singleOutputPath", plan.singleOutputPath},
+    QJsonArray files;
+    for (const QString& file : plan.files) {
+        files.append(fileNameToJson(file));
+    }
+    return {{"outputFile", fileNameToJson(plan.outputFile)},
+            {"files", files},
+            {"singleOutputPath", fileNameToJson(plan.singleOutputPath)},
             {"placeholderCreated", plan.placeholderCreated},
             {"scriptedOutputs", plan.scriptedOutputs},
             {"errorText", plan.errorText}};
@@ -21,11 +34,11 @@ QJsonObject planJson(const Orvanta::ItemOutputPlan& plan) {
 Orvanta::ItemOutputPlan planFrom(const QJsonObject& json) {
     Orvanta::ItemOutputPlan plan;
     plan.made = true;
-    plan.outputFile = json["outputFile"].toString();
+    plan.outputFile = pathFrom(json["outputFile"]);
     for (const auto& file : json["files"].toArray()) {
-        plan.files.append(file.toString());
+        plan.files.append(pathFrom(file));
     }
-    plan.singleOutputPath = json["singleOutputPath"].toString();
+    plan.singleOutputPath = pathFrom(json["singleOutputPath"]);
     plan.placeholderCreated = json["placeholderCreated"].toBool();
     plan.scriptedOutputs = json["scriptedOutputs"].toInt();
     plan.errorText = json["errorText"].toString();
@@ -36,11 +49,11 @@ Orvanta::ItemOutputPlan planFrom(const QJsonObject& json) {
 
 QByteArray jobLine(const Job& job) {
     QJsonObject json{{"number", job.item.number},
-                     {"filePath", job.item.filePath},
-                     {"fileName", job.item.fileName},
+                     {"filePath", fileNameToJson(job.item.filePath)},
+                     {"fileName", fileNameToJson(job.item.fileName)},
                      {"sceneName", job.item.sceneName},
-                     {"outputDirectory", job.item.outputDirectory},
-                     {"defaultOutputDirectory", job.defaultOutputDirectory},
+                     {"outputDirectory", fileNameToJson(job.item.outputDirectory)},
+                     {"defaultOutputDirectory", fileNameToJson(job.defaultOutputDirectory)},
                      {"row", job.row},
                      {"scenesFile", job.scenesFile},
                      {"decoderThreads", job.budget.decoderThreads},
@@ -60,11 +73,11 @@ bool readJob(const QByteArray& line, Job& job) {
     }
     const QJsonObject json = document.object();
     job.item.number = json["number"].toInt();
-    job.item.filePath = json["filePath"].toString();
-    job.item.fileName = json["fileName"].toString();
+    job.item.filePath = pathFrom(json["filePath"]);
+    job.item.fileName = pathFrom(json["fileName"]);
     job.item.sceneName = json["sceneName"].toString();
-    job.item.outputDirectory = json["outputDirectory"].toString();
-    job.defaultOutputDirectory = json["defaultOutputDirectory"].toString();
+    job.item.outputDirectory = pathFrom(json["outputDirectory"]);
+    job.defaultOutputDirectory = pathFrom(json["defaultOutputDirectory"]);
     job.row = json["row"].toInt();
     job.scenesFile = json["scenesFile"].toString();
     job.budget.decoderThreads = json["decoderThreads"].toInt(job.budget.decoderThreads);

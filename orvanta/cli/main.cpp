@@ -2,11 +2,11 @@
 #include "BatchReporter.h"
 #include "CliLog.h"
 #include "CommandLine.h"
-#include "ExistingOutputs.h"
 #include "IsolatedItemRunner.h"
 #include "ItemWorker.h"
 #include "QueueInput.h"
 #include "SignalStop.h"
+#include "TaskCores.h"
 #include "WorkerProtocol.h"
 
 #include "SceneFile.h"
@@ -15,6 +15,7 @@
 #include "engine/BatchProcessor.h"
 #include "engine/CoreStart.h"
 #include "engine/NativeFileName.h"
+#include "engine/NativePath.h"
 #include "engine/Settings.h"
 #include "engine/ThreadBudget.h"
 #include "platform/LocalAppData.h"
@@ -24,7 +25,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -50,7 +50,7 @@ constexpr int ExitSignalBase = 128; // as shells report a process ended by a sig
 constexpr int OutputWatchMs = 100;
 
 void printLine(FILE* stream, const QString& text) {
-    std::fprintf(stream, "%s\n", text.toLocal8Bit().constData());
+    std::fprintf(stream, "%s\n", Orvanta::displayFileName(text).toLocal8Bit().constData());
     std::fflush(stream);
 }
 
@@ -117,16 +117,17 @@ void printScenes(const QuorvexPro::SceneList& scenes, bool json) {
 
 // itemCount: the items that will run.
 Orvanta::BatchOptions batchOptions(const CommandLine& command, int itemCount) {
+    // A farm task's share of the node, not the whole node.
+    const int cores = taskCores();
     if (command.parallel) {
-        return {*command.parallel > 1, *command.parallel};
+        return {*command.parallel > 1, *command.parallel, command.skipExisting, cores};
     }
     if (command.useAppSettings && !command.parallelAuto) {
         return {Orvanta::Settings::processingMode() != Orvanta::Settings::Sequential,
-                Orvanta::Settings::parallelThreadCount()};
+                Orvanta::Settings::parallelThreadCount(), command.skipExisting, cores};
     }
-    const int automatic =
-        Orvanta::ThreadBudget::automaticItemsAtOnce(itemCount, Orvanta::ThreadBudget::cores());
-    return {automatic > 1, automatic};
+    const int automatic = Orvanta::ThreadBudget::automaticItemsAtOnce(itemCount, cores);
+    return {automatic > 1, automatic, command.skipExisting, cores};
 }
 
 } // namespace
@@ -171,7 +172,7 @@ int main(int argc, char** argv) {
     }
     QuorvexPro::SceneList scenes;
     if (!command.scenesFile.isEmpty()) {
-        auto parsed = SceneFile::read(QFile::encodeName(command.scenesFile).toStdString());
+        auto parsed = SceneFile::read(Orvanta::nativeFileName(command.scenesFile).toStdString());
         if (!parsed.error.empty()) {
             printLine(stderr,
                       QStringLiteral("Cannot read the scenes: %1").arg(QString::fromStdString(parsed.error)));
@@ -213,27 +214,22 @@ int main(int argc, char** argv) {
                               .arg(command.sceneName));
         return ExitUsage;
     }
-    const QString outputDirectory =
-        QDir(command.outputDirectory.isEmpty() ? QDir::currentPath() : command.outputDirectory)
-            .absolutePath();
-    if (!QDir().mkpath(outputDirectory)) {
-        const auto reason =
-            OutputFiles::folderCreationError(QFile::encodeName(outputDirectory).toStdString());
+    const QString outputDirectory = Orvanta::absoluteFileName(
+        command.outputDirectory.isEmpty() ? QStringLiteral(".") : command.outputDirectory);
+    std::error_code madeFolder;
+    std::filesystem::create_directories(Orvanta::nativePath(outputDirectory), madeFolder);
+    if (madeFolder) {
         printLine(stderr, QStringLiteral("Failed to create directory:\n%1\nReason: %2")
-                              .arg(outputDirectory, QString::fromLocal8Bit(reason.message())));
+                              .arg(outputDirectory, QString::fromLocal8Bit(madeFolder.message())));
         return ExitUsage;
     }
 
     QList<Orvanta::QueueItem> items;
     QList<int> rows;
-    QMap<int, QStringList> skipped;
-    // Inputs of one base name get numbered outputs in list order, so a re-run of the same list finds each its
-    // own.
-    QHash<QString, int> sameName;
     for (int row = 0; row < command.files.size(); ++row) {
         Orvanta::QueueItem item;
         item.number = row + 1;
-        item.filePath = QFileInfo(command.files[row]).absoluteFilePath();
+        item.filePath = Orvanta::absoluteFileName(command.files[row]);
         item.fileName = QFileInfo(command.files[row]).fileName();
         item.scene = scene;
         item.sceneName = command.sceneName;
@@ -243,20 +239,11 @@ int main(int argc, char** argv) {
             printLine(stderr, error);
             return ExitUsage;
         }
-        if (command.skipExisting) {
-            const int before = sameName[Orvanta::ItemOutputPlan::reservationKey(
-                QFileInfo(item.filePath).completeBaseName())]++;
-            if (QStringList existing =
-                    ExistingOutputs::complete(item.filePath, *item.scene, item.outputDirectory, before);
-                !existing.isEmpty()) {
-                skipped.insert(row, existing);
-                continue;
-            }
-        }
         items.append(item);
         rows.append(row);
     }
 
+    // Only what the completion record proves done is skipped; see CompletionRecord.
     const Orvanta::BatchOptions options = batchOptions(command, int(items.size()));
     int failures = 0;
     {
@@ -285,10 +272,12 @@ int main(int argc, char** argv) {
                                {"parallel", options.itemsAtOnce(int(items.size()))},
                                {"skipExisting", command.skipExisting}},
                               rows);
-        for (auto it = skipped.cbegin(); it != skipped.cend(); ++it) {
-            reporter.skipped(it.key(), it.value());
-            log.record(QStringLiteral("Skipped %1: its outputs exist").arg(command.files[it.key()]));
-        }
+        QObject::connect(&processor, &Orvanta::BatchProcessor::itemSkipped, &app,
+                         [&](int row, const QStringList& outputs) {
+                             log.record(
+                                 QStringLiteral("Skipped %1: made already as %2")
+                                     .arg(command.files.value(row), outputs.join(QStringLiteral(", "))));
+                         });
         QObject::connect(&processor, &Orvanta::BatchProcessor::itemFailed, &app,
                          [&](int row, const QString& error) {
                              log.record(QStringLiteral("Failed %1: %2").arg(command.files.value(row), error));
@@ -305,7 +294,7 @@ int main(int argc, char** argv) {
                              QCoreApplication::quit();
                          });
         interruptTarget.store(&processor);
-        SignalStop::arm(QFile::encodeName(outputDirectory).toStdString());
+        SignalStop::arm(Orvanta::nativeFileName(outputDirectory).toStdString());
         catchSignal(SIGINT);
         catchSignal(SIGTERM);
         // A closed terminal stops the batch like a kill does (129). A reader that went away (`| head`) must

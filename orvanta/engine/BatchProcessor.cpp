@@ -1,6 +1,8 @@
 #include "engine/BatchProcessor.h"
 
 #include "access/CoreHome.h"
+#include "engine/BatchSchedule.h"
+#include "engine/CompletionRecord.h"
 #include "engine/CoreStart.h"
 #include "engine/Settings.h"
 #include "pipeline/ItemTranscoder.h"
@@ -37,11 +39,14 @@ void BatchProcessor::start(const QList<QueueItem>& items, const QString& default
     stopRequested.store(false);
     gate.resume();
     running.store(true);
+    skipCompleted = options.skipCompleted;
     const int itemsAtOnce = options.itemsAtOnce(int(items.size()));
-    budget = ThreadBudget::forItemsAtOnce(itemsAtOnce, ThreadBudget::cores());
+    budget =
+        ThreadBudget::forItemsAtOnce(itemsAtOnce, options.cores > 0 ? options.cores : ThreadBudget::cores());
     if (batchThread.joinable()) {
         batchThread.join();
     }
+    itemBudgets.clear();
     // A joined std::thread, so that the thread has ended completely (Qt's per-thread data included) before
     // the processor goes, even when the process exits right after.
     batchThread = std::thread([this, items, defaultOutputDirectory, options] {
@@ -64,6 +69,10 @@ BatchProcessor::Counts BatchProcessor::runSequential(const QList<QueueItem>& ite
         }
         const QueueItem& item = items[i];
         emit itemStarted(item.number - 1);
+        ItemLock lock;
+        if (skipIfCompleted(item, defaultOutputDirectory, std::nullopt, lock)) {
+            continue;
+        }
         const int result =
             itemRunner ? itemRunner(item, defaultOutputDirectory, item.number - 1, std::nullopt)
                        : runItem(item, defaultOutputDirectory, item.number - 1, nullptr, std::nullopt);
@@ -89,6 +98,10 @@ BatchProcessor::Counts BatchProcessor::runParallel(const QList<QueueItem>& items
     QSet<QString> reserved;
     QSet<QString> clearedFolders;
     std::vector<std::optional<ItemOutputPlan>> plans(std::size_t(items.size()));
+    std::vector<bool> skippedAhead(std::size_t(items.size()), false);
+    // With skipCompleted an item is planned ahead only under its lock, held until its task ends: a plan's
+    // names then never make another run that makes the same item take numbered names.
+    std::vector<std::shared_ptr<ItemLock>> locks(std::size_t(items.size()));
     for (qsizetype i = 0; i < items.size(); ++i) {
         const QueueItem& item = items[i];
         if (!item.scene || item.scene->nodes.empty()) {
@@ -96,11 +109,35 @@ BatchProcessor::Counts BatchProcessor::runParallel(const QList<QueueItem>& items
         }
         const QString directory =
             item.outputDirectory.isEmpty() ? defaultOutputDirectory : item.outputDirectory;
+        // An item done already needs no names and no task.
+        if (skipCompleted) {
+            if (const QStringList done =
+                    CompletionRecord::completedOutputs(directory, item.filePath, *item.scene);
+                !done.isEmpty()) {
+                skippedAhead[std::size_t(i)] = true;
+                emit itemSkipped(item.number - 1, done);
+                continue;
+            }
+            auto lock = std::make_shared<ItemLock>();
+            if (lock->acquire(directory, item.filePath, *item.scene, [] { return true; }) ==
+                ItemLock::Result::Stopped) {
+                continue; // another run makes it now: its task waits, then plans if it must
+            }
+            locks[std::size_t(i)] = std::move(lock);
+        }
         plans[std::size_t(i)] =
             ItemOutputPlan::make(item.filePath, item.scene, directory, reserved, &clearedFolders);
         if (plans[std::size_t(i)]->errorText.isEmpty()) {
             emit itemOutputResolved(item.number - 1, plans[std::size_t(i)]->mainOutput());
         }
+    }
+
+    // Longest first, each item with threads by its share of the batch's work.
+    const BatchSchedule schedule = BatchSchedule::make(
+        BatchSchedule::probeDurations(items), BatchOptions{true, threadCount}.itemsAtOnce(int(items.size())),
+        ThreadBudget::cores());
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        itemBudgets.insert(items[i].number - 1, schedule.budgets[i]);
     }
 
     CoreAccess::ClientFactory factory;
@@ -114,24 +151,37 @@ BatchProcessor::Counts BatchProcessor::runParallel(const QList<QueueItem>& items
         if (stopRequested.load()) {
             // Items never started leave nothing behind.
             for (qsizetype j = i; j < items.size(); ++j) {
-                if (plans[std::size_t(j)]) {
-                    plans[std::size_t(j)]->removePlaceholder();
+                const auto k = std::size_t(schedule.order[j]);
+                if (plans[k]) {
+                    plans[k]->removePlaceholder();
                 }
+                notStarted += skippedAhead[k] ? 0 : 1;
             }
-            notStarted += int(items.size() - i);
             finished.release(int(items.size() - i));
             break;
         }
-        const QueueItem item = items[i];
-        const std::optional<ItemOutputPlan> plan = plans[std::size_t(i)];
-        pool.start([this, item, plan, defaultOutputDirectory, &factory, &succeeded, &failed, &notStarted,
-                    &finished, &stopped] {
+        const auto k = std::size_t(schedule.order[i]);
+        if (skippedAhead[k]) {
+            finished.release(1);
+            continue;
+        }
+        const QueueItem item = items[qsizetype(k)];
+        const std::optional<ItemOutputPlan> plan = plans[k];
+        const std::shared_ptr<ItemLock> heldLock = std::move(locks[k]);
+        pool.start([this, item, plan, heldLock, defaultOutputDirectory, &factory, &succeeded, &failed,
+                    &notStarted, &finished, &stopped] {
             const int row = item.number - 1;
             if (!gate.waitToStart(stopped)) {
                 if (plan) {
                     plan->removePlaceholder();
                 }
                 ++notStarted;
+                finished.release(1);
+                return;
+            }
+            ItemLock lock;
+            if (!(heldLock && heldLock->held()) &&
+                skipIfCompleted(item, defaultOutputDirectory, plan, lock)) {
                 finished.release(1);
                 return;
             }
@@ -196,10 +246,45 @@ int BatchProcessor::runItem(const QueueItem& item, const QString& defaultOutputD
         return ItemFailed;
     }
     itemPlan.releaseClaims();
+    noteCompleted(item, defaultOutputDirectory, itemPlan);
     emit itemProgress(row, 100.0);
     emit itemFilesWritten(row, itemPlan.files);
     emit itemCompleted(row, itemPlan.mainOutput());
     return ItemSucceeded;
+}
+
+bool BatchProcessor::skipIfCompleted(const QueueItem& item, const QString& defaultOutputDirectory,
+                                     const std::optional<ItemOutputPlan>& plan, ItemLock& lock) {
+    if (!skipCompleted || !item.scene) {
+        return false;
+    }
+    const QString directory = item.outputDirectory.isEmpty() ? defaultOutputDirectory : item.outputDirectory;
+    QStringList done = CompletionRecord::completedOutputs(directory, item.filePath, *item.scene);
+    if (done.isEmpty()) {
+        lock.acquire(directory, item.filePath, *item.scene, [this] { return stopRequested.load(); });
+        done = CompletionRecord::completedOutputs(directory, item.filePath, *item.scene);
+    }
+    if (done.isEmpty()) {
+        return false;
+    }
+    if (plan) {
+        plan->removePlaceholder();
+    }
+    emit itemSkipped(item.number - 1, done);
+    return true;
+}
+
+void BatchProcessor::noteCompleted(const QueueItem& item, const QString& defaultOutputDirectory,
+                                   const ItemOutputPlan& plan) {
+    // Outputs named by scripts are not known here: such an item is never proven done.
+    if (!item.scene || plan.scriptedOutputs > 0 || plan.files.isEmpty()) {
+        return;
+    }
+    const QString directory = item.outputDirectory.isEmpty() ? defaultOutputDirectory : item.outputDirectory;
+    if (const QString error = CompletionRecord::note(directory, item.filePath, *item.scene, plan.files);
+        !error.isEmpty()) {
+        emit itemMessage(item.number - 1, error);
+    }
 }
 
 ItemResult BatchProcessor::transcodeItem(const QueueItem& item, const QString& defaultOutputDirectory,
@@ -213,7 +298,8 @@ ItemResult BatchProcessor::transcodeItem(const QueueItem& item, const QString& d
     events.throughput = [this, row](qint64 frames, double mediaSeconds, double durationSeconds) {
         emit itemThroughput(row, frames, mediaSeconds, durationSeconds);
     };
-    ItemTranscoder transcoder(item, core, budget, std::move(events), [this] { return stopRequested.load(); });
+    ItemTranscoder transcoder(item, core, threadBudget(row), std::move(events),
+                              [this] { return stopRequested.load(); });
     // The engine's failure becomes the item's text here, where the signals are.
     const Status status = transcoder.run(defaultOutputDirectory, plan);
     error = status.text();

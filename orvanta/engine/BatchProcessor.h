@@ -2,12 +2,14 @@
 
 #include "QuorvexPro/IClient.h"
 #include "access/CoreLoader.h"
+#include "engine/ItemLock.h"
 #include "engine/ItemOutputPlan.h"
 #include "engine/ItemResult.h"
 #include "engine/PauseGate.h"
 #include "engine/QueueItem.h"
 #include "engine/ThreadBudget.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -27,6 +29,11 @@ namespace Orvanta {
 struct BatchOptions {
     bool parallel = false;
     int threadCount = 2;
+    // Items that the completion record proves done are skipped (CompletionRecord::completedOutputs), and an
+    // item that another run is making is waited for instead of made twice.
+    bool skipCompleted = false;
+    // The CPUs the batch may use; 0 for all of the machine's (ThreadBudget::cores()).
+    int cores = 0;
 
     // How many items really run at once in a batch of itemCount items.
     int itemsAtOnce(int itemCount) const {
@@ -74,6 +81,8 @@ public:
     bool isStopRequested() const { return stopRequested.load(); }
     // The threads each item of the current batch may use; start() sets it from the items running at once.
     const ThreadBudget& threadBudget() const { return budget; }
+    // The threads of one row of the current batch: its share of a parallel batch's work, else threadBudget().
+    ThreadBudget threadBudget(int row) const { return itemBudgets.value(row, budget); }
     // For an item run outside start(), as in a worker process: the budget its batch gave it.
     void setThreadBudget(const ThreadBudget& itemBudget) { budget = itemBudget; }
 
@@ -87,6 +96,9 @@ public:
 
 signals:
     void itemStarted(int row);
+    // An item that the completion record proves done, with the outputs it names; it counts neither as
+    // succeeded nor as failed.
+    void itemSkipped(int row, const QStringList& outputs);
     void itemEncodingStarted(int row);
     void itemOutputResolved(int row, const QString& outputPath);
     void itemProgress(int row, double percent);
@@ -99,6 +111,8 @@ signals:
     void itemFailed(int row, const QString& error);
     // Every file the item's plan named, sent just before itemCompleted or itemFailed (removed ones included).
     void itemOutputFiles(int row, const QStringList& files);
+    // Something a user should know about an item that did not make it fail.
+    void itemMessage(int row, const QString& text);
     // The items that ran, by result, and those a stop kept from starting.
     void batchFinished(int successCount, int failCount, int notStartedCount);
 
@@ -110,15 +124,25 @@ private:
     };
     Counts runSequential(const QList<QueueItem>& items, const QString& defaultOutputDirectory);
     Counts runParallel(const QList<QueueItem>& items, const QString& defaultOutputDirectory, int threadCount);
+    // With skipCompleted: takes the item's lock, waiting for another run that makes the item, and tells
+    // whether the item is done now (then it is reported skipped and its plan given back).
+    bool skipIfCompleted(const QueueItem& item, const QString& defaultOutputDirectory,
+                         const std::optional<ItemOutputPlan>& plan, ItemLock& lock);
+    void noteCompleted(const QueueItem& item, const QString& defaultOutputDirectory,
+                       const ItemOutputPlan& plan);
 
     std::shared_ptr<QuorvexPro::IClient> client;
     std::atomic<bool> stopRequested{false};
+    bool skipCompleted = false;
     std::atomic<bool> running{false};
     PauseGate gate;
     std::thread batchThread;
     FactoryBuilder buildFactory;
     ItemRunner itemRunner;
     ThreadBudget budget = ThreadBudget::forItemsAtOnce(1, ThreadBudget::cores());
+    // A parallel batch's budget of each row, by its share of the work; rows without one take budget. Written
+    // before the batch's items start, only read while they run.
+    QHash<int, ThreadBudget> itemBudgets;
     QuorvexPro::LogCallback itemClientLog;
 };
 

@@ -26,15 +26,38 @@ void release(const ItemOutputPlan::Claim& claim, const OutputFiles::Owner& owner
     }
 }
 
+// Empty when every folder from base down to folder is there (made when missing) and none of them below base
+// is a link.
+QString makeSubfolders(const QString& base, const QString& folder) {
+    const auto relative = nativePath(folder).lexically_relative(nativePath(base));
+    // The output folder itself is the user's choice, a link or not, and is made as it is named.
+    std::filesystem::path at = nativePath(base);
+    std::error_code error;
+    std::filesystem::create_directories(at, error);
+    if (!error && relative != ".") {
+        error = OutputFiles::makeFolders(nativePath(base), relative, at);
+    }
+    if (error == std::errc::too_many_symbolic_link_levels) {
+        return QStringLiteral("The folder \"%1\" in the output folder is a symbolic link; outputs are never "
+                              "written through a link")
+            .arg(QDir::toNativeSeparators(fileNameFromPath(at)));
+    }
+    if (error) {
+        return QStringLiteral("Failed to create directory:\n%1\nReason: %2")
+            .arg(QDir::toNativeSeparators(fileNameFromPath(at)), QString::fromLocal8Bit(error.message()));
+    }
+    return {};
+}
+
 enum class ClaimResult { Claimed, Taken, Failed };
 
 // The placeholder first, then the partial: a partial of a dead process then always vouches for the
 // placeholder beside it, which is what lets a later run clear both.
 ClaimResult claim(const QString& file, QList<ItemOutputPlan::Claim>& claims, QString& error) {
-    ItemOutputPlan::Claim made{file, {}, {}};
+    ItemOutputPlan::Claim made{file, {}, {}, std::make_shared<OutputFiles::PartialLock>()};
     std::error_code result = OutputFiles::createNew(nativePath(file), &made.placeholder);
     if (!result) {
-        result = OutputFiles::createNew(OutputFiles::partialPath(nativePath(file)), &made.partial);
+        result = made.lock->create(OutputFiles::partialPath(nativePath(file)), made.partial);
         if (result) {
             release(made, OutputFiles::currentOwner(), false);
         }
@@ -61,7 +84,22 @@ QString ItemOutputPlan::mainOutput() const {
 }
 
 QString ItemOutputPlan::reservationKey(const QString& path) {
-    return QDir::cleanPath(QFileInfo(path).absoluteFilePath()).toLower();
+    // Lower case run by run: QString::toLower() turns the lone surrogates that stand for bytes that are no
+    // UTF-8 into U+FFFD, and two such names would then be one.
+    const QString clean = QDir::cleanPath(absoluteFileName(path));
+    QString key;
+    key.reserve(clean.size());
+    qsizetype run = 0;
+    for (qsizetype i = 0; i <= clean.size(); ++i) {
+        if (i == clean.size() || (clean[i].isLowSurrogate() && (i == 0 || !clean[i - 1].isHighSurrogate()))) {
+            key += clean.mid(run, i - run).toLower();
+            if (i < clean.size()) {
+                key += clean[i];
+            }
+            run = i + 1;
+        }
+    }
+    return key;
 }
 
 void ItemOutputPlan::removePlaceholder() const {
@@ -119,7 +157,7 @@ ItemOutputPlan ItemOutputPlan::make(const QString& inputPath, std::shared_ptr<Qu
                              .arg(extension, sceneName);
         return plan;
     }
-    const QString folderPath = QDir::cleanPath(QFileInfo(directory).absoluteFilePath());
+    const QString folderPath = QDir::cleanPath(absoluteFileName(directory));
     const QDir folder(folderPath);
     QSet<QString> clearedHere;
     QSet<QString>& cleared = clearedFolders ? *clearedFolders : clearedHere;
@@ -153,6 +191,12 @@ ItemOutputPlan ItemOutputPlan::make(const QString& inputPath, std::shared_ptr<Qu
                                           QDir::toNativeSeparators(folderPath));
                 return plan;
             }
+            if (SceneNodes::namesAPartialFile(*resolved)) {
+                plan.errorText = QStringLiteral("The output file \"%1\" of scene \"%2\" %3")
+                                     .arg(QDir::toNativeSeparators(fileNameFromPath(*resolved)), sceneName,
+                                          QLatin1String(SceneNodes::PartialNameProblem));
+                return plan;
+            }
             const QString file = fileNameFromPath(*resolved);
             const QString key = reservationKey(file);
             if (keys.contains(key)) {
@@ -170,15 +214,11 @@ ItemOutputPlan ItemOutputPlan::make(const QString& inputPath, std::shared_ptr<Qu
         QList<Claim> claims;
         ClaimResult result = ClaimResult::Claimed;
         for (const QString& file : files) {
-            const QString parent = QFileInfo(file).absolutePath();
+            const QString parent = fileNameFromPath(nativePath(file).parent_path());
             if (!cleared.contains(parent)) {
-                // Subfolders that templates name are made here; the core finds them in place.
-                if (!QDir().mkpath(parent)) {
-                    plan.errorText =
-                        QStringLiteral("Failed to create directory:\n%1\nReason: %2")
-                            .arg(QDir::toNativeSeparators(parent),
-                                 QString::fromLocal8Bit(
-                                     OutputFiles::folderCreationError(nativePath(parent)).message()));
+                // Subfolders that templates name are made here, never through a link; the core finds them in
+                // place.
+                if (plan.errorText = makeSubfolders(folderPath, parent); !plan.errorText.isEmpty()) {
                     result = ClaimResult::Failed;
                     break;
                 }

@@ -2,6 +2,7 @@
 
 #include "QuorvexPro/SceneInfo.h"
 #include "scene/OutputFiles.h"
+#include "scene/PartialLock.h"
 
 #include <QList>
 #include <QSet>
@@ -21,6 +22,9 @@ struct ItemOutputPlan {
         QString file;
         OutputFiles::Identity placeholder;
         OutputFiles::Identity partial;
+        // Held by every copy of the plan in this process until the last one goes: a living session's partial
+        // is never taken for a leftover.
+        std::shared_ptr<OutputFiles::PartialLock> lock;
     };
 
     std::shared_ptr<QuorvexPro::SceneInfo> scene;

@@ -1,5 +1,6 @@
 #include "engine/MediaProbe.h"
 
+#include "engine/NativeFileName.h"
 #include "ffmpeg/Handles.h"
 #include "pipeline/VideoConversion.h"
 
@@ -70,7 +71,7 @@ QString failure(const char* what, const QString& path, int code) {
 MediaProbe MediaProbe::of(const QString& path) {
     MediaProbe probe;
     AVFormatContext* raw = nullptr;
-    if (const int opened = avformat_open_input(&raw, path.toUtf8().constData(), nullptr, nullptr);
+    if (const int opened = avformat_open_input(&raw, nativeFileName(path).constData(), nullptr, nullptr);
         opened < 0) {
         probe.error = failure("Cannot open", path, opened);
         return probe;

@@ -1,5 +1,7 @@
 #include "engine/NativeFileName.h"
 
+#include <QJsonObject>
+
 namespace Orvanta {
 namespace {
 
@@ -87,6 +89,43 @@ QByteArray nativeFileName(const QString& name) {
     result.append(name.mid(runStart).toUtf8());
     return result;
 #endif
+}
+
+QString displayFileName(const QString& text) {
+    QString shown;
+    shown.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i].unicode();
+        const bool escaped = unit >= EscapeBase + 0x80 && unit <= EscapeBase + 0xFF &&
+                             (i == 0 || !text[i - 1].isHighSurrogate());
+        if (escaped) {
+            shown += QStringLiteral("\\x") + QString::number(unit - EscapeBase, 16).toUpper();
+        } else {
+            shown += text[i];
+        }
+    }
+    return shown;
+}
+
+QJsonValue fileNameToJson(const QString& name) {
+    const QByteArray native = nativeFileName(name);
+    if (QString::fromUtf8(native).toUtf8() == native) {
+        return QString::fromUtf8(native);
+    }
+    return QJsonObject{{"bytes", QString::fromLatin1(native.toBase64())}};
+}
+
+std::optional<QString> fileNameFromJson(const QJsonValue& value) {
+    if (value.isString()) {
+        return fileNameFromNative(value.toString().toUtf8());
+    }
+    const QJsonValue bytes = value.toObject().value("bytes");
+    if (!bytes.isString()) {
+        return std::nullopt;
+    }
+    const auto decoded =
+        QByteArray::fromBase64Encoding(bytes.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    return decoded ? std::optional(fileNameFromNative(*decoded)) : std::nullopt;
 }
 
 } // namespace Orvanta

@@ -23,4 +23,16 @@ inline QString fileNameFromPath(const std::filesystem::path& path) {
 #endif
 }
 
+// name made absolute against the current folder, by bytes: QFileInfo takes a relative name through the
+// locale's encoding and loses the bytes that are no UTF-8.
+inline QString absoluteFileName(const QString& name) {
+    const auto path = nativePath(name);
+    if (path.is_absolute() || name.isEmpty()) {
+        return fileNameFromPath(path.lexically_normal());
+    }
+    std::error_code error;
+    const auto here = std::filesystem::current_path(error);
+    return fileNameFromPath((error ? path : here / path).lexically_normal());
+}
+
 } // namespace Orvanta

@@ -5,10 +5,8 @@
 
 namespace Orvanta {
 
-// Clears what Orvanta processes of this machine that no longer run (killed, crashed, power lost) left in
-// folder: their partial files ("<name>.<pid>@<host>.partial") and the empty placeholder under each partial's
-// final name. Files of running processes, of other machines, and everything not named that way are never
-// touched. Returns the removed paths.
+// Clears the leftovers of writers that no longer run from folder, by the rule of scene/LeftoverClearing.h:
+// partial files whose lock can be taken and the empty placeholders beside them. Returns the removed paths.
 QStringList clearOutputLeftovers(const QString& folder);
 
 } // namespace Orvanta

@@ -11,7 +11,8 @@ runs="${BENCH_RUNS:-5}"
 build_targets() {
   [[ -n "${ORVANTA_BENCH_PREBUILT:-}" ]] && return 0
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANTA_BUILD_TESTS=OFF -DORVANTA_BUILD_TOOLS=ON >/dev/null
-  cmake --build "$build" --target "$@" >/dev/null
+  # Builds share the machine with whatever else runs: at most half its cores.
+  cmake --build "$build" --parallel "$(( ($(nproc) + 1) / 2 ))" --target "$@" >/dev/null
 }
 
 # The bench scenes: libx264 at the named preset, CRF 23, and AAC 192k in MP4, as the ffmpeg commands use.
@@ -36,12 +37,13 @@ make_input() { # file seconds WIDTHxHEIGHT
          -c:v libx264 -preset ultrafast -c:a aac -b:a 192k "$1"
 }
 
-# Runs a shell command line in its own process group and prints "WALL_SECONDS PEAK_MIB": the wall time of the
-# whole command and the largest sum of the resident memory of all its processes, sampled every 50 ms.
+# Runs a shell command line in its own process group and prints "WALL_SECONDS PEAK_MIB CPU_SECONDS": the wall
+# time of the whole command, the largest sum of the resident memory of all its processes, sampled every 50 ms,
+# and the user and system time of all its processes (as /usr/bin/time counts the children it waited for).
 measure() {
   local start pid high=0 kb
   start=$(date +%s.%N)
-  setsid bash -c "$1" >/dev/null 2>&1 &
+  setsid /usr/bin/time -o "$work/cpu" -f '%U %S' bash -c "$1" >/dev/null 2>&1 &
   pid=$!
   while kill -0 "$pid" 2>/dev/null; do
     # ps fails once the group is gone.
@@ -50,16 +52,25 @@ measure() {
     sleep 0.05
   done
   wait "$pid" || echo "warning: exit $? from: $1" >&2
-  awk -v a="$(date +%s.%N)" -v b="$start" -v k="$high" 'BEGIN { printf "%.3f %.0f\n", a - b, k / 1024 }'
+  awk -v a="$(date +%s.%N)" -v b="$start" -v k="$high" -v cpu="$(tail -1 "$work/cpu")" \
+      'BEGIN { split(cpu, c, " "); printf "%.3f %.0f %.2f\n", a - b, k / 1024, c[1] + c[2] }'
 }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
 
-# Runs A and B in turn (warm-up A B, then A B A B ...), and prints one line: the medians of both wall times and
-# peaks, and the median, minimum and maximum of the pairwise wall ratios A/B (the machine's drift cancels in a
-# pair). Usage: compare LABEL 'COMMAND A' 'COMMAND B'
+# Median, minimum and maximum of the numbers on standard input, as "M (MIN-MAX)".
+spread() {
+  sort -g | awk '{ v[NR] = $1 } END {
+    m = (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2); printf "%.3f (%.3f-%.3f)", m, v[1], v[NR] }'
+}
+
+# Runs A and B in turn (warm-up A B, then A B A B ...), and prints one line: the medians of both wall times,
+# peaks and CPU times, and the median, minimum and maximum of the pairwise wall and CPU ratios A/B (the
+# machine's drift cancels in a pair), with the machine's load average before the first pair.
+# Usage: compare LABEL 'COMMAND A' 'COMMAND B'
 compare() {
-  local label=$1 a=$2 b=$3 i ta tb
+  local label=$1 a=$2 b=$3 i ta tb load
+  load=$(cut -d' ' -f1-3 /proc/loadavg)
   measure "$a" >/dev/null
   measure "$b" >/dev/null
   : > "$work/pairs"
@@ -68,15 +79,24 @@ compare() {
     tb=$(measure "$b")
     echo "$ta $tb" >> "$work/pairs"
   done
-  local wa wb ma mb r
+  local wa wb ma mb ca cb r rc
   wa=$(awk '{ print $1 }' "$work/pairs" | median)
-  wb=$(awk '{ print $3 }' "$work/pairs" | median)
+  wb=$(awk '{ print $4 }' "$work/pairs" | median)
   ma=$(awk '{ print $2 }' "$work/pairs" | median)
-  mb=$(awk '{ print $4 }' "$work/pairs" | median)
-  r=$(awk '{ print $1 / $3 }' "$work/pairs" | sort -g | awk '{ v[NR] = $1 } END {
-        m = (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2); printf "%.3f (%.3f-%.3f)", m, v[1], v[NR] }')
-  printf '%-64s A %7.2fs %6.0f MiB | B %7.2fs %6.0f MiB | A/B wall %s, %d pairs\n' \
-         "$label" "$wa" "$ma" "$wb" "$mb" "$r" "$runs"
+  mb=$(awk '{ print $5 }' "$work/pairs" | median)
+  ca=$(awk '{ print $3 }' "$work/pairs" | median)
+  cb=$(awk '{ print $6 }' "$work/pairs" | median)
+  r=$(awk '{ print $1 / $4 }' "$work/pairs" | spread)
+  rc=$(awk '{ print ($6 > 0 ? $3 / $6 : 0) }' "$work/pairs" | spread)
+  printf '%-58s A %7.2fs %6.0f MiB %7.2f cpu-s | B %7.2fs %6.0f MiB %7.2f cpu-s | A/B wall %s, cpu %s, %d pairs, load %s\n' \
+         "$label" "$wa" "$ma" "$ca" "$wb" "$mb" "$cb" "$r" "$rc" "$runs" "$load"
+}
+
+# The command line of `xargs -P N ffmpeg` over the .mp4 files of a folder in list order, with the bench scene's
+# encoders at veryfast and orvanta-cli's timing repair. Usage: xargs_ffmpeg N INPUT_FOLDER OUTPUT_FOLDER
+xargs_ffmpeg() {
+  echo "ls '$2/'*.mp4 | xargs -P $1 -n 1 sh -c 'exec ffmpeg -nostdin -v error -y -i \"\$1\" -fps_mode cfr -r 25 \
+-af aresample=async=1:first_pts=0 -c:v libx264 -preset veryfast -crf 23 -c:a aac -b:a 192k \"\$0/\${1##*/}\"' '$3'"
 }
 
 # The video and audio packets of a file, hashed: equal hashes mean the same coded content.

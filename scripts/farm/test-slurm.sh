@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs a batch as a job array on a real single-node Slurm started for the test, and checks what a farm user
 # relies on: good files complete, a broken file fails only its own task, the summary counts, a second
-# submission does nothing new, and a cancelled array leaves no partial files.
+# submission does nothing new, the summary's resubmission after a failure makes only what is missing, inputs
+# of one name from two folders in different tasks each get their own output, and a cancelled array leaves no
+# partial files.
 #   test-slurm.sh BUILD-FOLDER    (a build with orvanta-cli and the core's home, as run-tests.sh makes)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -41,10 +43,12 @@ done
 head -c 200000 /dev/urandom >"$scratch/in/clip-07.mp4"
 ls "$scratch"/in/*.mp4 >"$scratch/files.txt"
 
-submit() { # file list, output folder, log folder, extra arguments...: prints the job id
+submit() { # [--] file list, output folder, log folder, extra arguments...: prints the job id
+  local end=()
+  [[ "$1" != -- ]] || { end=(--); shift; }
   local list="$1" out="$2" logs="$3"; shift 3
   "$farm/orvanta-slurm-array" --cli "$cli" --scenes "$scenes" --scene "$scene" --output-dir "$out" \
-    --log-dir "$logs" --cpus-per-task 1 "$@" "$list" | sed -n 's/.*job array \([0-9]*\) .*/\1/p' || true
+    --log-dir "$logs" --cpus-per-task 1 "$@" "${end[@]}" "$list" | sed -n 's/.*job array \([0-9]*\) .*/\1/p' || true
 }
 wait_for() { # job id, seconds
   local deadline=$((SECONDS + $2))
@@ -61,6 +65,8 @@ all_outputs_complete() { # folder, expected count (- for any), frames each
   local count=0 f
   for f in "$1"/* "$1"/.[!.]*; do
     [[ -e "$f" ]] || continue
+    # The folder's completion record and its lock file (docs/scenes.md).
+    [[ "$(basename "$f")" != .orvanta-completed.* ]] || continue
     [[ -f "$f" && "$f" == *.mp4 ]] || { echo "unexpected file $f"; return 1; }
     [[ "$(frames_of "$f" 2>/dev/null)" == "$3" ]] || { echo "incomplete output $f"; return 1; }
     count=$((count + 1))
@@ -96,6 +102,57 @@ json="$("$farm/orvanta-farm-summary" --json "$scratch/logs" || true)"
 check "the second summary counts 15 skipped and 1 failed" \
   test "$(summary_value done <<<"$json") $(summary_value failed <<<"$json") $(summary_value skipped <<<"$json")" = "0 1 15"
 
+check "a task with one CPU encodes one item at a time" \
+  bash -c "grep -h '\"event\":\"batchStarted\"' '$scratch'/logs/*/task-0.jsonl | head -n 1 | grep -q '\"parallel\":1,'"
+check "FFmpeg's and the core's messages of a task are in the submission's folder" \
+  bash -c "ls '$scratch'/logs/*/task-3.log '$scratch'/logs/*/task-3.data/QuorvexPro/logs/*.log >/dev/null"
+check "the summary gives every task its node, start and end" \
+  python3 -c 'import json,sys; t=json.load(sys.stdin)["tasksInDetail"]; sys.exit(not (len(t)==8 and all(v["node"] and v["start"] and v["end"] and v["seconds"] is not None for v in t.values())))' <<<"$json"
+
+# The broken file mended, the command that the summary prints resubmits what is missing: that file alone.
+cp "$scratch/in/clip-00.mp4" "$scratch/in/clip-07.mp4"
+resubmit="$( ("$farm/orvanta-farm-summary" "$scratch/logs" || true) | sed -n 's/^    \(.*orvanta-slurm-array .* -- .*\)$/\1/p' | tail -n 1)"
+check "the summary prints the command that resubmits the missing file" test -n "$resubmit"
+job="$(eval "$resubmit" | sed -n 's/.*job array \([0-9]*\) .*/\1/p')"
+check "the resubmission ends" wait_for "$job" 300
+check "the resubmission made the mended file" all_outputs_complete "$scratch/out" 16 50
+json="$("$farm/orvanta-farm-summary" --json "$scratch/logs" || true)"
+check "the resubmission counts 1 done" \
+  test "$(summary_value done <<<"$json") $(summary_value failed <<<"$json") $(summary_value skipped <<<"$json")" = "1 0 0"
+
+# Same names from two camera cards, split so that each name meets its twin in another task.
+mkdir -p "$scratch/card1" "$scratch/card2" "$scratch/out-cards"
+for card in card1 card2; do
+  for i in 0 1 2 3; do cp "$scratch/in/clip-0$i.mp4" "$scratch/$card/A00$i.mp4"; done
+done
+ls "$scratch"/card1/*.mp4 "$scratch"/card2/*.mp4 >"$scratch/-cards.txt"
+for round in first second; do
+  job="$(cd "$scratch" && submit -- -cards.txt "$scratch/out-cards" "$scratch/logs-cards" --tasks 4 --max-running 1)"
+  check "the $round card array ends" wait_for "$job" 300
+  check "after the $round card array each of the 8 clips has its own output" all_outputs_complete "$scratch/out-cards" 8 50
+done
+json="$("$farm/orvanta-farm-summary" --json -- "$scratch/logs-cards" || true)"
+check "the second card array skips all 8" \
+  test "$(summary_value done <<<"$json") $(summary_value skipped <<<"$json")" = "0 8"
+
+# Tasks that cannot start (no core at the path given): the summary shows the error each one exited 2 with.
+job="$(submit "$scratch/files.txt" "$scratch/out-nocore" "$scratch/logs-nocore" --tasks 2 --core-home /nonexistent/core)"
+check "the array without a core ends" wait_for "$job" 120
+json="$("$farm/orvanta-farm-summary" --json "$scratch/logs-nocore" || true)"
+check "the summary shows why the tasks failed to start" \
+  python3 -c 'import json,sys; s=json.load(sys.stdin)["taskStates"]; sys.exit(not all(v.startswith("failed to start: ") and len(v) > 20 for v in s.values()))' <<<"$json"
+
+# The submission refuses an unknown scene, with the scenes there are; the summary refuses a mistyped option and
+# ends quietly when its reader goes away.
+refused="$("$farm/orvanta-slurm-array" --cli "$cli" --scenes "$scenes" --scene "No such scene" --output-dir \
+             "$scratch/out-none" --log-dir "$scratch/logs-none" "$scratch/files.txt" 2>&1)" && code=0 || code=$?
+check "an unknown scene is refused before submission, with the scene list" \
+  bash -c '[[ $0 -eq 2 && "$1" == *"No such scene"* && "$1" == *"$2"* ]]' "$code" "$refused" "$scene"
+"$farm/orvanta-farm-summary" --jsn "$scratch/logs" >/dev/null 2>&1 && code=0 || code=$?
+check "a mistyped summary option is an error" test "$code" -eq 2
+check "the summary into head gives no traceback" \
+  test -z "$( ("$farm/orvanta-farm-summary" "$scratch/logs" | head -n 1 >/dev/null) 2>&1)"
+
 # A cancelled array: longer files, cancelled while its first items encode.
 mkdir -p "$scratch/long" "$scratch/out-cancelled"
 for i in 0 1 2 3; do
@@ -121,7 +178,38 @@ check "every cancelled task that ran exits 143" \
 "$farm/orvanta-farm-summary" "$scratch/logs-cancelled" || true
 check "a cancelled array leaves only complete files" all_outputs_complete "$scratch/out-cancelled" - 750
 check "the cancelled tasks were stopped, not finished" \
-  test "$(find "$scratch/out-cancelled" -type f | wc -l)" -lt 4
+  test "$(find "$scratch/out-cancelled" -type f -name '*.mp4' | wc -l)" -lt 4
+json="$("$farm/orvanta-farm-summary" --json "$scratch/logs-cancelled" || true)"
+check "the summary calls the tasks that ran cancelled" \
+  python3 -c 'import json,sys; s=json.load(sys.stdin)["taskStates"]; sys.exit(not (s["0"]=="cancelled" and set(s.values()) <= {"cancelled","never ran"}))' <<<"$json"
+
+# A task killed outright (SIGKILL, as after a lost node or the out-of-memory killer) is named as such.
+job="$(submit "$scratch/long.txt" "$scratch/out-killed" "$scratch/logs-killed" --tasks 1)"
+deadline=$((SECONDS + 120))
+until cat "$scratch"/logs-killed/*/task-*.jsonl 2>/dev/null | grep -q '"event":"progress"'; do
+  [[ $SECONDS -lt $deadline ]] || break
+  sleep 0.5
+done
+# Not through scancel, which turns SIGKILL into its graceful cancel: every process of the task at once.
+for pid in $(scontrol listpids "$job" 2>/dev/null | awk 'NR > 1 && $1 ~ /^[0-9]+$/ {print $1}'); do
+  kill -KILL "$pid" 2>/dev/null || true
+done
+check "the killed array ends" wait_for "$job" 120
+json="$("$farm/orvanta-farm-summary" --json "$scratch/logs-killed" || true)"
+check "the summary says the task was killed and counts its item as not done" \
+  python3 -c 'import json,sys; s=json.load(sys.stdin); sys.exit(not ("killed" in s["taskStates"]["0"] and s["done"] < 4 and s["missing"] == 4 - s["done"]))' <<<"$json"
+"$farm/orvanta-farm-summary" "$scratch/logs-killed" || true
+
+# A task that reaches its time limit (Slurm's shortest, one minute) while it encodes.
+mkdir -p "$scratch/long3"
+for i in 0 1 2 3; do for copy in a b c d e f; do cp "$scratch/long/long-$i.mp4" "$scratch/long3/long-$i$copy.mp4"; done; done
+ls "$scratch"/long3/*.mp4 >"$scratch/long3.txt"
+job="$(submit "$scratch/long3.txt" "$scratch/out-timeout" "$scratch/logs-timeout" --tasks 1 --sbatch-arg=--time=1)"
+check "the array at its time limit ends" wait_for "$job" 240
+json="$("$farm/orvanta-farm-summary" --json "$scratch/logs-timeout" || true)"
+check "the summary says the task was stopped at the time limit, and so was its item" \
+  python3 -c 'import json,sys; s=json.load(sys.stdin); sys.exit(not (s["taskStates"]["0"]=="stopped at the time limit" and any(f["error"]=="Stopped by the scheduler (time limit)" for f in s["failures"])))' <<<"$json"
+"$farm/orvanta-farm-summary" "$scratch/logs-timeout" || true
 
 echo "farm test: $failures failed"
 [[ $failures -eq 0 ]]

@@ -1,9 +1,11 @@
 #include "scene/OutputFiles.h"
+#include "scene/LeftoverClearing.h"
 #include "support/TempDirectory.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,13 +55,50 @@ TEST(OutputFiles, OtherNamesAreNoPartials) {
     }
 }
 
-TEST(OutputFiles, OnlyEndedProcessesOfThisMachineAreGone) {
-    const auto self = OutputFiles::currentOwner();
-    EXPECT_FALSE(OutputFiles::isGone(self));
-    EXPECT_FALSE(OutputFiles::isGone({std::int64_t(getppid()), self.host}));
-    const std::int64_t ended = endedProcess();
-    EXPECT_TRUE(OutputFiles::isGone({ended, self.host}));
-    EXPECT_FALSE(OutputFiles::isGone({ended, self.host + "-elsewhere"}));
+TEST(OutputFiles, APartialIsLiveWhileAWriterHoldsIt) {
+    const TempDirectory folder;
+    const OutputFiles::Owner ended{endedProcess(), OutputFiles::currentOwner().host};
+    const auto held = OutputFiles::partialPath(folder / "held.mp4", ended);
+    writeFile(folder / "held.mp4", "");
+    OutputFiles::Identity identity;
+    std::error_code error;
+    const int writer = OutputFiles::openForWriting(held, false, identity, error);
+    ASSERT_GE(writer, 0) << error.message();
+    // A writer in another process (its own open file) holds it too.
+    const pid_t child = fork();
+    if (child == 0) {
+        OutputFiles::closeFile(writer);
+        _exit(OutputFiles::clearLeftovers(folder.path()).empty() ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(OutputFiles::clearLeftovers(folder.path()).empty());
+    EXPECT_TRUE(std::filesystem::exists(held));
+    OutputFiles::closeFile(writer);
+    const auto removed = OutputFiles::clearLeftovers(folder.path());
+    EXPECT_EQ(std::set<std::filesystem::path>(removed.begin(), removed.end()),
+              (std::set<std::filesystem::path>{held, folder / "held.mp4"}));
+}
+
+TEST(OutputFiles, LongNamesGetShortPartialNamesThatFindTheirPlaceholder) {
+    const TempDirectory folder;
+    for (const std::size_t length : {200, 240, 250, 255}) {
+        const std::string name = std::string(length - 4, 'n') + ".mp4";
+        const auto partial =
+            OutputFiles::partialPath(folder / name, {123456, OutputFiles::currentOwner().host});
+        EXPECT_LE(partial.filename().native().size(), OutputFiles::NameMax) << length;
+        writeFile(folder / name, "");
+        writeFile(partial, "");
+        const auto removed = OutputFiles::clearLeftovers(folder.path());
+        EXPECT_EQ(std::set<std::filesystem::path>(removed.begin(), removed.end()),
+                  (std::set<std::filesystem::path>{partial, folder / name}))
+            << length;
+    }
+    // Two long names that share their start get partial names of their own.
+    const std::string start(250, 'x');
+    EXPECT_NE(OutputFiles::partialPath(folder / (start + "1.mp4")),
+              OutputFiles::partialPath(folder / (start + "2.mp4")));
 }
 
 TEST(OutputFiles, CreateNewTakesOnlyFreeNamesAndFollowsNoLink) {

@@ -12,6 +12,9 @@
 #include <QTest>
 
 #include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -205,7 +208,18 @@ private slots:
                               ORVANTA_CLI, outputs, escaped});
         QVERIFY(cli.waitForFinished(60000));
         QVERIFY2(cli.exitCode() == 0, cli.readAllStandardError().constData());
-        QCOMPARE(QDir(outputs).entryList(QDir::Files).size(), 1);
+        // The output keeps the input's bytes; Qt's listing would not show such a name.
+        std::vector<std::string> written;
+        for (const auto& entry :
+             std::filesystem::directory_iterator(QFile::encodeName(outputs).toStdString())) {
+            if (entry.is_regular_file() && entry.path().filename().string()[0] != '.') {
+                written.push_back(entry.path().filename().string());
+            }
+        }
+        QCOMPARE(written, std::vector<std::string>{"caf\xe9.txt"});
+        // QTemporaryDir cannot remove names that are no UTF-8.
+        std::filesystem::remove_all(QFile::encodeName(outputs).toStdString());
+        std::filesystem::remove(name.toStdString());
     }
 
     void isolatedItems_data() {

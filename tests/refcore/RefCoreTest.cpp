@@ -14,14 +14,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <csignal>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <mutex>
 #include <ostream>
 #include <random>
+#include <regex>
 #include <thread>
 #include <vector>
 
@@ -65,6 +68,10 @@ const char* const TestScenes = R"json({
     { "name": "huge width", "nodes": [
         { "type": "videoEncoder", "id": "v", "codec": "libx264", "width": "2000000000" },
         { "type": "output", "container": "mp4", "video": "v" } ] },
+    { "name": "ffv1 slices", "nodes": [
+        { "type": "videoEncoder", "id": "v", "codec": "ffv1", "options": { "level": "3", "slices": "4" } },
+        { "type": "audioEncoder", "id": "a", "codec": "flac" },
+        { "type": "output", "container": "matroska", "video": "v", "audio": "a" } ] },
     { "name": "prores", "nodes": [
         { "type": "videoEncoder", "id": "v", "codec": "prores_ks", "pixelFormat": "yuv422p10le" },
         { "type": "output", "container": "mov", "video": "v" } ] },
@@ -913,7 +920,7 @@ TEST_F(RefCore, ScenesKeepTheirOrderNodesAndOptions) {
     auto client = startClient();
     QuorvexPro::SceneList scenes;
     ASSERT_EQ(client->sceneStore()->loadScenes(scenes), 0);
-    ASSERT_EQ(scenes.size(), 14u);
+    ASSERT_EQ(scenes.size(), 15u);
     EXPECT_EQ(scenes[0]->name, "h264");
     EXPECT_EQ(scenes[4]->name, "scripted");
     ASSERT_EQ(scenes[0]->nodes.size(), 3u);
@@ -921,5 +928,162 @@ TEST_F(RefCore, ScenesKeepTheirOrderNodesAndOptions) {
     EXPECT_EQ(scenes[0]->nodes[0].properties.at("option.preset"), "ultrafast");
     EXPECT_EQ(scenes[0]->nodes[2].properties.at("fileName"), "$(OutputFilename)");
 }
+
+struct EncoderThreadsCase {
+    const char* name;
+    const char* scene;
+    const char* codec;
+    const char* hint; // null: no hint, FFmpeg's automatic choice
+    const char* kind; // "frame" or "slice"
+    int threads;      // 0: more than one wherever the machine has more than one core
+};
+
+void PrintTo(const EncoderThreadsCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RefCoreEncoderThreads : public RefCore, public testing::WithParamInterface<EncoderThreadsCase> {
+protected:
+    // Encodes the video run with the case's scene and hint; gives the threads the log names for the encoder.
+    int encode(const std::filesystem::path& file, const char* hint) {
+        auto client = startClient();
+        if (hint) {
+            EXPECT_EQ(client->event("encoderThreads", {{"threads", hint}}), 0);
+        }
+        client->setScene(scene(*client, GetParam().scene));
+        EXPECT_EQ(client->open(record(file, {videoTrack()})), 0);
+        writeVideoRun(*client, 0);
+        EXPECT_EQ(client->close(true), 0);
+        const std::regex line(std::string("video encoder ") + GetParam().codec +
+                              ": (\\d+) (frame|slice) threads");
+        const std::lock_guard lock(linesMutex);
+        for (const auto& text : lines) {
+            std::smatch match;
+            if (std::regex_search(text, match, line)) {
+                EXPECT_EQ(match[2].str(), GetParam().kind) << text;
+                return std::stoi(match[1].str());
+            }
+            if (text.find(std::string("video encoder ") + GetParam().codec + ": 1 thread") !=
+                std::string::npos) {
+                return 1;
+            }
+        }
+        ADD_FAILURE() << "the log names no threads for " << GetParam().codec;
+        return 0;
+    }
+};
+
+// Intra-only encoders given one thread ran several times slower than the ffmpeg command line: each gets the
+// threads of its kind that the budget allows, or FFmpeg's automatic count, and the log says how many.
+TEST_P(RefCoreEncoderThreads, GetTheBudgetOrFfmpegsChoiceAndLogIt) {
+    const int threads = encode(data / "threads.out", GetParam().hint);
+    if (GetParam().threads > 0) {
+        EXPECT_EQ(threads, GetParam().threads);
+    } else if (std::thread::hardware_concurrency() > 1) {
+        EXPECT_GT(threads, 1);
+    }
+    EXPECT_EQ(probeMedia(data / "threads.out").video.packets, 50);
+}
+
+// These encoders code each picture (and each of FFV1's slices) on its own, so the thread count changes no
+// bit.
+TEST_P(RefCoreEncoderThreads, CodeTheSameBitsAsOneThread) {
+    encode(data / "one.out", "1");
+    encode(data / "many.out", GetParam().hint);
+    const auto one = codedPackets(data / "one.out", AVMEDIA_TYPE_VIDEO);
+    EXPECT_FALSE(one.empty());
+    EXPECT_EQ(one, codedPackets(data / "many.out", AVMEDIA_TYPE_VIDEO));
+    EXPECT_EQ(decodedLumas(data / "many.out"), decodedLumas(data / "one.out"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RefCoreEncoderThreads,
+    testing::Values(EncoderThreadsCase{"proresAutomatic", "prores", "prores_ks", nullptr, "frame", 0},
+                    EncoderThreadsCase{"proresBudget", "prores", "prores_ks", "3", "frame", 3},
+                    EncoderThreadsCase{"ffv1Automatic", "ffv1 slices", "ffv1", nullptr, "slice", 0},
+                    EncoderThreadsCase{"ffv1Budget", "ffv1 slices", "ffv1", "3", "slice", 3}),
+    [](const testing::TestParamInfo<EncoderThreadsCase>& info) { return std::string(info.param.name); });
+
+struct LosslessAudioCase {
+    const char* name;
+    const char* format; // the track's sample format
+    const char* coded;  // the FLAC stream's sample format
+    int bits;           // and its significant bits
+};
+
+void PrintTo(const LosslessAudioCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RefCoreLosslessAudio : public RefCore, public testing::WithParamInterface<LosslessAudioCase> {};
+
+// Stereo noise of the source's depth in the track's layout, written in odd blocks; gives the values a decoder
+// of the coded stream must return, interleaved (24-bit FLAC decodes to the top 24 bits of 32).
+std::vector<std::int32_t> writeNoise(QuorvexPro::IClient& client, const std::string& format) {
+    const AVSampleFormat sampleFormat = av_get_sample_fmt(format.c_str());
+    const bool planar = av_sample_fmt_is_planar(sampleFormat);
+    const int bytes = av_get_bytes_per_sample(sampleFormat);
+    const bool deep = format != "s16";
+    std::mt19937 random(7);
+    std::uniform_int_distribution<std::int32_t> value(deep ? -(1 << 23) : -(1 << 15),
+                                                      deep ? (1 << 23) - 1 : (1 << 15) - 1);
+    std::vector<std::int32_t> expected;
+    for (int block = 0; block < 12; ++block) {
+        const int samples = 2001 + block * 37;
+        std::array<std::vector<std::uint8_t>, 2> planes;
+        for (auto& plane : planes) {
+            plane.resize(std::size_t(samples) * std::size_t(bytes) * (planar ? 1U : 2U));
+        }
+        for (int i = 0; i < samples; ++i) {
+            for (int c = 0; c < 2; ++c) {
+                const std::int32_t v = value(random);
+                auto* at =
+                    planes[planar ? c : 0].data() + std::size_t(planar ? i : 2 * i + c) * std::size_t(bytes);
+                if (format == "s16") {
+                    const auto sample = std::int16_t(v);
+                    std::memcpy(at, &sample, 2);
+                } else if (format.rfind("s32", 0) == 0) {
+                    const std::int32_t sample = v * 256;
+                    std::memcpy(at, &sample, 4);
+                } else {
+                    const float sample = float(v) / float(1 << 23); // exact: 24 bits fit a float's mantissa
+                    std::memcpy(at, &sample, 4);
+                }
+                expected.push_back(deep ? v * 256 : v);
+            }
+        }
+        EXPECT_EQ(
+            client.writeAudio(0, {planes[0].data(), planar ? planes[1].data() : nullptr}, planes[0].size()),
+            0);
+    }
+    return expected;
+}
+
+TEST_P(RefCoreLosslessAudio, DecodesToTheSourcesSamples) {
+    auto client = startClient();
+    client->setScene(scene(*client, "ffv1 slices"));
+    const auto file = data / "lossless.mkv";
+    ASSERT_EQ(client->open(record(file, {audioTrack(GetParam().format)})), 0);
+    const auto expected = writeNoise(*client, GetParam().format);
+    ASSERT_EQ(client->close(true), 0);
+
+    const ProbedFile probed = probeMedia(file);
+    EXPECT_EQ(probed.audio.codec, "flac");
+    EXPECT_EQ(probed.audio.format, GetParam().coded);
+    EXPECT_EQ(probed.audio.bitsPerRawSample, GetParam().bits);
+    const auto decoded = decodedSamples(file);
+    ASSERT_EQ(decoded.size(), expected.size());
+    EXPECT_TRUE(decoded == expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RefCoreLosslessAudio,
+                         testing::Values(LosslessAudioCase{"from16Bit", "s16", "s16", 16},
+                                         LosslessAudioCase{"from24BitIn32", "s32", "s32", 24},
+                                         LosslessAudioCase{"from24BitIn32Planar", "s32p", "s32", 24},
+                                         LosslessAudioCase{"fromFloat", "flt", "s32", 24},
+                                         LosslessAudioCase{"fromPlanarFloat", "fltp", "s32", 24}),
+                         [](const testing::TestParamInfo<LosslessAudioCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace

@@ -13,6 +13,8 @@
 #include "platform/MessagePresenter.h"
 #include "platform/PathText.h"
 #include "platform/TextConversion.h"
+#include "scene/LeftoverClearing.h"
+#include "scene/OutputFiles.h"
 
 #include <windows.h>
 
@@ -179,6 +181,33 @@ void importWalkOverARealLibrary() {
     CHECK(GetModuleHandleW((testCore(L"good") + L"\\quorvexpro.dll").c_str()) != nullptr);
 }
 
+// The leftover rule on Windows' own locks: a partial file that a writer holds open is live, whatever its
+// name says; once the writer closes it, it and its empty placeholder are leftovers.
+void leftoverLocks() {
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    const auto folder = std::filesystem::path(temp) / L"orvanta-leftover-locks";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const auto placeholder = folder / L"clip.mp4";
+    CHECK(!OutputFiles::createNew(placeholder));
+    const auto partial = OutputFiles::partialPath(placeholder, {4242, OutputFiles::currentOwner().host});
+    OutputFiles::Identity identity;
+    std::error_code error;
+    const int writer = OutputFiles::openForWriting(partial, false, identity, error);
+    CHECK(writer >= 0);
+    CHECK(OutputFiles::writeAll(writer, "data", 4)); // the lock lies beyond any data: writes go on
+    CHECK(OutputFiles::clearLeftovers(folder).empty());
+    CHECK(std::filesystem::exists(partial));
+    OutputFiles::closeFile(writer);
+    CHECK_EQ(OutputFiles::clearLeftovers(folder).size(), std::size_t(2));
+    CHECK(!std::filesystem::exists(partial) && !std::filesystem::exists(placeholder));
+    std::filesystem::path at;
+    CHECK(!OutputFiles::makeFolders(folder, L"proxies\\small", at));
+    CHECK(std::filesystem::is_directory(folder / L"proxies" / L"small"));
+    std::filesystem::remove_all(folder);
+}
+
 } // namespace
 
 int main() {
@@ -188,5 +217,6 @@ int main() {
     amioStart();
     platform();
     importWalkOverARealLibrary();
+    leftoverLocks();
     return Check::finish();
 }

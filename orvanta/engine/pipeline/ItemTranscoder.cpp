@@ -346,7 +346,7 @@ Status ItemTranscoder::run(const QString& defaultOutputDirectory, ItemOutputPlan
 
     TranscodeState state;
     state.session.client = &client;
-    state.session.outputPath = plan.outputFile.toStdString();
+    state.session.outputPath = nativeFileName(plan.outputFile).toStdString();
     state.input = input.get();
     state.timeline.discontinuous = input->iformat->flags & AVFMT_TS_DISCONT;
     state.videoStream = videoStream;

@@ -1,7 +1,9 @@
 #include "engine/ItemOutputPlan.h"
 #include "engine/OutputLeftovers.h"
+#include "scene/PartialLock.h"
 #include "scene/SceneNodes.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -128,35 +130,47 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"Clip_proxy.mp4"});
     }
 
-    void leftoversOfDeadProcessesAndNothingElseAreCleared() {
+    // Liveness is the lock on a partial, not its pid: a partial named after this very process but held by
+    // nobody is a leftover, one named after an ended process but held is not.
+    void leftoversAreTheUnlockedPartialsAndNothingElse() {
         const auto dead = deadOwner();
         const auto self = OutputFiles::currentOwner();
+        const OutputFiles::Owner remote{dead.pid, dead.host + "-other"};
         touch(in("waiting.mp4"), "");
         touch(partialOf(in("waiting.mp4"), dead), ""); // a placeholder that never started
         touch(in("halfway.mkv"), "");
         touch(partialOf(in("halfway.mkv"), dead), "half a file"); // killed while writing
         touch(in("finished.mp4"), "complete");
         touch(partialOf(in("finished.mp4"), dead), ""); // a placeholder whose name holds data now
+        touch(in("same pid.mp4"), "");
+        touch(partialOf(in("same pid.mp4"), self), ""); // this pid, but in another namespace: held by nobody
         touch(in("running.mp4"), "");
-        touch(partialOf(in("running.mp4"), self), ""); // this process is alive
+        OutputFiles::Identity identity;
+        OutputFiles::PartialLock running;
+        QVERIFY(!running.create(partialOf(in("running.mp4"), dead).toStdString(), identity));
         touch(in("remote.mp4"), "");
-        touch(partialOf(in("remote.mp4"), {dead.pid, dead.host + "-other"}), ""); // another machine's
+        touch(partialOf(in("remote.mp4"), remote), ""); // another machine's, written a moment ago
+        touch(in("lost node.mp4"), "");
+        touch(partialOf(in("lost node.mp4"), {dead.pid + 1, remote.host}), "");
+        QFile lost(partialOf(in("lost node.mp4"), {dead.pid + 1, remote.host}));
+        QVERIFY(lost.open(QIODevice::ReadWrite));
+        QVERIFY(
+            lost.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+        lost.close();
         touch(in("users empty file.mp4"), "");
         touch(in("users.partial"), "theirs");
         const QStringList removed = Orvanta::clearOutputLeftovers(dir.path());
         QCOMPARE(QSet<QString>(removed.begin(), removed.end()),
                  (QSet<QString>{in("waiting.mp4"), partialOf(in("waiting.mp4"), dead), in("halfway.mkv"),
-                                partialOf(in("halfway.mkv"), dead), partialOf(in("finished.mp4"), dead)}));
+                                partialOf(in("halfway.mkv"), dead), partialOf(in("finished.mp4"), dead),
+                                in("same pid.mp4"), partialOf(in("same pid.mp4"), self), in("lost node.mp4"),
+                                partialOf(in("lost node.mp4"), {dead.pid + 1, remote.host})}));
         QStringList left = QDir(dir.path()).entryList(QDir::Files);
         left.sort();
-        QStringList expected{
-            "finished.mp4",
-            QFileInfo(partialOf(in("remote.mp4"), {dead.pid, dead.host + "-other"})).fileName(),
-            "remote.mp4",
-            QFileInfo(partialOf(in("running.mp4"))).fileName(),
-            "running.mp4",
-            "users empty file.mp4",
-            "users.partial"};
+        QStringList expected{"finished.mp4", QFileInfo(partialOf(in("remote.mp4"), remote)).fileName(),
+                             "remote.mp4",   QFileInfo(partialOf(in("running.mp4"), dead)).fileName(),
+                             "running.mp4",  "users empty file.mp4",
+                             "users.partial"};
         expected.sort();
         QCOMPARE(left, expected);
         QFile finished(in("finished.mp4"));
@@ -190,6 +204,37 @@ private slots:
         QCOMPARE(plan.errorText, QString());
         QCOMPARE(plan.singleOutputPath, in("proxies/small/Clip.mp4"));
         QVERIFY(QFileInfo(in("proxies/small/Clip.mp4")).isFile());
+    }
+
+    // A subfolder that another user made a link (a shared sticky folder): no file is created or cleared
+    // through it, and the error names it.
+    void aLinkedSubfolderIsRefused_data() {
+        QTest::addColumn<QString>("linked");
+        QTest::addColumn<QString>("fileNameTemplate");
+        QTest::newRow("first level") << "proxies"
+                                     << "${OutputFile.Path}/proxies/${OutputFile.Name}_p.mp4";
+        QTest::newRow("deeper level") << "proxies/small"
+                                      << "proxies/small/deep/${OutputFile.Name}_p.mp4";
+    }
+
+    void aLinkedSubfolderIsRefused() {
+        QFETCH(QString, linked);
+        QFETCH(QString, fileNameTemplate);
+        QTemporaryDir elsewhere;
+        touch(QDir(elsewhere.path()).filePath("Clip_p.mp4"), "");
+        touch(partialOf(QDir(elsewhere.path()).filePath("Clip_p.mp4"), deadOwner()), "");
+        QDir().mkpath(QFileInfo(in(linked)).path());
+        QVERIFY(QFile::link(elsewhere.path(), in(linked)));
+        QSet<QString> reserved;
+        const auto plan = Orvanta::ItemOutputPlan::make(
+            "/a/Clip.mov", scene({output("$(OutputFilename)"), output(fileNameTemplate.toStdString())}),
+            dir.path(), reserved);
+        QCOMPARE(plan.errorText,
+                 QString("The folder \"%1\" in the output folder is a symbolic link; outputs are "
+                         "never written through a link")
+                     .arg(in(linked)));
+        QCOMPARE(QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+        QVERIFY(!QFile::exists(in("Clip.mp4")));
     }
 
     void aReplacedPlaceholderIsSeenAndKept() {
@@ -234,6 +279,10 @@ private slots:
             << QStringList{"../${OutputFile.Name}.mp4"}
             << "The file name template \"../${OutputFile.Name}.mp4\" of scene \"plan\" writes "
                "outside the output folder \"%3\"";
+        QTest::newRow("a partial file's name")
+            << QStringList{"${OutputFile.Path}/${OutputFile.Name}.mp4.4242@node17.partial"}
+            << "The output file \"%3/Clip.mp4.4242@node17.partial\" of scene \"plan\" ends in \".partial\", "
+               "which marks unfinished files; choose another extension or file name";
         QTest::newRow("absolute elsewhere")
             << QStringList{"/etc/cfr.mp4"}
             << "The file name template \"/etc/cfr.mp4\" of scene \"plan\" writes "

@@ -1,0 +1,5 @@
+#pragma once
+
+// The CPUs this process may use: those of its affinity mask, and no more than a scheduler's task was given
+// (SLURM_CPUS_PER_TASK), which clusters without CPU binding leave to the task to respect. At least 1.
+int taskCores();

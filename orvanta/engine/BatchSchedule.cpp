@@ -1,0 +1,75 @@
+#include "engine/BatchSchedule.h"
+
+#include "ffmpeg/Handles.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace Orvanta {
+
+namespace {
+
+// The longest duration the header states: the container's own, else its longest stream's.
+qint64 statedDuration(const AVFormatContext& input) {
+    if (input.duration > 0) {
+        return input.duration;
+    }
+    qint64 longest = 0;
+    for (unsigned i = 0; i < input.nb_streams; ++i) {
+        const AVStream* stream = input.streams[i];
+        if (stream->duration > 0) {
+            longest =
+                std::max<qint64>(longest, av_rescale_q(stream->duration, stream->time_base, AV_TIME_BASE_Q));
+        }
+    }
+    return longest;
+}
+
+qint64 headerDuration(const QString& path) {
+    AVFormatContext* raw = nullptr;
+    if (avformat_open_input(&raw, path.toUtf8().constData(), nullptr, nullptr) < 0) {
+        return 0;
+    }
+    const FFmpeg::InputFormat input(raw);
+    return statedDuration(*input);
+}
+
+int encoderThreads(qint64 duration, qint64 knownWork, int fairShare, int cores) {
+    if (fairShare == 0 || duration <= 0 || knownWork <= 0) {
+        return fairShare; // 0: one item alone keeps the encoders' own choice
+    }
+    const qint64 byShare = (qint64(cores) * duration + knownWork - 1) / knownWork;
+    return int(std::clamp<qint64>(byShare, fairShare, std::max(fairShare, cores)));
+}
+
+} // namespace
+
+BatchSchedule BatchSchedule::make(const QList<qint64>& durations, int itemsAtOnce, int cores) {
+    BatchSchedule schedule;
+    schedule.order.resize(durations.size());
+    std::iota(schedule.order.begin(), schedule.order.end(), qsizetype(0));
+    std::stable_sort(schedule.order.begin(), schedule.order.end(), [&durations](qsizetype a, qsizetype b) {
+        return std::max<qint64>(durations[a], 0) > std::max<qint64>(durations[b], 0);
+    });
+    const qint64 knownWork =
+        std::accumulate(durations.begin(), durations.end(), qint64(0),
+                        [](qint64 sum, qint64 d) { return sum + std::max<qint64>(d, 0); });
+    const ThreadBudget fair = ThreadBudget::forItemsAtOnce(itemsAtOnce, cores);
+    for (const qint64 duration : durations) {
+        ThreadBudget budget = fair;
+        budget.encoderThreads = encoderThreads(duration, knownWork, fair.encoderThreads, std::max(1, cores));
+        schedule.budgets.append(budget);
+    }
+    return schedule;
+}
+
+QList<qint64> BatchSchedule::probeDurations(const QList<QueueItem>& items) {
+    QList<qint64> durations;
+    durations.reserve(items.size());
+    for (const QueueItem& item : items) {
+        durations.append(headerDuration(item.filePath));
+    }
+    return durations;
+}
+
+} // namespace Orvanta
