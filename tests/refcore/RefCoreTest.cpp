@@ -442,19 +442,40 @@ TEST_F(RefCore, APlaceholderThatWasReplacedMeanwhileIsKept) {
     EXPECT_FALSE(std::filesystem::exists(OutputFiles::partialPath(file)));
 }
 
+// Clears a folder's leftovers again and again on a thread of its own, for as long as it lives.
+class ClearingLoop {
+public:
+    explicit ClearingLoop(const std::filesystem::path& folder)
+        : thread([this, folder] {
+            while (running) {
+                const auto removed = OutputFiles::clearLeftovers(folder);
+                cleared.insert(cleared.end(), removed.begin(), removed.end());
+            }
+        }) {}
+    ~ClearingLoop() { stop(); }
+    ClearingLoop(const ClearingLoop&) = delete;
+    ClearingLoop& operator=(const ClearingLoop&) = delete;
+
+    // Stops the loop and gives every path it removed.
+    const std::vector<std::filesystem::path>& stop() {
+        running = false;
+        if (thread.joinable()) {
+            thread.join();
+        }
+        return cleared;
+    }
+
+private:
+    std::atomic<bool> running{true};
+    std::vector<std::filesystem::path> cleared;
+    std::thread thread;
+};
+
 // A front-end without a plan holds no lock of its own on the partial files: the core's lock must cover each one
 // until it has its final name, also while the other outputs of the session finish.
 TEST_F(RefCore, ClearingTheFolderWhileASessionClosesTakesNoneOfItsFiles) {
     const auto folder = data / "out";
     std::filesystem::create_directories(folder);
-    std::atomic<bool> closing{true};
-    std::vector<std::filesystem::path> cleared;
-    std::thread clearer([&] {
-        while (closing) {
-            const auto removed = OutputFiles::clearLeftovers(folder);
-            cleared.insert(cleared.end(), removed.begin(), removed.end());
-        }
-    });
     auto client = startClient();
     client->setScene(scene(*client, "master and proxy"));
     constexpr int Rounds = 3;
@@ -463,14 +484,13 @@ TEST_F(RefCore, ClearingTheFolderWhileASessionClosesTakesNoneOfItsFiles) {
         ASSERT_EQ(client->open(record(file, {videoTrack(), audioTrack()})), 0);
         writeVideoRun(*client, 0);
         writeAudioRun(*client, 1);
+        ClearingLoop clearing(folder);
         EXPECT_EQ(client->close(true), 0) << round;
+        EXPECT_TRUE(clearing.stop().empty()) << round;
         EXPECT_EQ(probeMedia(file).video.width, 320) << round;
         EXPECT_EQ(probeMedia(folder / ("clip" + std::to_string(round) + "_proxy.mp4")).video.width, 160)
             << round;
     }
-    closing = false;
-    clearer.join();
-    EXPECT_TRUE(cleared.empty());
 }
 
 TEST_F(RefCore, SubfoldersOfTheSessionsFolderAreMadeButNotTheFolder) {
