@@ -19,7 +19,8 @@ namespace {
 // Encoders without a fixed frame size (PCM) get blocks of this many samples.
 constexpr int VariableFrameSamples = 4096;
 
-// Rounds of silence fed after the end, each as long as the resampler's delay: one is enough, the rest is margin.
+// Rounds of silence fed after the end, each as long as the resampler's delay: one is enough, the rest is
+// margin.
 constexpr int SilenceRounds = 4;
 
 // Writes of a few thousand samples each: a fraction of a second, enough to ride over the encoder's jitter.

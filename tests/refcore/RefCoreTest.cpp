@@ -471,8 +471,8 @@ private:
     std::thread thread;
 };
 
-// A front-end without a plan holds no lock of its own on the partial files: the core's lock must cover each one
-// until it has its final name, also while the other outputs of the session finish.
+// A front-end without a plan holds no lock of its own on the partial files: the core's lock must cover each
+// one until it has its final name, also while the other outputs of the session finish.
 TEST_F(RefCore, ClearingTheFolderWhileASessionClosesTakesNoneOfItsFiles) {
     const auto folder = data / "out";
     std::filesystem::create_directories(folder);
@@ -1085,8 +1085,8 @@ TEST_P(RefCoreResampledAudio, GivesTheSamplesTheInputStandsFor) {
                             {Keys::ChannelLayout, std::string("mono")}};
     ASSERT_EQ(client->open(record(file, {track})), 0);
     const std::vector<std::int16_t> input(std::size_t(GetParam().samples), Level);
-    ASSERT_EQ(
-        client->writeAudio(0, {reinterpret_cast<const std::uint8_t*>(input.data())}, input.size() * 2), 0);
+    ASSERT_EQ(client->writeAudio(0, {reinterpret_cast<const std::uint8_t*>(input.data())}, input.size() * 2),
+              0);
     ASSERT_EQ(client->close(true), 0);
 
     EXPECT_EQ(probeMedia(file).audio.sampleRate, 48000);

@@ -2,7 +2,8 @@
 // render file class at once on a fresh load, the templates, renders that complete, cancel, fail in the core
 // or name a scene that is gone, an audio-only render, a host that calls back from Progress or lists from
 // another thread during a render, counts the plug-in refuses, the leftovers of a killed render cleared by the
-// next one in a folder whose name is not ASCII, and the property page created and closed without a person. Usage: vegas_render_host PLUGIN.dll RECORDING_CORE_HOME
+// next one in a folder whose name is not ASCII, and the property page created and closed without a person.
+// Usage: vegas_render_host PLUGIN.dll RECORDING_CORE_HOME
 #include "Check.h"
 #include "HostInterfaces.h"
 #include "TimelineHost.h"

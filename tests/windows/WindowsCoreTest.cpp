@@ -202,7 +202,8 @@ void leftoverLocks() {
     OutputFiles::closeFile(writer);
     CHECK_EQ(OutputFiles::clearLeftovers(folder).size(), std::size_t(2));
     CHECK(!std::filesystem::exists(partial) && !std::filesystem::exists(placeholder));
-    // A writer that gives its partial its name while still holding it open, and so its lock, as the core does.
+    // A writer that gives its partial its name while still holding it open, and so its lock, as the core
+    // does.
     CHECK(!OutputFiles::createNew(placeholder, &identity));
     const OutputFiles::Identity placeholderIdentity = identity;
     const int renamed = OutputFiles::openForWriting(partial, false, identity, error);
