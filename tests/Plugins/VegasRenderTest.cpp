@@ -334,6 +334,41 @@ TEST_F(VegasRender, TheNextRenderIntoAFolderClearsTheLeftoversOfAKilledOne) {
     EXPECT_TRUE(std::filesystem::exists(output / "next_proxy.mp4"));
 }
 
+// Outputs whose templates name a subfolder: a real one, and one that is a link to a folder elsewhere.
+constexpr const char* SubfolderScenes = R"json({
+  "version": 1,
+  "scenes": [
+    { "name": "proxy in a subfolder", "nodes": [
+        { "type": "videoEncoder", "id": "v", "codec": "libx264", "options": { "preset": "ultrafast" } },
+        { "type": "output", "container": "mp4", "extension": "mp4", "video": "v" },
+        { "type": "output", "container": "mp4", "fileName": "proxies/$(OutputFile.Name)_proxy.mp4", "video": "v" } ] },
+    { "name": "proxy through a link", "nodes": [
+        { "type": "videoEncoder", "id": "v", "codec": "libx264", "options": { "preset": "ultrafast" } },
+        { "type": "output", "container": "mp4", "extension": "mp4", "video": "v" },
+        { "type": "output", "container": "mp4", "fileName": "linked/$(OutputFile.Name)_proxy.mp4", "video": "v" } ] }
+  ]
+})json";
+
+// The clearing reaches the subfolders the scene's outputs write to, but never goes through a link.
+TEST_F(VegasRender, TheSubfoldersOfTheScenesOutputsAreClearedButNotThroughALink) {
+    std::ofstream(data / "QuorvexPro" / "scenes.json", std::ios::binary | std::ios::trunc) << SubfolderScenes;
+    std::filesystem::create_directories(output / "proxies");
+    const KilledRunLeftovers inSubfolder(output / "proxies", "mp4");
+    std::filesystem::create_directories(data / "elsewhere");
+    std::filesystem::create_directory_symlink(data / "elsewhere", output / "linked");
+    const KilledRunLeftovers elsewhere(data / "elsewhere", "mp4");
+    auto* renderClass = this->renderClass();
+    const auto video = videoFormat(320, 180, LONG(Vegas::PixelLayout::Bgra8BottomUp), 5);
+    TimelineHost host(video, {});
+    select(renderClass, "proxy in a subfolder");
+    ASSERT_EQ(render(renderClass, output / "next.mp4", host, &video, nullptr), S_OK);
+    inSubfolder.expectOnlyLeftoversCleared();
+    EXPECT_TRUE(std::filesystem::exists(output / "proxies" / "next_proxy.mp4"));
+    select(renderClass, "proxy through a link");
+    render(renderClass, output / "linked.mp4", host, &video, nullptr); // the core refuses the link
+    EXPECT_TRUE(std::filesystem::exists(elsewhere.named("killed")));
+}
+
 TEST_F(VegasRender, AStoredTemplateWhoseSceneWasRemovedShowsTheBoxAndDoesNotRender) {
     auto* renderClass = this->renderClass();
     select(renderClass, Mp4Scene);
