@@ -90,12 +90,9 @@ bool readJob(const QByteArray& line, Job& job) {
     return true;
 }
 
-QByteArray eventLine(const QString& event, const QString& key, const QJsonValue& value) {
-    QJsonObject json{{EventKey, event}};
-    if (!key.isEmpty()) {
-        json[key] = value;
-    }
-    return QJsonDocument(json).toJson(QJsonDocument::Compact) + '\n';
+QByteArray eventLine(const QString& event, QJsonObject values) {
+    values.insert(EventKey, event);
+    return QJsonDocument(values).toJson(QJsonDocument::Compact) + '\n';
 }
 
 Event readEvent(const QByteArray& line) {

@@ -32,8 +32,9 @@ QByteArray jobLine(const Job& job);
 // False when the line is no job.
 bool readJob(const QByteArray& line, Job& job);
 
-// Events: "resolved" (output), "progress" (percent), "alive", "completed" (output), "failed" (error).
-QByteArray eventLine(const QString& event, const QString& key = {}, const QJsonValue& value = {});
+// Events, with their values: "resolved" (output), "progress" (percent), "throughput" (frames, mediaSeconds,
+// durationSeconds), "message" (text), "alive", "completed" (output, files), "failed" (error).
+QByteArray eventLine(const QString& event, QJsonObject values = {});
 struct Event {
     QString name; // empty for a line that is no event: a core may print on its own
     QJsonObject values;

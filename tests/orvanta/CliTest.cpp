@@ -523,13 +523,20 @@ private slots:
         QVERIFY2(QRegularExpression(pattern).match(run.out).hasMatch(), qPrintable(run.out));
     }
 
+    void jsonEventsCarryEveryField_data() {
+        QTest::addColumn<QStringList>("mode");
+        QTest::newRow("in process") << QStringList{};
+        QTest::newRow("isolated") << QStringList{"--isolate"};
+    }
+
     void jsonEventsCarryEveryField() {
+        QFETCH(QStringList, mode);
         const QString scenes = writeFile("pair.json", TwoOutputScenes);
         const QString clip = shortClip();
         const QString missing = QDir(work.path()).filePath("missing.mkv");
-        const QString outputs = QDir(work.path()).filePath("fields");
-        const CliRun run = cli({"--scenes", scenes, "--scene", "pair", "--output-dir", outputs, "--parallel",
-                                "2", "--json", clip, missing});
+        const QString outputs = QDir(work.path()).filePath("fields" + mode.join(""));
+        const CliRun run = cli(mode + QStringList{"--scenes", scenes, "--scene", "pair", "--output-dir", outputs,
+                                                  "--parallel", "2", "--json", clip, missing});
         QCOMPARE(run.exitCode, 1);
 
         // Every line is an event, and every event carries its time, in order.
@@ -595,10 +602,16 @@ private slots:
         for (const QString& file : written) {
             QVERIFY2(probeMedia(file.toStdString()).video.packets == 25, qPrintable(file));
         }
+        int rated = 0;
         for (const QJsonObject& progress : eventsNamed(run.events, "progress")) {
             QVERIFY(progress["percent"].toDouble() >= 0 && progress["percent"].toDouble() <= 100);
-            QVERIFY(progress["frames"].toInt() >= 0 && progress["fps"].toDouble() >= 0);
+            QVERIFY(progress["frames"].toInt() >= 0 && progress["frames"].toInt() <= 25);
+            QVERIFY(progress["fps"].toDouble() >= 0);
+            // The rates come with the percentages, in a worker process as here.
+            rated += progress["frames"].toInt() > 0 && progress["fps"].toDouble() > 0 &&
+                     progress["speed"].toDouble() > 0 && progress["eta"].isDouble();
         }
+        QVERIFY2(rated >= 1, qPrintable(run.out));
         const QList<QJsonObject> failed = eventsNamed(run.events, "failed");
         QCOMPARE(filesOf(failed), QStringList{missing});
         QVERIFY(failed[0]["error"].toString().startsWith("Cannot open input file"));
@@ -1122,6 +1135,34 @@ private slots:
                                 "b.mkv", "c.mkv", "d.mkv"},
                                {}, environment);
         QCOMPARE(eventsNamed(run.events, "batchStarted").value(0)["parallel"].toInt(), parallel);
+    }
+
+    // A worker process encodes with the threads its row has in the batch's schedule, as an item in process does.
+    void isolatedItemsTakeTheScheduledThreads() {
+        if (QThread::idealThreadCount() < 4) {
+            QSKIP("needs a machine with 4 cores or more");
+        }
+        const QString shortOne = clip("threads", "short.mkv", 0.4);
+        const QString longOne = clip("threads", "long.mkv", 4);
+        QMap<QString, QStringList> lines;
+        for (const QString& mode : {QString(), QStringLiteral("--isolate")}) {
+            const QString log = at("threads" + mode + ".log");
+            QStringList arguments{"--scene", "fast", "--parallel", "2", "--output-dir", at("threads-out" + mode),
+                                  "--log-file", log, shortOne, longOne};
+            if (!mode.isEmpty()) {
+                arguments.prepend(mode);
+            }
+            QCOMPARE(cli(arguments).exitCode, 0);
+            for (const QString& line : QString::fromUtf8(contentOf(log)).split('\n')) {
+                if (line.contains("video encoder libx264: ")) {
+                    lines[mode].append(line.section("video encoder libx264: ", 1));
+                }
+            }
+            lines[mode].sort();
+        }
+        QCOMPARE(lines[QString()].size(), 2);
+        QVERIFY2(lines[QString()][0] != lines[QString()][1], "the longer item must get more threads");
+        QCOMPARE(lines["--isolate"], lines[QString()]);
     }
 
     void scenesFromAFileAreReadOnly() {
