@@ -184,12 +184,13 @@ std::optional<int> CommandLine::parse(QCoreApplication& app, const QStringList& 
         files = InputList::slice(files, index, count);
     } else if (!listScenes && files.isEmpty() && queueFile.isEmpty()) {
         // An empty slice is a task with nothing to do; no files at all is a mistake.
-        return fail(QStringLiteral("Give --scene NAME and at least one file, or --list-scenes.\n") +
-                    parser.helpText());
+        return fail(QStringLiteral("No file to encode: give --scene NAME and at least one file.\n"
+                                   "See orvanta-cli --help."));
     }
+    // What is missing and where to find it, not the whole help.
     if (!listScenes && sceneName.isEmpty() && queueFile.isEmpty()) {
-        return fail(QStringLiteral("Give --scene NAME and at least one file, or --list-scenes.\n") +
-                    parser.helpText());
+        return fail(QStringLiteral("No scene: give --scene NAME.\n"
+                                   "orvanta-cli --list-scenes lists the scenes."));
     }
     return std::nullopt;
 }

@@ -253,10 +253,9 @@ int main(int argc, char** argv) {
             processor.setItemRunner(IsolatedItemRunner(
                 processor, {command.itemTimeout, command.scenesFile, command.logFile, command.verbose}));
         }
-        const auto style = command.json                                     ? BatchReporter::Style::Json
-                           : isatty(STDOUT_FILENO) && isatty(STDERR_FILENO) ? BatchReporter::Style::Live
-                                                                            : BatchReporter::Style::Plain;
-        BatchReporter reporter(processor, command.files, style, logFolder());
+        FILE* liveStream = stdout;
+        const auto style = BatchReporter::styleFor(command.json, liveStream);
+        BatchReporter reporter(processor, command.files, style, logFolder(), liveStream);
         log.setEcho([&reporter](const QString& line) {
             QMetaObject::invokeMethod(
                 &reporter, [&reporter, line] { reporter.message(line); }, Qt::QueuedConnection);

@@ -331,6 +331,8 @@ private slots:
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("message");
         QTest::newRow("no arguments") << QStringList{} << QString(REFCORE_HOME) << 2 << "--scene";
+        QTest::newRow("no scene") << QStringList{"x.mkv"} << QString(REFCORE_HOME) << 2
+                                  << "No scene: give --scene NAME.\norvanta-cli --list-scenes lists the scenes.\n";
         QTest::newRow("unknown option")
             << QStringList{"--frobnicate"} << QString(REFCORE_HOME) << 2 << "frobnicate";
         QTest::newRow("parallel out of range")
@@ -369,6 +371,10 @@ private slots:
         QString err;
         QCOMPARE(runCli(arguments, &out, &err, home), exitCode);
         QVERIFY2(err.contains(message), qPrintable(err));
+        // What is missing, in two lines, not the whole help.
+        if (QStringList{"no arguments", "no scene"}.contains(QTest::currentDataTag())) {
+            QVERIFY2(err.count('\n') == 2, qPrintable(err));
+        }
         if (QString(QTest::currentDataTag()) == "no core" || exitCode == 1) {
             QVERIFY2(err.contains("The logs are in " + QDir(work.path()).filePath("data/QuorvexPro/logs")),
                      qPrintable(err));
@@ -1296,16 +1302,24 @@ private slots:
 
     void liveViewKeepsEveryReason_data() {
         QTest::addColumn<bool>("verbose");
-        QTest::newRow("quiet") << false;
+        QTest::addColumn<QByteArray>("term");
+        QTest::addColumn<bool>("pipedOutput");
+        QTest::newRow("quiet") << false << QByteArray("xterm") << false;
         // The core's and FFmpeg's lines arrive from other threads while the view is drawn.
-        QTest::newRow("verbose") << true;
+        QTest::newRow("verbose") << true << QByteArray("xterm") << false;
+        // A terminal that takes no cursor codes gets plain lines.
+        QTest::newRow("dumb terminal") << false << QByteArray("dumb") << false;
+        // | tee log: the results go to the pipe, the view to the terminal on standard error.
+        QTest::newRow("piped output") << false << QByteArray("xterm") << true;
     }
 
     void liveViewKeepsEveryReason() {
         QFETCH(bool, verbose);
+        QFETCH(QByteArray, term);
+        QFETCH(bool, pipedOutput);
         const QString clip = shortClip();
         const QString missing = QDir(work.path()).filePath("gone.mkv");
-        const QString outputs = QDir(work.path()).filePath(verbose ? "live-verbose" : "live");
+        const QString outputs = QDir(work.path()).filePath("live-" + QString(QTest::currentDataTag()));
         const QByteArray program = ORVANTA_CLI;
         QList<QByteArray> arguments{program,
                                     "--scene",
@@ -1335,12 +1349,20 @@ private slots:
         winsize size{};
         size.ws_row = 40;
         size.ws_col = 400;
+        int pipe[2] = {-1, -1};
+        QVERIFY(::pipe(pipe) == 0);
         const pid_t child = forkpty(&terminal, nullptr, nullptr, &size);
         QVERIFY(child >= 0);
         if (child == 0) {
             for (const auto& [key, value] : variables) {
                 setenv(key.constData(), value.constData(), 1);
             }
+            setenv("TERM", term.constData(), 1);
+            if (pipedOutput) {
+                dup2(pipe[1], STDOUT_FILENO);
+            }
+            close(pipe[0]);
+            close(pipe[1]);
             execv(argv[0], argv.data());
             _exit(127);
         }
@@ -1350,11 +1372,27 @@ private slots:
             seen.append(buffer, got);
         }
         close(terminal);
+        close(pipe[1]);
+        QByteArray piped;
+        for (ssize_t got; (got = read(pipe[0], buffer, sizeof(buffer))) > 0;) {
+            piped.append(buffer, got);
+        }
+        close(pipe[0]);
         int status = 0;
         QCOMPARE(waitpid(child, &status, 0), child);
         QVERIFY(WIFEXITED(status));
         QCOMPARE(WEXITSTATUS(status), 1);
+        if (term == "dumb") {
+            QVERIFY2(!seen.contains('\033'), seen.constData());
+            QVERIFY(seen.contains("Started "));
+        }
+        if (pipedOutput) {
+            // The view was drawn on the terminal, and nothing of it reached the pipe.
+            QVERIFY2(seen.contains(" fps ") && seen.contains('\033'), seen.constData());
+            QVERIFY2(!piped.contains('\033') && !piped.contains(" fps "), piped.constData());
+        }
         QStringList screen = terminalScreen(seen);
+        screen.removeIf([](const QString& line) { return line.startsWith("Started "); });
         if (verbose) {
             const qsizetype before = screen.size();
             screen.removeIf(
@@ -1368,6 +1406,12 @@ private slots:
             QStringLiteral("Successful: 2, Failed: 1"),
             QStringLiteral("The logs are in %1").arg(QDir(work.path()).filePath("data/QuorvexPro/logs")),
         };
+        if (pipedOutput) {
+            // The results on the pipe, the failure and where its log is on the terminal.
+            QCOMPARE(terminalScreen(piped), (QStringList{expected[0], expected[2], expected[3]}));
+            QCOMPARE(screen, (QStringList{expected[1], expected[4]}));
+            return;
+        }
         QCOMPARE(screen, expected);
     }
 
