@@ -85,9 +85,9 @@ BatchReporter::BatchReporter(Orvanta::BatchProcessor& processor, QStringList fil
     ticker.setTimerType(Qt::PreciseTimer);
 }
 
-BatchReporter::Style BatchReporter::styleFor(bool json, FILE*& liveStream) {
-    if (json) {
-        return Style::Json;
+BatchReporter::Style BatchReporter::styleFor(bool json, bool quiet, FILE*& liveStream) {
+    if (json || quiet) {
+        return json ? Style::Json : Style::Quiet;
     }
     // A dumb terminal shows cursor codes as text.
     if (qgetenv("TERM") == "dumb" || !isatty(STDERR_FILENO)) {
@@ -129,7 +129,7 @@ void BatchReporter::skipped(int row, const QStringList& outputs) {
         object.insert("reason", "outputsExist");
         object.insert("outputs", QJsonArray::fromStringList(outputs));
         json(object);
-    } else {
+    } else if (style != Style::Quiet) {
         keep(stdout, QStringLiteral("Skipped %1: made already as %2\n")
                          .arg(files.value(row), outputs.join(QStringLiteral(", "))));
     }
@@ -234,7 +234,7 @@ void BatchReporter::completed(int row, const QString& output) {
         object.insert("outputs", QJsonArray::fromStringList(item.outputs));
         object.insert("elapsed", rounded(double(item.clock.elapsed()) / 1000.0, 10));
         json(object);
-    } else {
+    } else if (style != Style::Quiet) {
         keep(stdout,
              QStringLiteral("%1 -> %2\n").arg(files.value(row), item.outputs.join(QStringLiteral(", "))));
     }

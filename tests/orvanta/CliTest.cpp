@@ -333,6 +333,8 @@ private slots:
         QTest::newRow("no arguments") << QStringList{} << QString(REFCORE_HOME) << 2 << "--scene";
         QTest::newRow("no scene") << QStringList{"x.mkv"} << QString(REFCORE_HOME) << 2
                                   << "No scene: give --scene NAME.\norvanta-cli --list-scenes lists the scenes.\n";
+        QTest::newRow("quiet and verbose") << QStringList{"-q", "-v", "-s", "fast", "x.mkv"}
+                                           << QString(REFCORE_HOME) << 2 << "--quiet does not go with --verbose";
         QTest::newRow("unknown option")
             << QStringList{"--frobnicate"} << QString(REFCORE_HOME) << 2 << "frobnicate";
         QTest::newRow("parallel out of range")
@@ -1604,6 +1606,74 @@ private slots:
                      qPrintable(err));
             QVERIFY(QDir(outputs).isEmpty());
         }
+    }
+
+    void foldersBringTheirMediaFiles_data() {
+        QTest::addColumn<QStringList>("mode");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("subfolders too") << QStringList{} << QStringList{"A.mkv", "b.mkv", "deep/c.MP4"};
+        QTest::newRow("no recursive") << QStringList{"--no-recursive"} << QStringList{"A.mkv", "b.mkv"};
+    }
+
+    // A folder brings its media files in name order, as the window's Add Folder does; the rest stays out.
+    void foldersBringTheirMediaFiles() {
+        QFETCH(QStringList, mode);
+        QFETCH(QStringList, names);
+        const QString folder = "folder-" + QString(QTest::currentDataTag()).replace(' ', '-');
+        for (const char* name : {"b.mkv", "A.mkv", "deep/c.MP4"}) {
+            QDir().mkpath(QFileInfo(at(folder + "/" + QString(name))).path());
+            QVERIFY(!clip(folder, name).isEmpty());
+        }
+        QVERIFY(!writeFile(folder + "/notes.txt", "not media").isEmpty());
+        const QString outputs = at(folder + "-out");
+        const CliRun run = cli(mode + QStringList{"-s", "fast", "-o", outputs, "-j", "2", "--json", at(folder)});
+        QCOMPARE(run.exitCode, 0);
+        QStringList expected;
+        for (const QString& name : names) {
+            expected.append(at(folder + "/" + name));
+        }
+        QCOMPARE(filesOf(eventsNamed(run.events, "started")).size(), names.size());
+        QStringList resolved = filesOf(eventsNamed(run.events, "outputResolved"));
+        QCOMPARE(resolved, expected);
+    }
+
+    // --dry-run names what a run would make, around the files that are there, and writes nothing.
+    void aDryRunPrintsThePlanAndWritesNothing() {
+        const QString scenes = writeFile("dry.json", TwoOutputScenes);
+        const QString first = clip("dry-in", "one.mkv");
+        const QString second = clip("dry-in/sub", "one.mkv");
+        const QString outputs = at("dry-out");
+        QVERIFY(QDir().mkpath(outputs));
+        QVERIFY(!writeFile("dry-out/one.mp4", "the user's").isEmpty());
+        const QMap<QString, QByteArray> before = snapshot(outputs);
+        const QString log = at("dry.log");
+        const CliRun run = cli({"--scenes", scenes, "-s", "pair", "-o", outputs, "--log-file", log, "--dry-run",
+                                at("dry-in")});
+        QCOMPARE(run.exitCode, 0);
+        const QDir out(outputs);
+        QCOMPARE(run.out.split('\n', Qt::SkipEmptyParts),
+                 (QStringList{QStringLiteral("%1 [pair] -> %2, %3")
+                                  .arg(first, out.filePath("one (1).mp4"), out.filePath("one (1)_copy.mkv")),
+                              QStringLiteral("%1 [pair] -> %2, %3")
+                                  .arg(second, out.filePath("one (2).mp4"), out.filePath("one (2)_copy.mkv"))}));
+        QCOMPARE(snapshot(outputs), before);
+        QVERIFY(!QFile::exists(log));
+        // Nor a folder to write into.
+        QCOMPARE(cli({"--scenes", scenes, "-s", "pair", "-o", at("dry-none"), "--dry-run", first}).exitCode, 0);
+        QVERIFY(!QFileInfo::exists(at("dry-none")));
+    }
+
+    // --quiet: the failures and the summary, nothing for what went well.
+    void quietPrintsOnlyFailuresAndTheSummary() {
+        const QString good = shortClip();
+        const QString missing = at("quiet-missing.mkv");
+        const CliRun run = cli({"-q", "-s", "fast", "-o", at("quiet-out"), "-j", "1", good, missing});
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.out, QString("Successful: 1, Failed: 1\n"));
+        QCOMPARE(run.err.split('\n', Qt::SkipEmptyParts),
+                 (QStringList{QStringLiteral("%1: Cannot open input file (No such file or directory)").arg(missing),
+                              QStringLiteral("The logs are in %1").arg(at("data/QuorvexPro/logs"))}));
+        QVERIFY(QFile::exists(at("quiet-out/short.mp4")));
     }
 
     void listsTheScenes() {
