@@ -5,7 +5,6 @@ find_package(Threads REQUIRED)
 function(add_vegas_plugin name sdk)
     add_library(${name} SHARED
         ${VEGAS_PLUGIN_SOURCE_DIR}/ComObjects.cpp
-        ${VEGAS_PLUGIN_SOURCE_DIR}/DesignerLauncher.cpp
         ${VEGAS_PLUGIN_SOURCE_DIR}/Exports.cpp
         ${VEGAS_PLUGIN_SOURCE_DIR}/FailureReason.cpp
         ${VEGAS_PLUGIN_SOURCE_DIR}/HostFormats.cpp
@@ -16,6 +15,7 @@ function(add_vegas_plugin name sdk)
         ${VEGAS_PLUGIN_SOURCE_DIR}/RenderSession.cpp
         ${VEGAS_PLUGIN_SOURCE_DIR}/RenderTemplates.cpp
         ${VEGAS_PLUGIN_SOURCE_DIR}/ScenePageModel.cpp
+        ${VEGAS_PLUGIN_COMMON_DIR}/DesignerLauncher.cpp
         ${VEGAS_PLUGIN_COMMON_DIR}/DesignerProcess.cpp
         ${VEGAS_PLUGIN_COMMON_DIR}/Win32Controls.cpp)
     target_include_directories(${name} PRIVATE ${VEGAS_PLUGIN_SOURCE_DIR} ${VEGAS_PLUGIN_COMMON_DIR})

@@ -2,7 +2,7 @@
 
 #include "DesignerLauncher.h"
 #include "ExportSession.h"
-#include "SceneCatalog.h"
+#include "SceneCatalogue.h"
 #include "SceneExtensionCache.h"
 #include "SessionRegistry.h"
 #include "SettingsDialogModel.h"
@@ -60,7 +60,7 @@ std::optional<QuorvexPro::SceneList> readScenesOnce() {
     std::string error;
     const auto client = CoreAccess::startCoreClient(error);
     QuorvexPro::SceneList scenes;
-    if (!client || !SceneCatalog::loadScenes(*client, scenes)) {
+    if (!client || !SceneCatalogue::loadScenes(*client, scenes)) {
         return std::nullopt;
     }
     return scenes;
@@ -69,12 +69,12 @@ std::optional<QuorvexPro::SceneList> readScenesOnce() {
 // The scene that stored settings name, when the core offers it as an audio-only scene.
 std::shared_ptr<QuorvexPro::SceneInfo> chosenScene(QuorvexPro::IClient& client, const std::string& name) {
     QuorvexPro::SceneList scenes;
-    if (!SceneCatalog::loadScenes(client, scenes)) {
+    if (!SceneCatalogue::loadScenes(client, scenes)) {
         return nullptr;
     }
     extensions().update(scenes);
-    auto scene = SceneCatalog::findByName(scenes, name);
-    return scene && SceneCatalog::carriesAudioOnly(*scene) ? scene : nullptr;
+    auto scene = SceneCatalogue::findByName(scenes, name);
+    return scene && SceneCatalogue::carriesAudioOnly(*scene) ? scene : nullptr;
 }
 
 std::int32_t startup(void* parameters) {
@@ -111,7 +111,10 @@ std::int32_t settingsDialog(void* parameters) {
         return Amio::ResultUnsupported;
     }
     SettingsDialogModel model([](std::string& error) { return CoreAccess::startCoreClient(error); },
-                              DesignerLauncher::run, Platform::systemMessagePresenter());
+                              [](const std::vector<std::string>& arguments, std::string& error) {
+                                  return systemDesignerLauncher().run(arguments, error);
+                              },
+                              Platform::systemMessagePresenter());
     if (!model.load(settingsOf(block->settings, block->settingsLength))) {
         copyText(block->errorText, sizeof(block->errorText), model.errorText());
         return Amio::ResultFailed;

@@ -1,6 +1,6 @@
 #include "SceneExtensionCache.h"
 
-#include "SceneCatalog.h"
+#include "SceneCatalogue.h"
 
 std::string SceneExtensionCache::extension(const std::string& sceneName, const SceneReader& read) {
     const std::lock_guard lock(mutex);
@@ -32,7 +32,7 @@ void SceneExtensionCache::store(const QuorvexPro::SceneList& scenes) {
     for (auto it = scenes.rbegin(); it != scenes.rend(); ++it) {
         if (*it) {
             extensions[(*it)->name] =
-                SceneCatalog::carriesAudioOnly(**it) ? SceneCatalog::firstOutputExtension(**it) : "";
+                SceneCatalogue::carriesAudioOnly(**it) ? SceneCatalogue::firstOutputExtension(**it) : "";
         }
     }
 }

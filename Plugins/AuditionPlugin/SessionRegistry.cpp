@@ -9,7 +9,8 @@ void* SessionRegistry::add(std::unique_ptr<ExportSession> session) {
         return nullptr;
     }
     entries.emplace(++lastHandle, std::move(entry));
-    return reinterpret_cast<void*>(lastHandle);
+    // The host's handle type is a pointer; this one is a number and is never dereferenced.
+    return reinterpret_cast<void*>(lastHandle); // NOLINT(performance-no-int-to-ptr)
 }
 
 std::shared_ptr<SessionRegistry::Entry> SessionRegistry::find(void* handle) const {

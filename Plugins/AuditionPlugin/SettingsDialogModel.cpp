@@ -1,6 +1,6 @@
 #include "SettingsDialogModel.h"
 
-#include "SceneCatalog.h"
+#include "SceneCatalogue.h"
 #include "SettingsText.h"
 
 #include <algorithm>
@@ -38,13 +38,13 @@ bool SettingsDialogModel::load(std::string_view storedSettings) {
 
 void SettingsDialogModel::reload() {
     // A store that cannot be read leaves the list as it was.
-    if (!SceneCatalog::loadScenes(*client, scenes)) {
+    if (!SceneCatalogue::loadScenes(*client, scenes)) {
         return;
     }
     scenesRead = true;
     const std::string chosen = selected >= 0 ? names[std::size_t(selected)] : std::string();
     names.clear();
-    for (const auto& scene : SceneCatalog::audioOnlyScenes(scenes)) {
+    for (const auto& scene : SceneCatalogue::audioOnlyScenes(scenes)) {
         if (SettingsText::isStorableName(scene->name)) {
             names.push_back(scene->name);
         }

@@ -2,37 +2,32 @@
 
 #include "app/MainWindowActions.h"
 
+#include "app/BatchControl.h"
 #include "app/BatchOverview.h"
-#include "app/DesktopNotifier.h"
 #include "app/FileReveal.h"
-#include "app/FolderPrompt.h"
 #include "app/ItemDetails.h"
-#include "app/MediaCheck.h"
 #include "app/MediaInfo.h"
 #include "app/NativePath.h"
 #include "app/OutputDirDelegate.h"
 #include "app/ProgressBarDelegate.h"
 #include "app/QueueContextMenu.h"
+#include "app/QueueFiles.h"
+#include "app/QueueInputs.h"
 #include "app/QueueModel.h"
 #include "app/QueueView.h"
 #include "app/RunningRowFollower.h"
 #include "app/SceneDelegate.h"
 #include "app/SettingsDialog.h"
 #include "app/StatusDelegate.h"
-#include "app/WhenDone.h"
 #include "engine/BatchProcessor.h"
-#include "engine/MediaFiles.h"
-#include "engine/QueueFile.h"
 #include "engine/Settings.h"
 #include "platform/LocalAppData.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
-#include <QDirIterator>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -46,11 +41,9 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QProgressBar>
 #include <QScopedValueRollback>
 #include <QScreen>
-#include <QSet>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
@@ -70,61 +63,14 @@ namespace Orvanta {
 namespace {
 
 constexpr int RefreshMs = 1000;
-constexpr int SaveDelayMs = 250;
-constexpr int BusySaveDelayMs = 1000;
 constexpr int MessageMs = 10000;
-// Boxes that list files name this many and count the rest.
-constexpr int MaxListedNames = 20;
 // Room beside the digits of the "#" column for the cell's margins.
 constexpr int NumberPadding = 14;
 const QSize FirstSize(1000, 600);
 const char* const QueueFileFilter = "Orvanta Queue (*.json);;All Files (*)";
-const char* const RowsMimeType = "application/x-orvanta-queue-rows";
 
 const char* const NoScenesText =
     "No scenes available. Please create a scene using the \"+\" button in each queue item's Scene column.";
-
-QStringList localFiles(const QMimeData* data) {
-    QStringList paths;
-    for (const QUrl& url : data->urls()) {
-        if (url.isLocalFile()) {
-            paths.append(url.toLocalFile());
-        }
-    }
-    return paths;
-}
-
-// Paths in pasted text: one per line, as a path or a file URL; other lines are not paths and are left out.
-QStringList pastedPaths(const QMimeData* data) {
-    if (data->hasUrls()) {
-        return localFiles(data);
-    }
-    QStringList paths;
-    for (QString line : data->text().split(QLatin1Char('\n'))) {
-        line = line.trimmed();
-        if (line.size() > 1 && line.startsWith(QLatin1Char('"')) && line.endsWith(QLatin1Char('"'))) {
-            line = line.mid(1, line.size() - 2);
-        }
-        if (line.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
-            const QUrl url(line);
-            if (url.isLocalFile()) {
-                paths.append(url.toLocalFile());
-            }
-        } else if (!line.isEmpty() && QDir::isAbsolutePath(line)) {
-            paths.append(line);
-        }
-    }
-    return paths;
-}
-
-// Names for a box, one per line: the first MaxListedNames and a count of the rest.
-QString listedNames(const QStringList& names) {
-    QStringList shown = names.mid(0, MaxListedNames);
-    if (names.size() > MaxListedNames) {
-        shown.append(QStringLiteral("... and %1 more").arg(names.size() - MaxListedNames));
-    }
-    return shown.join(QLatin1Char('\n'));
-}
 
 QItemSelection rowRanges(const QAbstractItemModel* model, QList<int> rows) {
     std::sort(rows.begin(), rows.end());
@@ -156,13 +102,13 @@ MainWindow::MainWindow(std::shared_ptr<QuorvexPro::IClient> client)
     }
     resize(first);
     setAcceptDrops(true);
-    notifier = [this](const QString& title, const QString& body) { notifyDesktop(this, title, body); };
-    saver.setMaxThreadCount(1);
 
     model = new QueueModel(this);
     processor = new BatchProcessor(coreClient, this);
     view = new QueueView;
-    restoreQueue();
+    queueFiles = new QueueFiles(this, model, view);
+    connect(queueFiles, &QueueFiles::message, this, &MainWindow::showMessage);
+    queueFiles->restore();
     actions = new MainWindowActions(this);
 
     auto* central = new QWidget(this);
@@ -219,9 +165,6 @@ MainWindow::MainWindow(std::shared_ptr<QuorvexPro::IClient> client)
     view->viewport()->installEventFilter(this);
     refreshTimer = new QTimer(this);
     refreshTimer->setInterval(RefreshMs);
-    saveTimer = new QTimer(this);
-    saveTimer->setSingleShot(true);
-    connect(saveTimer, &QTimer::timeout, this, &MainWindow::saveQueue);
     detailsTimer = new QTimer(this);
     detailsTimer->setSingleShot(true);
     detailsTimer->setInterval(100);
@@ -236,8 +179,17 @@ MainWindow::MainWindow(std::shared_ptr<QuorvexPro::IClient> client)
     detailsButtons->addStretch(1);
     setTabOrder(view, details);
     follower = new RunningRowFollower(view, QueueModel::FileColumn);
-    checker = new MediaCheck(this);
-    connect(checker, &MediaCheck::unreadable, this, &MainWindow::markUnreadable);
+    inputs = new QueueInputs(this, model, view, catalogue);
+    connect(inputs, &QueueInputs::message, this, &MainWindow::showMessage);
+    connect(inputs, &QueueInputs::changed, this, &MainWindow::updateActions);
+    connect(queueFiles, &QueueFiles::imported, this, [this](const QList<QueueItem>& items) {
+        model->bindScenes(catalogue->scenes());
+        inputs->checkMedia(items);
+    });
+    connect(queueFiles, &QueueFiles::changed, this, &MainWindow::updateActions);
+    batch = new BatchControl(this, model, processor, follower,
+                             QFileInfo(queueFiles->store().path()).absolutePath());
+    connectBatch();
     buildStatusBar();
 
     connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this, &MainWindow::updateActions);
@@ -263,17 +215,10 @@ MainWindow::MainWindow(std::shared_ptr<QuorvexPro::IClient> client)
     connect(model, &QAbstractItemModel::rowsRemoved, this, &MainWindow::applyColumnWidths);
     connect(model, &QAbstractItemModel::rowsRemoved, this, &MainWindow::scheduleSave);
     connect(model, &QAbstractItemModel::rowsMoved, this, &MainWindow::scheduleSave);
-    // The speeds are kept by row; rows that move or go take theirs with them.
-    connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { rates.clear(); });
-    connect(model, &QAbstractItemModel::rowsInserted, this, [this] { rates.clear(); });
-    connect(model, &QAbstractItemModel::rowsMoved, this, [this] { rates.clear(); });
-    connect(model, &QAbstractItemModel::layoutChanged, this, [this] { rates.clear(); });
-    connect(model, &QAbstractItemModel::modelReset, this, [this] { rates.clear(); });
     connect(model, &QAbstractItemModel::modelReset, this, &MainWindow::scheduleSave);
     connect(view, &QAbstractItemView::doubleClicked, this, &MainWindow::onDoubleClicked);
     connect(scenes, &SceneDelegate::createSceneRequested, this, &MainWindow::onCreateScene);
     connect(scenes, &SceneDelegate::scenesRefreshed, this, &MainWindow::updateActions);
-    connectProcessor();
     connectActions();
     updateActions();
 
@@ -287,11 +232,12 @@ MainWindow::MainWindow(std::shared_ptr<QuorvexPro::IClient> client)
 }
 
 MainWindow::~MainWindow() {
-    // The last changes are still waiting for the save delay.
-    if (saveTimer->isActive()) {
-        saveQueue();
-    }
-    saver.waitForDone();
+    // The last changes may still wait for the save delay; the model goes with the window's children.
+    queueFiles->flush();
+}
+
+const QueueStore& MainWindow::queueStore() const {
+    return queueFiles->store();
 }
 
 void MainWindow::changeEvent(QEvent* event) {
@@ -321,13 +267,11 @@ void MainWindow::connectActions() {
     connect(actions->removeFailed, &QAction::triggered, this, [this] { removeWhere(Failed); });
     connect(actions->removeCompleted, &QAction::triggered, this, &MainWindow::onClearCompleted);
     connect(actions->removeAll, &QAction::triggered, this, [this] {
-        if (!running()) {
-            QList<int> rows(model->rowCount());
-            std::iota(rows.begin(), rows.end(), 0);
-            clearOverview();
-            model->removeRows(rows);
-            updateActions();
-        }
+        QList<int> rows(model->rowCount());
+        std::iota(rows.begin(), rows.end(), 0);
+        clearOverview();
+        model->removeItems(rows);
+        updateActions();
     });
     connect(actions->selectAll, &QAction::triggered, this, [this] { view->selectAll(); });
     connect(actions->selectFailed, &QAction::triggered, this, [this] { selectWhere(Failed); });
@@ -352,8 +296,8 @@ void MainWindow::connectActions() {
     connect(actions->stop, &QAction::triggered, this, &MainWindow::onStopBatch);
     connect(actions->settings, &QAction::triggered, this, &MainWindow::onSettings);
     connect(actions->about, &QAction::triggered, this, &MainWindow::showAbout);
-    connect(actions->copyKey, &QAction::triggered, this, &MainWindow::copySelection);
-    connect(actions->pasteKey, &QAction::triggered, this, &MainWindow::paste);
+    connect(actions->copyKey, &QAction::triggered, inputs, &QueueInputs::copySelection);
+    connect(actions->pasteKey, &QAction::triggered, inputs, &QueueInputs::paste);
     connect(actions->escapeKey, &QAction::triggered, this, &MainWindow::onEscape);
     connect(actions->undoRemove, &QAction::triggered, this, &MainWindow::onUndoRemove);
     connect(actions->pause, &QAction::triggered, this, &MainWindow::onPauseBatch);
@@ -385,54 +329,28 @@ void MainWindow::connectActions() {
     connect(actions->editScene, &QAction::triggered, this, &MainWindow::onEditScene);
 }
 
-void MainWindow::connectProcessor() {
-    connect(processor, &BatchProcessor::itemStarted, this, [this](int row) {
-        model->setItemStatus(row, Processing, QString());
-        view->viewport()->update();
-    });
-    connect(processor, &BatchProcessor::itemEncodingStarted, this, [this](int row) {
-        model->markEncodingStarted(row);
-        if (row >= 0 && row < model->rowCount()) {
-            model->items()[row].startedAt = QDateTime::currentDateTime();
-            follower->rowStarted(row);
+void MainWindow::connectBatch() {
+    connect(batch, &BatchControl::started, this, &MainWindow::batchStarted);
+    connect(batch, &BatchControl::finished, this, &MainWindow::batchFinished);
+    connect(batch, &BatchControl::itemEnded, this, &MainWindow::updateOverview);
+    connect(batch, &BatchControl::rateMeasured, this, [this](int row) {
+        if (row == detailsRow() && !detailsTimer->isActive()) {
+            detailsTimer->start();
         }
     });
-    connect(processor, &BatchProcessor::itemProgress, model, &QueueModel::setItemProgress);
-    connect(processor, &BatchProcessor::itemThroughput, this,
-            [this](int row, qint64 frames, double mediaSeconds, double durationSeconds) {
-                if (row >= 0 && row < model->rowCount() && model->items()[row].timer.isValid()) {
-                    rates[row] = {frames, mediaSeconds, durationSeconds, model->items()[row].timer.elapsed()};
-                    if (row == detailsRow() && !detailsTimer->isActive()) {
-                        detailsTimer->start();
-                    }
-                }
-            });
-    connect(processor, &BatchProcessor::itemOutputResolved, this, [this](int row, const QString& path) {
-        model->setItemOutputPath(row, path);
-        // A file now exists on disk for the item: the queue file knows it at once, not after the delay.
-        if (!path.isEmpty()) {
-            saveQueue();
-        }
-    });
-    connect(processor, &BatchProcessor::itemOutputFiles, this, [this](int row, const QStringList& files) {
-        if (row >= 0 && row < model->rowCount()) {
-            model->items()[row].outputFiles = files;
-            model->items()[row].finishedAt = QDateTime::currentDateTime();
-        }
-    });
-    connect(processor, &BatchProcessor::itemCompleted, this, [this](int row) {
-        model->setItemStatus(row, Completed, QString());
-        updateOverview();
-    });
-    connect(processor, &BatchProcessor::itemFailed, this, [this](int row, const QString& error) {
-        model->setItemStatus(row, Failed, error);
-        updateOverview();
-    });
-    connect(processor, &BatchProcessor::batchFinished, this, &MainWindow::onBatchFinished);
+    // A file now exists on disk for the item: the queue file knows it at once, not after the delay.
+    connect(batch, &BatchControl::outputNamed, this, &MainWindow::saveQueue);
+    connect(batch, &BatchControl::closeWanted, this, &QWidget::close);
+    connect(batch, &BatchControl::message, this, &MainWindow::showMessage);
 }
 
+void MainWindow::showMessage(const QString& text) {
+    statusBar()->showMessage(text, MessageMs);
+}
+
+// The one state "a batch runs": the queue model's lock, which refuses edits by itself.
 bool MainWindow::running() const {
-    return processor->isRunning();
+    return model->isLocked();
 }
 
 QList<int> MainWindow::selectedRows() const {
@@ -444,13 +362,13 @@ void MainWindow::updateActions() {
     const QList<int> selected = selectedRows();
     MainWindowActions::State state;
     state.busy = busy;
-    state.stopRequested = processor->isStopRequested();
+    state.stopRequested = batch->isStopRequested();
     state.hasRows = model->rowCount() > 0;
     state.hasScenes = !catalogue->scenes().empty();
     state.hasRunnable = !model->runnableRows(selected).isEmpty();
     state.hasEditable = !editableSelectedRows().isEmpty();
     state.hasSelection = !selected.isEmpty();
-    state.paused = processor->isPaused();
+    state.paused = batch->isPaused();
     state.canUndoRemove = model->canUndoRemoval();
     state.hasOutput = !finishedOutput(detailsRow()).isEmpty();
     actions->update(state);
@@ -464,166 +382,12 @@ void MainWindow::updateActions() {
     view->setDragEnabled(!busy);
 }
 
-QStringList MainWindow::expandFolders(const QStringList& paths, int& skipped, int& folders) const {
-    QStringList files;
-    for (const QString& path : paths) {
-        if (!QFileInfo(path).isDir()) {
-            files.append(path);
-            continue;
-        }
-        // A folder brings its media files, those of its subfolders too, in name order; the rest is counted.
-        ++folders;
-        QStringList found;
-        QDirIterator walk(path, QDir::Files | QDir::Readable | QDir::Hidden, QDirIterator::Subdirectories);
-        while (walk.hasNext()) {
-            const QString file = walk.next();
-            if (MediaFiles::isMediaName(file)) {
-                found.append(file);
-            } else {
-                ++skipped;
-            }
-        }
-        std::sort(found.begin(), found.end(), [](const QString& a, const QString& b) {
-            return QString::compare(a, b, Qt::CaseInsensitive) < 0;
-        });
-        files.append(found);
-    }
-    return files;
-}
-
-void MainWindow::reportUnreadable(const QStringList& names) {
-    if (names.size() == 1) {
-        QMessageBox::warning(
-            this, QStringLiteral("Invalid File"),
-            QStringLiteral("Cannot read file: %1\nThe file does not exist or is not accessible.")
-                .arg(names.first()));
-        return;
-    }
-    // One box for them all, however many there are.
-    QMessageBox::warning(
-        this, QStringLiteral("Invalid Files"),
-        QStringLiteral("Cannot read %1 files; they do not exist or are not accessible:\n\n%2")
-            .arg(names.size())
-            .arg(listedNames(names)));
-}
-
-void MainWindow::askAboutQueuedTwins(QList<QueueItem>& items) {
-    QSet<QString> queued;
-    const auto key = [](const QueueItem& item) {
-        return item.filePath + QChar(0) + item.sceneName + QChar(0) + QDir::cleanPath(item.outputDirectory);
-    };
-    for (const QueueItem& item : model->items()) {
-        queued.insert(key(item));
-    }
-    QStringList twins;
-    for (const QueueItem& item : std::as_const(items)) {
-        if (queued.contains(key(item))) {
-            twins.append(item.fileName);
-        }
-    }
-    if (twins.isEmpty()) {
-        return;
-    }
-    const auto answer = QMessageBox::question(
-        this, QStringLiteral("Already Queued"),
-        QStringLiteral("%1 of the files are already in the queue with the same scene and output folder:\n\n%2"
-                       "\n\nAdd them again?")
-            .arg(twins.size())
-            .arg(listedNames(twins)),
-        QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
-    if (answer != QMessageBox::Yes) {
-        items.removeIf([&](const QueueItem& item) { return queued.contains(key(item)); });
-    }
-}
-
 void MainWindow::addFiles(const QStringList& paths) {
-    const auto& sceneList = catalogue->scenes();
-    const std::shared_ptr<QuorvexPro::SceneInfo> scene = sceneList.empty() ? nullptr : sceneList.front();
-    const QString directory = Settings::outputDirectory();
-    int skipped = 0;
-    int folders = 0;
-    const QStringList files = expandFolders(paths, skipped, folders);
-    QList<QueueItem> items;
-    QStringList unreadable;
-    for (const QString& path : files) {
-        const QFileInfo info(path);
-        if (!info.exists() || !info.isReadable() || !info.isFile()) {
-            unreadable.append(info.fileName());
-            continue;
-        }
-        QueueItem item;
-        item.filePath = info.absoluteFilePath();
-        item.fileName = info.fileName();
-        item.fileSize = info.size();
-        item.fileSizeText = QueueModel::sizeText(item.fileSize);
-        item.scene = scene;
-        item.sceneName = scene ? QString::fromStdString(scene->name) : QString();
-        item.outputDirectory = directory;
-        items.append(item);
-    }
-    if (!unreadable.isEmpty()) {
-        reportUnreadable(unreadable);
-    }
-    askAboutQueuedTwins(items);
-    model->addItems(items);
-    checker->check(items);
-    if (folders > 0) {
-        statusBar()->showMessage(
-            QStringLiteral("Added %1 media files; skipped %2 other files.").arg(items.size()).arg(skipped),
-            MessageMs);
-    }
-    updateActions();
-}
-
-void MainWindow::markUnreadable(const QString& path, const QString& error) {
-    // Rows that are still as they were added; a row running or done by now says for itself.
-    for (int row = 0; row < model->rowCount(); ++row) {
-        const QueueItem& item = model->items()[row];
-        if (item.filePath == path && item.status == Pending && item.errorMessage.isEmpty()) {
-            model->setItemStatus(row, Failed, error);
-        }
-    }
-    updateActions();
+    inputs->addFiles(paths);
 }
 
 void MainWindow::onAddFiles() {
-    if (running()) {
-        return;
-    }
-    const QStringList files = QFileDialog::getOpenFileNames(this, QStringLiteral("Add Media Files"),
-                                                            QString(), MediaFiles::dialogFilter());
-    if (!files.isEmpty()) {
-        addFiles(files);
-    }
-}
-
-bool MainWindow::checkOutputDirectories(const QList<int>& rows) {
-    for (int row : rows) {
-        const QueueItem& item = model->items()[row];
-        const QString directory = item.outputDirectory;
-        if (directory.isEmpty()) {
-            QMessageBox::critical(
-                this, QStringLiteral("Missing Output Directory"),
-                QStringLiteral("Item \"%1\" has no output directory set.").arg(item.fileName));
-            return false;
-        }
-        if (!QFileInfo(directory).isDir() &&
-            !createFolderIfAgreed(
-                this,
-                QStringLiteral(
-                    "The output directory does not exist for \"%1\":\n%2\n\nDo you want to create it?")
-                    .arg(item.fileName, directory),
-                directory)) {
-            return false;
-        }
-        if (!QFileInfo(directory).isWritable()) {
-            QMessageBox::critical(this, QStringLiteral("Invalid Output Directory"),
-                                  QStringLiteral("The output directory is not writable for \"%1\":\n%2")
-                                      .arg(item.fileName, directory));
-            return false;
-        }
-    }
-    return true;
+    inputs->addFromDialog();
 }
 
 void MainWindow::onStartBatch() {
@@ -634,27 +398,11 @@ void MainWindow::onStartBatch() {
         emit scenes->commitData(editor);
     }
     view->setFocus();
-    const QList<int> rows = model->takeRunnableRows(selectedRows());
-    const auto& items = model->items();
-    if (rows.isEmpty() || !checkOutputDirectories(rows)) {
-        return;
-    }
-    QList<QueueItem> batch;
-    for (int r : rows) {
-        batch.append(items[r]);
-    }
+    batch->start(selectedRows());
+}
+
+void MainWindow::batchStarted() {
     emit batchStateChanged(true);
-    batchRows = rows;
-    for (int r : rows) {
-        rates.remove(r);
-    }
-    batchFinishedSeen = false;
-    follower->batchStarted();
-    batchClock.start();
-    for (const QueueItem& item : batch) {
-        model->setItemStatus(item.number - 1, Processing, QString());
-    }
-    processor->start(batch, QString());
     refreshTimer->start();
     updateActions();
     view->selectionModel()->clearCurrentIndex();
@@ -665,87 +413,18 @@ void MainWindow::onStartBatch() {
 }
 
 void MainWindow::onStopBatch() {
-    processor->stop();
+    batch->stop();
     actions->stop->setEnabled(false);
 }
 
-void MainWindow::onBatchFinished(int successCount, int failCount, int notStartedCount) {
-    const WhenDone::Counts counts{successCount, failCount, notStartedCount, processor->isStopRequested()};
+void MainWindow::batchFinished() {
     updatePausedState();
-    follower->batchEnded();
     followButton->hide();
-    model->resetUnfinished();
     refreshTimer->stop();
     emit batchStateChanged(false);
     updateActions();
-    batchFinishedSeen = true;
     updateOverview();
-    const QList<int> finishedRows = batchRows;
-    batchRows.clear();
     saveQueue();
-    if (closeRequested) {
-        close();
-        return;
-    }
-    switch (WhenDone::action()) {
-    case WhenDone::Nothing:
-        statusBar()->showMessage(countsLine(counts), MessageMs);
-        break;
-    case WhenDone::Notify:
-        notifyFinished(counts);
-        break;
-    case WhenDone::Quit:
-        close();
-        break;
-    case WhenDone::RunCommand:
-        runWhenDoneCommand(counts, finishedRows);
-        break;
-    }
-}
-
-QString MainWindow::countsLine(const WhenDone::Counts& counts) {
-    QString line = QStringLiteral("Successful: %1, failed: %2").arg(counts.succeeded).arg(counts.failed);
-    if (counts.stopped) {
-        line += QStringLiteral(", not started: %1").arg(counts.notStarted);
-    }
-    return line;
-}
-
-void MainWindow::notifyFinished(const WhenDone::Counts& counts) {
-    // Only the items that ran count; those a stop kept back are named apart.
-    const QString title = counts.stopped ? QStringLiteral("Batch Stopped") : QStringLiteral("Batch Complete");
-    if (!isActiveWindow() && notifier) {
-        notifier(title, countsLine(counts));
-    }
-    QString text = QStringLiteral("Successful: %1\nFailed: %2").arg(counts.succeeded).arg(counts.failed);
-    if (counts.stopped) {
-        text += QStringLiteral("\nNot started: %1").arg(counts.notStarted);
-    }
-    QMessageBox::information(this, title,
-                             (counts.stopped ? QStringLiteral("Batch stopped.\n\n")
-                                             : QStringLiteral("Batch processing complete.\n\n")) +
-                                 text);
-}
-
-void MainWindow::runWhenDoneCommand(const WhenDone::Counts& counts, const QList<int>& rows) {
-    QList<QueueItem> items;
-    for (int r : rows) {
-        if (r >= 0 && r < model->rowCount()) {
-            items.append(model->items()[r]);
-        }
-    }
-    const QString summary =
-        QDir(QFileInfo(store.path()).absolutePath())
-            .filePath(QStringLiteral("batch-%1.json")
-                          .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"))));
-    QString error;
-    if (!WhenDone::writeSummary(summary, counts, items, error) ||
-        !WhenDone::runCommand(WhenDone::command(), counts, summary, error)) {
-        statusBar()->showMessage(QStringLiteral("The command for the batch's end did not run: %1").arg(error),
-                                 MessageMs);
-        return;
-    }
-    statusBar()->showMessage(countsLine(counts) + QStringLiteral(" \u00b7 command started"), MessageMs);
 }
 
 void MainWindow::clearOverview() {
@@ -766,7 +445,7 @@ void MainWindow::onRemoveSelected() {
         return;
     }
     const int first = *std::min_element(rows.cbegin(), rows.cend());
-    model->removeRows(rows);
+    model->removeItems(rows);
     if (model->rowCount() > 0) {
         view->selectRow(std::min(first, model->rowCount() - 1));
     }
@@ -774,9 +453,6 @@ void MainWindow::onRemoveSelected() {
 }
 
 void MainWindow::removeWhere(int status) {
-    if (running()) {
-        return;
-    }
     clearOverview();
     QList<int> rows;
     for (int r = int(model->items().size()) - 1; r >= 0; --r) {
@@ -784,7 +460,7 @@ void MainWindow::removeWhere(int status) {
             rows.append(r);
         }
     }
-    model->removeRows(rows);
+    model->removeItems(rows);
     updateActions();
 }
 
@@ -793,9 +469,6 @@ void MainWindow::onClearCompleted() {
 }
 
 void MainWindow::onResetSelected() {
-    if (running()) {
-        return;
-    }
     clearOverview();
     model->resetRows(selectedRows());
     view->viewport()->update();
@@ -803,80 +476,12 @@ void MainWindow::onResetSelected() {
 }
 
 void MainWindow::onDuplicateSelected() {
-    if (running()) {
-        return;
-    }
     QList<QueueItem> copies;
     for (int r : selectedRows()) {
         copies.append(QueueModel::resetCopy(model->items()[r]));
     }
     model->addItems(copies);
     updateActions();
-}
-
-void MainWindow::copySelection() {
-    if (running()) {
-        return;
-    }
-    copiedRows = selectedRows();
-    std::sort(copiedRows.begin(), copiedRows.end());
-    // The clipboard gets the input paths for other programs, marked as rows so that Paste here copies rows.
-    auto* data = new QMimeData;
-    QStringList paths;
-    QList<QUrl> urls;
-    for (int r : std::as_const(copiedRows)) {
-        paths.append(QDir::toNativeSeparators(model->items()[r].filePath));
-        urls.append(QUrl::fromLocalFile(model->items()[r].filePath));
-    }
-    data->setText(paths.join(QLatin1Char('\n')));
-    data->setUrls(urls);
-    data->setData(QString::fromLatin1(RowsMimeType), QByteArray::number(QCoreApplication::applicationPid()));
-    QGuiApplication::clipboard()->setMimeData(data);
-}
-
-void MainWindow::addPasted() {
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    if (!data) {
-        return;
-    }
-    const QStringList paths = pastedPaths(data);
-    if (!paths.isEmpty()) {
-        addFiles(paths);
-    }
-}
-
-void MainWindow::paste() {
-    if (running()) {
-        return;
-    }
-    const QMimeData* clipboard = QGuiApplication::clipboard()->mimeData();
-    const bool ownRows = clipboard && clipboard->data(QString::fromLatin1(RowsMimeType)) ==
-                                          QByteArray::number(QCoreApplication::applicationPid());
-    // Rows copied here, unless something else was put on the clipboard since: then its paths are added.
-    if (copiedRows.isEmpty() || (clipboard && !ownRows && (clipboard->hasUrls() || clipboard->hasText()))) {
-        addPasted();
-        return;
-    }
-    QList<QueueItem> copies;
-    for (int r : std::as_const(copiedRows)) {
-        if (r >= 0 && r < model->rowCount()) {
-            copies.append(QueueModel::resetCopy(model->items()[r]));
-        }
-    }
-    const int first = model->rowCount();
-    model->addItems(copies);
-    selectFrom(first);
-    updateActions();
-}
-
-void MainWindow::selectFrom(int first) {
-    view->clearSelection();
-    if (model->rowCount() > first) {
-        view->selectionModel()->select(
-            QItemSelection(model->index(first, 0),
-                           model->index(model->rowCount() - 1, QueueModel::ColumnCount - 1)),
-            QItemSelectionModel::Select);
-    }
 }
 
 void MainWindow::selectWhere(int status) {
@@ -893,51 +498,11 @@ void MainWindow::selectWhere(int status) {
 
 bool MainWindow::exportQueue(const QString& path) {
     // The selected rows, or the whole queue when none is selected.
-    const QList<int> rows = selectedRows();
-    QList<QueueItem> items;
-    for (int r = 0; r < model->rowCount(); ++r) {
-        if (rows.isEmpty() || rows.contains(r)) {
-            items.append(model->items()[r]);
-        }
-    }
-    QString error;
-    if (!QueueFile::write(path, items, error)) {
-        QMessageBox::warning(this, QStringLiteral("Export Queue"),
-                             QStringLiteral("The queue could not be written: %1").arg(error));
-        return false;
-    }
-    statusBar()->showMessage(
-        QStringLiteral("Exported %1 items to %2").arg(items.size()).arg(QDir::toNativeSeparators(path)),
-        MessageMs);
-    return true;
+    return queueFiles->exportRows(path, selectedRows());
 }
 
 bool MainWindow::importQueue(const QString& path) {
-    if (running()) {
-        return false;
-    }
-    QList<QueueItem> items;
-    QString error;
-    if (!QueueFile::read(path, items, error)) {
-        QMessageBox::warning(this, QStringLiteral("Import Queue"),
-                             QStringLiteral("The queue could not be read: %1").arg(error));
-        return false;
-    }
-    for (QueueItem& item : items) {
-        // A run another session had going is not running here.
-        if (item.status == Processing) {
-            item = QueueModel::resetCopy(item);
-        }
-        item.fileSizeText = QueueModel::sizeText(item.fileSize);
-    }
-    const int first = model->rowCount();
-    model->addItems(items);
-    model->bindScenes(catalogue->scenes());
-    checker->check(items);
-    selectFrom(first);
-    statusBar()->showMessage(QStringLiteral("Imported %1 items.").arg(items.size()), MessageMs);
-    updateActions();
-    return true;
+    return queueFiles->import(path);
 }
 
 void MainWindow::onEscape() {
@@ -970,19 +535,16 @@ void MainWindow::onPauseBatch() {
     if (!running()) {
         return;
     }
-    if (processor->isPaused()) {
-        processor->resume();
+    batch->togglePause();
+    if (!batch->isPaused()) {
         statusBar()->clearMessage();
-    } else {
-        processor->pause();
     }
     updatePausedState();
     updateActions();
 }
 
 void MainWindow::updatePausedState() {
-    const bool paused = running() && processor->isPaused();
-    pausedLabel->setVisible(paused);
+    pausedLabel->setVisible(batch->isPaused());
 }
 
 void MainWindow::selectNone() {
@@ -1169,7 +731,7 @@ void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void MainWindow::dropEvent(QDropEvent* event) {
-    const QStringList paths = localFiles(event->mimeData());
+    const QStringList paths = QueueInputs::localFiles(event->mimeData());
     event->acceptProposedAction();
     if (!paths.isEmpty()) {
         addFiles(paths);
@@ -1203,7 +765,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         QTimer::singleShot(0, this, &QWidget::close);
         return;
     }
-    processor->stop();
+    batch->closeAtEnd();
+    batch->stop();
     actions->stop->setEnabled(false);
 }
 
@@ -1251,93 +814,29 @@ void MainWindow::buildStatusBar() {
 }
 
 void MainWindow::updateOverview() {
-    if (batchRows.isEmpty()) {
+    if (!batch->hasOverview()) {
         return;
     }
-    const BatchOverview numbers = BatchOverview::of(model->items(), batchRows, batchClock.elapsed());
-    overview->setText(numbers.text(batchFinishedSeen));
+    const BatchOverview numbers = batch->overview();
+    overview->setText(numbers.text(batch->hasEnded()));
     overallBar->setValue(int(numbers.percent * 10));
     overallBar->setToolTip(QStringLiteral("%1%").arg(int(numbers.percent)));
 }
 
-void MainWindow::restoreQueue() {
-    const QueueStore::Loaded loaded = store.load();
-    model->addItems(loaded.items);
-    if (loaded.problem.isEmpty()) {
-        tellRestored(loaded);
-        return;
-    }
-    storeWritable = !loaded.setAsidePath.isEmpty();
-    const QString where =
-        storeWritable
-            ? QStringLiteral("It was set aside as:\n%1").arg(QDir::toNativeSeparators(loaded.setAsidePath))
-            : QStringLiteral("It was left in place as:\n%1\nThe queue is not saved until Orvanta "
-                             "starts again.")
-                  .arg(QDir::toNativeSeparators(store.path()));
-    const QString text =
-        QStringLiteral("The saved queue could not be read (%1). Orvanta starts with an empty queue.\n\n%2")
-            .arg(loaded.problem, where);
-    QTimer::singleShot(0, this, [this, text] {
-        QMessageBox::warning(this, QStringLiteral("Saved Queue Unreadable"), text);
-    });
-}
-
-void MainWindow::tellRestored(const QueueStore::Loaded& loaded) {
-    if (loaded.items.isEmpty()) {
-        return;
-    }
-    if (loaded.interrupted.isEmpty()) {
-        statusBar()->showMessage(
-            QStringLiteral("Restored %1 items from the last session.").arg(loaded.items.size()), MessageMs);
-        return;
-    }
-    // Items that were running when Orvanta ended without closing: the user should know which ones start over.
-    const QString text =
-        QStringLiteral("Orvanta did not close normally. %1 items came back; %2 were interrupted while they "
-                       "ran, their unfinished outputs were cleared, and they are Ready again:\n\n%3")
-            .arg(loaded.items.size())
-            .arg(loaded.interrupted.size())
-            .arg(listedNames(loaded.interrupted));
-    QTimer::singleShot(
-        0, this, [this, text] { QMessageBox::information(this, QStringLiteral("Queue Restored"), text); });
-}
-
 void MainWindow::scheduleSave() {
-    if (!saveTimer->isActive()) {
-        saveTimer->start(running() ? BusySaveDelayMs : SaveDelayMs);
-    }
+    queueFiles->scheduleSave();
 }
 
 void MainWindow::saveQueue() {
-    saveTimer->stop();
-    if (!storeWritable) {
-        return;
-    }
-    // Written on a thread of its own from a copy (the list is shared until the window changes it): a queue of
-    // thousands of items takes a moment to encode and to reach the disk. One writer, so saves land in order.
-    QPointer<MainWindow> self(this);
-    saver.start([self, target = store, items = model->items()] {
-        QString error;
-        if (!target.save(items, &error)) {
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [self, error] {
-                    if (self) {
-                        self->statusBar()->showMessage(
-                            QStringLiteral("The queue could not be saved: %1").arg(error), MessageMs);
-                    }
-                },
-                Qt::QueuedConnection);
-        }
-    });
+    queueFiles->save();
 }
 
 void MainWindow::waitForSaves() {
-    saver.waitForDone();
+    queueFiles->waitForSaves();
 }
 
 void MainWindow::setNotifier(std::function<void(const QString&, const QString&)> notify) {
-    notifier = std::move(notify);
+    batch->setNotifier(std::move(notify));
 }
 
 void MainWindow::updateDetails() {
@@ -1363,8 +862,7 @@ void MainWindow::updateDetails() {
                            : QStringList();
     }
     const QStringList& log = detailsLog;
-    const auto rate = rates.constFind(row);
-    const QString text = ItemDetails::text(item, log, rate == rates.cend() ? nullptr : &*rate);
+    const QString text = ItemDetails::text(item, log, batch->rate(row));
     if (details->toPlainText() != text) {
         details->setPlainText(text);
     }
@@ -1436,14 +934,7 @@ void MainWindow::onSetOutputDirectory() {
 }
 
 void MainWindow::onAddFolder() {
-    if (running()) {
-        return;
-    }
-    const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Add Folder"), QString(),
-                                                             QFileDialog::ShowDirsOnly);
-    if (!folder.isEmpty()) {
-        addFiles({folder});
-    }
+    inputs->addFolderFromDialog();
 }
 
 void MainWindow::onNewScene() {

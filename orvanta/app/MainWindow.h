@@ -2,15 +2,11 @@
 
 #include "QuorvexPro/IClient.h"
 
-#include "app/ItemDetails.h"
 #include "app/QueueStore.h"
-#include "app/WhenDone.h"
 
-#include <QElapsedTimer>
-#include <QHash>
 #include <QList>
 #include <QMainWindow>
-#include <QThreadPool>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -25,18 +21,22 @@ class QToolButton;
 
 namespace Orvanta {
 
+class BatchControl;
 class BatchProcessor;
 class MainWindowActions;
-class MediaCheck;
 class OutputDirDelegate;
 class ProgressBarDelegate;
+class QueueFiles;
+class QueueInputs;
 class QueueModel;
 class QueueView;
 class RunningRowFollower;
 class SceneCatalogue;
 class SceneDelegate;
 
-// Orvanta's only window: the queue, its commands, and the batch's progress mirrored into the queue.
+// Orvanta's only window: the queue, its commands, and the batch's progress mirrored into the queue. What
+// comes into the queue is QueueInputs', the batch is BatchControl's, the queue on disk QueueFiles'; the
+// window presents them and routes its actions to them.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 
@@ -55,7 +55,7 @@ public:
     QLabel* pausedIndicator() const { return pausedLabel; }
     RunningRowFollower* runningRowFollower() const { return follower; }
     QProgressBar* overviewBar() const { return overallBar; }
-    const QueueStore& queueStore() const { return store; }
+    const QueueStore& queueStore() const;
 
     // Files and folders (their media files, recursively) to the end of the queue.
     void addFiles(const QStringList& paths);
@@ -106,41 +106,27 @@ protected:
 
 private:
     void buildStatusBar();
-    void restoreQueue();
-    void tellRestored(const QueueStore::Loaded& loaded);
     void clearOverview();
     void scheduleSave();
     void updateDetails();
     void updateOverview();
     void moveSelection(int delta);
-    void addPasted();
-    QStringList expandFolders(const QStringList& paths, int& skipped, int& folders) const;
-    void reportUnreadable(const QStringList& names);
-    // Files already queued with the same scene and folder: one question for them all.
-    void askAboutQueuedTwins(QList<QueueItem>& items);
-    void markUnreadable(const QString& path, const QString& error);
     void offerDefaultDirectory(const QString& directory);
     QList<int> editableSelectedRows() const;
     void connectActions();
-    void connectProcessor();
+    void connectBatch();
+    void batchStarted();
+    void batchFinished();
+    void showMessage(const QString& text);
     void updateActions();
     void applyColumnWidths();
     void onSectionResized(int section, int oldSize, int newSize);
-    void onBatchFinished(int successCount, int failCount, int notStartedCount);
-    static QString countsLine(const WhenDone::Counts& counts);
-    void notifyFinished(const WhenDone::Counts& counts);
-    void runWhenDoneCommand(const WhenDone::Counts& counts, const QList<int>& rows);
     void onDoubleClicked(const QModelIndex& index);
-    bool checkOutputDirectories(const QList<int>& rows);
     void removeWhere(int status);
     void selectWhere(int status);
-    // Only the rows from first to the end.
-    void selectFrom(int first);
     void selectNone();
     void onEscape();
     void updatePausedState();
-    void copySelection();
-    void paste();
     void showAbout();
     void openLogFolder();
     void openOutput();
@@ -163,27 +149,19 @@ private:
     OutputDirDelegate* outputDelegate = nullptr;
     ProgressBarDelegate* progressDelegate = nullptr;
     MainWindowActions* actions = nullptr;
-    QList<int> copiedRows;
-    QueueStore store;
-    bool storeWritable = true;
-    QTimer* saveTimer = nullptr;
-    QThreadPool saver;
+    QueueInputs* inputs = nullptr;
+    QueueFiles* queueFiles = nullptr;
+    BatchControl* batch = nullptr;
     QPlainTextEdit* details = nullptr;
     QHBoxLayout* detailsButtons = nullptr;
     QTimer* detailsTimer = nullptr;
     QString detailsLogKey;
     QStringList detailsLog;
-    QHash<int, ItemRate> rates;
     QLabel* overview = nullptr;
     QLabel* pausedLabel = nullptr;
     QToolButton* followButton = nullptr;
     RunningRowFollower* follower = nullptr;
-    MediaCheck* checker = nullptr;
     QProgressBar* overallBar = nullptr;
-    QElapsedTimer batchClock;
-    QList<int> batchRows;
-    bool batchFinishedSeen = false;
-    std::function<void(const QString&, const QString&)> notifier;
     QList<double> columnFractions{0.03, 0.22, 0.2, 0.25, 0.1, 0.2};
     bool closeRequested = false;
     bool applyingWidths = false;

@@ -195,7 +195,7 @@ QVariant QueueModel::data(const QModelIndex& index, int role) const {
 }
 
 bool QueueModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-    if (!index.isValid() || !validRow(index.row()) || role != Qt::EditRole) {
+    if (lockedForBatch || !index.isValid() || !validRow(index.row()) || role != Qt::EditRole) {
         return false;
     }
     QueueItem& item = list[index.row()];
@@ -212,6 +212,9 @@ bool QueueModel::setData(const QModelIndex& index, const QVariant& value, int ro
 
 Qt::ItemFlags QueueModel::flags(const QModelIndex& index) const {
     Qt::ItemFlags base = QAbstractTableModel::flags(index);
+    if (lockedForBatch) {
+        return base;
+    }
     if (!index.isValid()) {
         return base | Qt::ItemIsDropEnabled;
     }
@@ -250,8 +253,8 @@ bool QueueModel::isOwnDrag(const QMimeData* data) {
 bool QueueModel::moveRows(const QModelIndex& sourceParent, int sourceRow, int count,
                           const QModelIndex& destinationParent, int destinationChild) {
     const int rows = int(list.size());
-    if (sourceParent.isValid() || destinationParent.isValid() || count < 1 || sourceRow < 0 ||
-        sourceRow + count > rows || destinationChild < 0 || destinationChild > rows ||
+    if (lockedForBatch || sourceParent.isValid() || destinationParent.isValid() || count < 1 ||
+        sourceRow < 0 || sourceRow + count > rows || destinationChild < 0 || destinationChild > rows ||
         (destinationChild >= sourceRow && destinationChild <= sourceRow + count)) {
         return false;
     }
@@ -273,7 +276,7 @@ bool QueueModel::moveRows(const QModelIndex& sourceParent, int sourceRow, int co
 }
 
 void QueueModel::addItems(const QList<QueueItem>& newItems) {
-    if (newItems.isEmpty()) {
+    if (lockedForBatch || newItems.isEmpty()) {
         return;
     }
     beginInsertRows(QModelIndex(), int(list.size()), int(list.size() + newItems.size() - 1));
@@ -282,7 +285,10 @@ void QueueModel::addItems(const QList<QueueItem>& newItems) {
     renumber();
 }
 
-void QueueModel::removeRows(QList<int> rows) {
+void QueueModel::removeItems(QList<int> rows) {
+    if (lockedForBatch) {
+        return;
+    }
     std::sort(rows.begin(), rows.end(), std::greater<int>());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     rows.removeIf([this](int row) { return !validRow(row); });
@@ -331,6 +337,9 @@ void QueueModel::removeRows(QList<int> rows) {
 
 QList<int> QueueModel::undoRemoval() {
     QList<int> restored;
+    if (lockedForBatch) {
+        return restored;
+    }
     // Top down, each at its old place, so that the rows stand where they stood; a shorter list takes them
     // at its end.
     for (const auto& [row, item] : std::as_const(lastRemoval)) {
@@ -381,7 +390,7 @@ QList<int> validSorted(QList<int> rows, qsizetype size) {
 
 void QueueModel::moveRowsTo(QList<int> rows, int destination) {
     rows = validSorted(rows, list.size());
-    if (rows.isEmpty()) {
+    if (lockedForBatch || rows.isEmpty()) {
         return;
     }
     // The rows, in their order, in front of the first row at the destination that stays put.
@@ -411,6 +420,9 @@ void QueueModel::moveRowsTo(QList<int> rows, int destination) {
 
 QList<int> QueueModel::moveRowsBy(QList<int> rows, int delta) {
     rows = validSorted(rows, list.size());
+    if (lockedForBatch) {
+        return rows;
+    }
     QList<int> order(list.size());
     std::iota(order.begin(), order.end(), 0);
     QList<bool> moving(list.size(), false);
@@ -502,6 +514,9 @@ void QueueModel::clearItemScene(int row) {
 }
 
 void QueueModel::bindScene(const QList<int>& rows, const std::shared_ptr<QuorvexPro::SceneInfo>& scene) {
+    if (lockedForBatch) {
+        return;
+    }
     for (int r : rows) {
         setData(index(r, SceneColumn), scene ? QString::fromStdString(scene->name) : QString(), Qt::EditRole);
         setItemScene(r, scene);
@@ -537,6 +552,9 @@ QList<int> QueueModel::runnableRows(const QList<int>& selection) const {
 }
 
 QList<int> QueueModel::takeRunnableRows(const QList<int>& selection) {
+    if (lockedForBatch) {
+        return {};
+    }
     const QList<int> rows = runnableRows(selection);
     for (int r : rows) {
         if (list[r].status == Failed) {
@@ -555,6 +573,9 @@ void QueueModel::resetToPending(int row) {
 }
 
 void QueueModel::resetRows(const QList<int>& rows) {
+    if (lockedForBatch) {
+        return;
+    }
     for (int r : rows) {
         if (validRow(r) &&
             (list[r].status == Completed || list[r].status == Failed || list[r].status == Disabled)) {
@@ -564,6 +585,9 @@ void QueueModel::resetRows(const QList<int>& rows) {
 }
 
 void QueueModel::setRowsEnabled(const QList<int>& rows, bool enabled) {
+    if (lockedForBatch) {
+        return;
+    }
     for (int r : rows) {
         if (!validRow(r)) {
             continue;
@@ -588,7 +612,15 @@ void QueueModel::markEncodingStarted(int row) {
     if (validRow(row)) {
         list[row].timer.start();
         list[row].encodingTimeMs = -1;
+        list[row].startedAt = QDateTime::currentDateTime();
         emit dataChanged(index(row, ProgressColumn), index(row, ProgressColumn), {TimeRole});
+    }
+}
+
+void QueueModel::setItemOutputFiles(int row, const QStringList& files) {
+    if (validRow(row)) {
+        list[row].outputFiles = files;
+        list[row].finishedAt = QDateTime::currentDateTime();
     }
 }
 

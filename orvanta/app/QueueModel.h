@@ -8,6 +8,10 @@
 namespace Orvanta {
 
 // The table behind the queue: one QueueItem per row, six columns.
+//
+// While a batch runs the queue is locked: the edits below (adding, removing, moving, editing, resetting,
+// enabling rows) do nothing and no cell is editable or draggable; only the batch's reports (status,
+// progress, output path, start, finish) change rows. The window and its actions read isLocked().
 class QueueModel : public QAbstractTableModel {
 public:
     enum Column {
@@ -40,11 +44,14 @@ public:
     bool moveRows(const QModelIndex& sourceParent, int sourceRow, int count,
                   const QModelIndex& destinationParent, int destinationChild) override;
 
+    void setLocked(bool locked) { lockedForBatch = locked; }
+    bool isLocked() const { return lockedForBatch; }
+
     QList<QueueItem>& items() { return list; }
     const QList<QueueItem>& items() const { return list; }
     void addItems(const QList<QueueItem>& newItems);
     // Removes the rows, each contiguous range at once; rows outside the list are ignored.
-    void removeRows(QList<int> rows);
+    void removeItems(QList<int> rows);
     // Puts back the rows of the last removal with their settings and states, where they stood; returns
     // their rows. Nothing after an undo, until the next removal.
     QList<int> undoRemoval();
@@ -81,7 +88,10 @@ public:
     void setRowsEnabled(const QList<int>& rows, bool enabled);
     // At the end of a batch: the rows still Processing (stopped, or never reached) back to Pending.
     void resetUnfinished();
+    // The batch's reports, accepted while locked. Encoding started: the clock runs and startedAt is now.
     void markEncodingStarted(int row);
+    // The files the run wrote, and finishedAt now.
+    void setItemOutputFiles(int row, const QStringList& files);
     void refreshRunningTimes();
     void renumber();
 
@@ -102,6 +112,7 @@ private:
     bool validRow(int row) const { return row >= 0 && row < list.size(); }
 
     QList<QueueItem> list;
+    bool lockedForBatch = false;
     QList<std::pair<int, QueueItem>> lastRemoval; // (old row, item), top down
 };
 

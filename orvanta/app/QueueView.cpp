@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QTimer>
@@ -22,6 +23,16 @@ QueueView::QueueView(QWidget* parent)
 
 bool QueueView::isOutsideDrag(const QDropEvent* event) const {
     return event->source() != this && event->mimeData()->hasUrls();
+}
+
+void QueueView::selectFrom(int first) {
+    clearSelection();
+    const QAbstractItemModel* rows = model();
+    if (rows && rows->rowCount() > first) {
+        selectionModel()->select(
+            QItemSelection(rows->index(first, 0), rows->index(rows->rowCount() - 1, rows->columnCount() - 1)),
+            QItemSelectionModel::Select);
+    }
 }
 
 QList<int> QueueView::selectedRowNumbers() const {
@@ -50,8 +61,8 @@ void QueueView::focusInEvent(QFocusEvent* event) {
         return;
     }
     // The table view would make the first row current and selected: a Delete then removes a row the user
-    // never chose.
-    QAbstractScrollArea::focusInEvent(event);
+    // never chose. Passing over the item view's handler is the point here.
+    QAbstractScrollArea::focusInEvent(event); // NOLINT(bugprone-parent-virtual-call)
     viewport()->update();
 }
 

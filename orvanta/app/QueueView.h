@@ -15,6 +15,8 @@ public:
 
     // The rows that have a selected cell, ascending.
     QList<int> selectedRowNumbers() const;
+    // Selects only the rows from first to the end, as added rows are shown.
+    void selectFrom(int first);
 
 signals:
     void filesDropped(const QStringList& filePaths);

@@ -3,7 +3,7 @@
 #include "DesignerLauncher.h"
 #include "ExportSession.h"
 #include "HostAudioFormat.h"
-#include "SceneCatalog.h"
+#include "SceneCatalogue.h"
 #include "SceneExtensionCache.h"
 #include "SettingsDialogModel.h"
 #include "SettingsText.h"
@@ -727,20 +727,20 @@ TEST(AuditionSceneExtensionCache, ReadsTheScenesOnlyForANameNotSeenSinceTheLastR
     EXPECT_EQ(readings, 4);
 }
 
-TEST(AuditionSceneCatalog, AudioOnlyRuleAndExtension) {
+TEST(AuditionSceneCatalogue, AudioOnlyRuleAndExtension) {
     using QuorvexPro::SceneInfo;
     const auto noOutput = SceneInfo{"a", {{"audioEncoder", {{"id", "a"}}}}};
     const auto videoOutputOnly =
         SceneInfo{"b", {{"audioEncoder", {{"id", "a"}}}, {"output", {{"video", "v"}}}}};
-    EXPECT_TRUE(SceneCatalog::carriesAudioOnly(*audioScene()));
-    EXPECT_FALSE(SceneCatalog::carriesAudioOnly(*videoScene("v")));
-    EXPECT_FALSE(SceneCatalog::carriesAudioOnly(noOutput));
-    EXPECT_FALSE(SceneCatalog::carriesAudioOnly(videoOutputOnly));
-    EXPECT_EQ(SceneCatalog::firstOutputExtension(*audioScene()), "m4a");
+    EXPECT_TRUE(SceneCatalogue::carriesAudioOnly(*audioScene()));
+    EXPECT_FALSE(SceneCatalogue::carriesAudioOnly(*videoScene("v")));
+    EXPECT_FALSE(SceneCatalogue::carriesAudioOnly(noOutput));
+    EXPECT_FALSE(SceneCatalogue::carriesAudioOnly(videoOutputOnly));
+    EXPECT_EQ(SceneCatalogue::firstOutputExtension(*audioScene()), "m4a");
     const auto byContainer = SceneInfo{"c",
                                        {{"output", {{"container", "flac"}, {"audio", "a"}}},
                                         {"output", {{"extension", "wav"}, {"audio", "a"}}}}};
-    EXPECT_EQ(SceneCatalog::firstOutputExtension(byContainer), "flac");
+    EXPECT_EQ(SceneCatalogue::firstOutputExtension(byContainer), "flac");
 }
 
 } // namespace

@@ -30,7 +30,7 @@ QuorvexPro::SceneList scenes(std::initializer_list<const char*> names) {
 }
 
 // Records what the page asked to start; the test plays the Designer's exit.
-class FakeLauncher final : public Vegas::DesignerLauncher {
+class FakeLauncher final : public DesignerLauncher {
 public:
     bool start(const std::vector<std::string>& arguments, std::function<void()> onExit) override {
         started.push_back(arguments);
@@ -153,7 +153,7 @@ TEST(SystemDesignerLauncher, StartsTheDesignerFromTheCoreHomeAndTellsWhenItExits
     std::mutex mutex;
     std::condition_variable changed;
     bool exited = false;
-    ASSERT_TRUE(Vegas::systemDesignerLauncher().start({"--", "My scene"}, [&] {
+    ASSERT_TRUE(systemDesignerLauncher().start({"--", "My scene"}, [&] {
         const std::lock_guard lock(mutex);
         exited = true;
         changed.notify_all();
@@ -169,10 +169,10 @@ TEST(SystemDesignerLauncher, StartsTheDesignerFromTheCoreHomeAndTellsWhenItExits
     EXPECT_EQ(second, "My scene");
 
     ScopedCoreHome nowhere((home / "missing").string());
-    EXPECT_FALSE(Vegas::systemDesignerLauncher().start({}, [] {}));
+    EXPECT_FALSE(systemDesignerLauncher().start({}, [] {}));
     // A relative home would start whatever Designer the current folder holds.
     ScopedCoreHome relative(".");
-    EXPECT_FALSE(Vegas::systemDesignerLauncher().start({}, [] {}));
+    EXPECT_FALSE(systemDesignerLauncher().start({}, [] {}));
 }
 
 } // namespace

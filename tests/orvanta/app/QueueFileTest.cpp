@@ -365,7 +365,7 @@ private slots:
             items[1].outputPath = "/out/a.mkv";
             window.queueModel()->setItemStatus(2, Orvanta::Failed, "Cannot open input file");
             QVERIFY(window.exportQueue(exported));
-            window.queueModel()->removeRows({0, 1, 2});
+            window.queueModel()->removeItems({0, 1, 2});
             window.saveQueue();
             window.waitForSaves();
         }
@@ -394,7 +394,7 @@ private slots:
         QVERIFY2(Orvanta::QueueFile::read(exported, again, error), qPrintable(error));
         QCOMPARE(again.size(), 1);
         QCOMPARE(again[0].status, Orvanta::Failed);
-        window.queueModel()->removeRows({0, 1, 2});
+        window.queueModel()->removeItems({0, 1, 2});
         window.saveQueue();
         window.waitForSaves();
     }

@@ -488,12 +488,12 @@ private slots:
         QueueModel model;
         model.addItems(items(10));
         QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
-        model.removeRows({9, 1, 2, 3, 7, 8, 3, 42});
+        model.removeItems({9, 1, 2, 3, 7, 8, 3, 42});
         QCOMPARE(removed.size(), 2);
         QCOMPARE(names(model), (QStringList{"1:f0.mkv", "2:f4.mkv", "3:f5.mkv", "4:f6.mkv"}));
         QList<int> all(4);
         std::iota(all.begin(), all.end(), 0);
-        model.removeRows(all);
+        model.removeItems(all);
         QCOMPARE(removed.size(), 3);
         QCOMPARE(model.rowCount(), 0);
     }
@@ -552,7 +552,7 @@ private slots:
     void removeRowsOutsideAreIgnored() {
         QueueModel model;
         model.addItems(items(6));
-        model.removeRows({2, 5, 9});
+        model.removeItems({2, 5, 9});
         QCOMPARE(names(model), (QStringList{"1:f0.mkv", "2:f1.mkv", "3:f3.mkv", "4:f4.mkv"}));
     }
 

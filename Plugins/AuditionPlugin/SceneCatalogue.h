@@ -6,7 +6,7 @@
 #include <string>
 
 // The core's scenes as the plug-in sees them: only scenes that carry audio and no video are offered.
-namespace SceneCatalog {
+namespace SceneCatalogue {
 
 // No video encoder node, and at least one output that takes an audio encoder.
 bool carriesAudioOnly(const QuorvexPro::SceneInfo& scene);
@@ -23,4 +23,4 @@ std::shared_ptr<QuorvexPro::SceneInfo> findByName(const QuorvexPro::SceneList& s
 // The extension of the scene's first output, without the dot; empty when it has none.
 std::string firstOutputExtension(const QuorvexPro::SceneInfo& scene);
 
-} // namespace SceneCatalog
+} // namespace SceneCatalogue

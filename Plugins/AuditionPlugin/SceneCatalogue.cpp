@@ -1,10 +1,10 @@
-#include "SceneCatalog.h"
+#include "SceneCatalogue.h"
 
 #include "scene/SceneNodes.h"
 
 #include <algorithm>
 
-namespace SceneCatalog {
+namespace SceneCatalogue {
 
 bool carriesAudioOnly(const QuorvexPro::SceneInfo& scene) {
     if (!SceneNodes::nodesOfType(scene, SceneNodes::VideoEncoder).empty()) {
@@ -49,4 +49,4 @@ std::string firstOutputExtension(const QuorvexPro::SceneInfo& scene) {
     return outputs.empty() ? std::string() : SceneNodes::outputExtension(*outputs.front());
 }
 
-} // namespace SceneCatalog
+} // namespace SceneCatalogue
