@@ -13,6 +13,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+namespace Orvanta::Cli {
+
 namespace {
 
 // Progress events come at least this often for every encoding item.
@@ -338,3 +340,5 @@ void BatchReporter::redraw() {
     }
     writeText(live, view);
 }
+
+} // namespace Orvanta::Cli

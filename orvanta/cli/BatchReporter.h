@@ -12,6 +12,7 @@
 namespace Orvanta {
 class BatchProcessor;
 }
+namespace Orvanta::Cli {
 
 // Shows a batch: JSON lines for programs, a live view on a terminal, plain lines otherwise.
 class BatchReporter : public QObject {
@@ -75,3 +76,5 @@ private:
     int liveLines = 0;
     QTimer ticker;
 };
+
+} // namespace Orvanta::Cli

@@ -12,6 +12,8 @@ extern "C" {
 
 #include <cstdio>
 
+namespace Orvanta::Cli {
+
 namespace {
 
 constexpr int ExitSuccess = 0;
@@ -96,10 +98,10 @@ std::optional<int> CommandLine::parse(QCoreApplication& app, const QStringList& 
         option('v', "verbose", "Also shows FFmpeg's and the core's messages on the terminal.");
     const QCommandLineOption quietOption =
         option('q', "quiet", "Prints only failures and the summary: no progress, no line per finished file.");
-    const QCommandLineOption recursiveOption =
-        option("no-recursive", "A folder given brings only its own media files, not those of its subfolders.");
-    const QCommandLineOption dryRunOption =
-        option("dry-run", "Prints each input, its scene and the output names it would get, and writes nothing.");
+    const QCommandLineOption recursiveOption = option(
+        "no-recursive", "A folder given brings only its own media files, not those of its subfolders.");
+    const QCommandLineOption dryRunOption = option(
+        "dry-run", "Prints each input, its scene and the output names it would get, and writes nothing.");
     const QCommandLineOption isolateOption = option(
         "isolate", "Runs each file in a worker process of its own: a core that crashes or hangs fails that "
                    "file only, and the batch goes on.");
@@ -114,10 +116,10 @@ std::optional<int> CommandLine::parse(QCoreApplication& app, const QStringList& 
                "scene and output folder (instead of --scene and files).",
                "FILE");
     for (const auto* each :
-         {&versionOption, &sceneOption, &scenesOption, &outputOption, &listOption, &parallelOption,
-          &settingsOption, &skipOption, &filesFromOption, &nullOption, &sliceOption, &jsonOption, &logOption,
-          &verboseOption, &quietOption, &recursiveOption, &dryRunOption, &isolateOption, &itemTimeoutOption,
-          &queueOption}) {
+         {&versionOption,   &sceneOption,    &scenesOption,  &outputOption,      &listOption,
+          &parallelOption,  &settingsOption, &skipOption,    &filesFromOption,   &nullOption,
+          &sliceOption,     &jsonOption,     &logOption,     &verboseOption,     &quietOption,
+          &recursiveOption, &dryRunOption,   &isolateOption, &itemTimeoutOption, &queueOption}) {
         parser.addOption(*each);
     }
     parser.addPositionalArgument(
@@ -190,8 +192,9 @@ std::optional<int> CommandLine::parse(QCoreApplication& app, const QStringList& 
     QStringList emptyFolders;
     files = InputList::expandFolders(parser.positionalArguments(), recursive, emptyFolders);
     for (const QString& folder : emptyFolders) {
-        std::fprintf(stderr, "%s\n",
-                     QStringLiteral("The folder %1 holds no media files.").arg(folder).toLocal8Bit().constData());
+        std::fprintf(
+            stderr, "%s\n",
+            QStringLiteral("The folder %1 holds no media files.").arg(folder).toLocal8Bit().constData());
     }
     for (const QString& list : parser.values(filesFromOption)) {
         QString error;
@@ -221,3 +224,5 @@ std::optional<int> CommandLine::parse(QCoreApplication& app, const QStringList& 
     }
     return std::nullopt;
 }
+
+} // namespace Orvanta::Cli

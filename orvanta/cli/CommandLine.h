@@ -6,6 +6,7 @@
 #include <optional>
 
 class QCoreApplication;
+namespace Orvanta::Cli {
 
 // What orvanta-cli was asked to do, read from its arguments.
 struct CommandLine {
@@ -23,9 +24,9 @@ struct CommandLine {
     bool json = false;
     bool skipExisting = false;
     bool verbose = false;
-    bool quiet = false;     // --quiet: only failures and the summary
-    bool dryRun = false;    // --dry-run: print each input's scene and output names, write nothing
-    bool recursive = true;  // folders given bring their subfolders' media files too (not with --no-recursive)
+    bool quiet = false;    // --quiet: only failures and the summary
+    bool dryRun = false;   // --dry-run: print each input's scene and output names, write nothing
+    bool recursive = true; // folders given bring their subfolders' media files too (not with --no-recursive)
     bool isolate = false;  // --isolate: each item in a worker process of its own
     int itemTimeout = 300; // --item-timeout: seconds without progress before a worker is ended
 
@@ -33,3 +34,5 @@ struct CommandLine {
     // version, an error, which it printed), nothing when it should go on.
     std::optional<int> parse(QCoreApplication& app, const QStringList& arguments);
 };
+
+} // namespace Orvanta::Cli

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cstdio>
 
+namespace Orvanta::Cli {
+
 namespace InputList {
 
 bool read(const QString& path, bool nullSeparated, QStringList& files, QString& error) {
@@ -97,3 +99,5 @@ QStringList slice(const QStringList& files, int index, int count) {
 }
 
 } // namespace InputList
+
+} // namespace Orvanta::Cli

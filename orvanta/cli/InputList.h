@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace Orvanta::Cli {
+
 // The files of a batch given in a list: one path per line, for schedulers that hand each task a slice.
 namespace InputList {
 
@@ -27,3 +29,5 @@ bool parseSlice(const QString& text, int& index, int& count);
 QStringList slice(const QStringList& files, int index, int count);
 
 } // namespace InputList
+
+} // namespace Orvanta::Cli

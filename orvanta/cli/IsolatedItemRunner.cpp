@@ -13,6 +13,8 @@
 
 #include <cstring>
 
+namespace Orvanta::Cli {
+
 namespace {
 
 using Orvanta::Status;
@@ -101,10 +103,9 @@ Status IsolatedItemRunner::operator()(const Orvanta::QueueItem& item, const QStr
         failure = QStringLiteral("Cannot give the item's partial files to its worker process");
     } else {
         // The row's own budget: a parallel batch gives each item threads by its share of the work.
-        worker.write(WorkerProtocol::jobLine({item, defaultOutputDirectory, row,
-                                              plan.made ? std::optional(plan) : std::nullopt,
-                                              settings.scenesFile, processor->threadBudget(row),
-                                              settings.logFile, settings.verbose}));
+        worker.write(WorkerProtocol::jobLine(
+            {item, defaultOutputDirectory, row, plan.made ? std::optional(plan) : std::nullopt,
+             settings.scenesFile, processor->threadBudget(row), settings.logFile, settings.verbose}));
         QElapsedTimer quiet;
         quiet.start();
         bool stopSent = false;
@@ -118,7 +119,8 @@ Status IsolatedItemRunner::operator()(const Orvanta::QueueItem& item, const QStr
                 const QJsonObject& values = event.values;
                 if (event.name == QLatin1String("resolved")) {
                     // The processor tells the end of a failed item itself.
-                    if (const QString output = Orvanta::fileNameFromJson(values["output"]).value_or(QString());
+                    if (const QString output =
+                            Orvanta::fileNameFromJson(values["output"]).value_or(QString());
                         !output.isEmpty()) {
                         events.outputResolved(output);
                     }
@@ -176,3 +178,5 @@ Status IsolatedItemRunner::operator()(const Orvanta::QueueItem& item, const QStr
     }
     return Status::failure(-1, failure.isEmpty() ? QStringLiteral("Encoding failed") : failure);
 }
+
+} // namespace Orvanta::Cli

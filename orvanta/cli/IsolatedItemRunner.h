@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QString>
 
+namespace Orvanta::Cli {
 
 // orvanta-cli --isolate: runs each item in a worker process of its own (orvanta-cli started again for that
 // one item), so that a core that crashes or hangs inside a call fails that item only and the batch goes on.
@@ -31,3 +32,5 @@ private:
     Orvanta::BatchProcessor* processor;
     Settings settings;
 };
+
+} // namespace Orvanta::Cli

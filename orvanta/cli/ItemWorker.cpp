@@ -28,6 +28,8 @@
 #include <sys/prctl.h>
 #endif
 
+namespace Orvanta::Cli {
+
 namespace ItemWorker {
 
 namespace {
@@ -136,7 +138,8 @@ int run() {
     using Orvanta::BatchProcessor;
     // Every event of the item goes to the parent, whose processor tells it as its own.
     QObject::connect(&processor, &BatchProcessor::itemOutputResolved, [](int, const QString& output) {
-        send(WorkerProtocol::eventLine(QStringLiteral("resolved"), {{"output", Orvanta::fileNameToJson(output)}}));
+        send(WorkerProtocol::eventLine(QStringLiteral("resolved"),
+                                       {{"output", Orvanta::fileNameToJson(output)}}));
     });
     QObject::connect(&processor, &BatchProcessor::itemProgress, [&watched](int, double percent) {
         watched->noteProgress();
@@ -175,3 +178,5 @@ int run() {
 }
 
 } // namespace ItemWorker
+
+} // namespace Orvanta::Cli

@@ -5,6 +5,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+namespace Orvanta::Cli {
+
 namespace WorkerProtocol {
 
 namespace {
@@ -104,3 +106,5 @@ Event readEvent(const QByteArray& line) {
 }
 
 } // namespace WorkerProtocol
+
+} // namespace Orvanta::Cli

@@ -10,6 +10,8 @@
 
 #include <optional>
 
+namespace Orvanta::Cli {
+
 // How orvanta-cli --isolate talks to the worker process of one item: the parent writes one job line to the
 // worker's standard input; the worker writes one JSON object per line to its standard output for every event.
 namespace WorkerProtocol {
@@ -42,3 +44,5 @@ struct Event {
 Event readEvent(const QByteArray& line);
 
 } // namespace WorkerProtocol
+
+} // namespace Orvanta::Cli

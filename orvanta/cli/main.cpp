@@ -42,6 +42,7 @@ extern "C" {
 #include <poll.h>
 #include <unistd.h>
 
+namespace Orvanta::Cli {
 namespace {
 
 constexpr int ExitSuccess = 0;
@@ -168,7 +169,10 @@ Orvanta::BatchOptions batchOptions(const CommandLine& command, int itemCount) {
 
 } // namespace
 
+} // namespace Orvanta::Cli
+
 int main(int argc, char** argv) {
+    using namespace Orvanta::Cli;
     QCoreApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("QRVX"));
     QCoreApplication::setApplicationName(QStringLiteral("orvanta-cli"));

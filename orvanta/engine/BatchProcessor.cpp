@@ -186,7 +186,8 @@ BatchProcessor::Counts BatchProcessor::runParallel(const QList<QueueItem>& items
                 return;
             }
             if (itemRunner) {
-                ++(runThroughRunner(item, defaultOutputDirectory, row, plan) == ItemSucceeded ? succeeded : failed);
+                ++(runThroughRunner(item, defaultOutputDirectory, row, plan) == ItemSucceeded ? succeeded
+                                                                                              : failed);
                 finished.release(1);
                 return;
             }
@@ -225,7 +226,9 @@ int BatchProcessor::runItem(const QueueItem& item, const QString& defaultOutputD
     QuorvexPro::IClient& core = itemClient ? *itemClient : *client;
     return finishItem(
         item, defaultOutputDirectory, row, std::move(plan),
-        [&](ItemOutputPlan& itemPlan) { return transcode(item, defaultOutputDirectory, row, core, itemPlan); },
+        [&](ItemOutputPlan& itemPlan) {
+            return transcode(item, defaultOutputDirectory, row, core, itemPlan);
+        },
         true);
 }
 
@@ -234,7 +237,9 @@ int BatchProcessor::runThroughRunner(const QueueItem& item, const QString& defau
     const ItemEvents events = eventsFor(row);
     return finishItem(
         item, defaultOutputDirectory, row, std::move(plan),
-        [&](ItemOutputPlan& itemPlan) { return itemRunner(item, defaultOutputDirectory, row, itemPlan, events); },
+        [&](ItemOutputPlan& itemPlan) {
+            return itemRunner(item, defaultOutputDirectory, row, itemPlan, events);
+        },
         false);
 }
 

@@ -43,9 +43,10 @@ struct BatchOptions {
     }
 };
 
-// Runs one item in place of the processor's clients: the item, the default output directory, the row, the plan
-// (made ahead in parallel batches, else not made yet; the runner leaves in it every file the item named) and
-// the events it tells its way through, as an item of this process does. The processor reports the item's end.
+// Runs one item in place of the processor's clients: the item, the default output directory, the row, the
+// plan (made ahead in parallel batches, else not made yet; the runner leaves in it every file the item named)
+// and the events it tells its way through, as an item of this process does. The processor reports the item's
+// end.
 using ItemRunner =
     std::function<Status(const QueueItem&, const QString&, int, ItemOutputPlan&, const ItemEvents&)>;
 

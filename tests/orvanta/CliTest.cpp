@@ -331,10 +331,12 @@ private slots:
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("message");
         QTest::newRow("no arguments") << QStringList{} << QString(REFCORE_HOME) << 2 << "--scene";
-        QTest::newRow("no scene") << QStringList{"x.mkv"} << QString(REFCORE_HOME) << 2
-                                  << "No scene: give --scene NAME.\norvanta-cli --list-scenes lists the scenes.\n";
-        QTest::newRow("quiet and verbose") << QStringList{"-q", "-v", "-s", "fast", "x.mkv"}
-                                           << QString(REFCORE_HOME) << 2 << "--quiet does not go with --verbose";
+        QTest::newRow("no scene")
+            << QStringList{"x.mkv"} << QString(REFCORE_HOME) << 2
+            << "No scene: give --scene NAME.\norvanta-cli --list-scenes lists the scenes.\n";
+        QTest::newRow("quiet and verbose")
+            << QStringList{"-q", "-v", "-s", "fast", "x.mkv"} << QString(REFCORE_HOME) << 2
+            << "--quiet does not go with --verbose";
         QTest::newRow("unknown option")
             << QStringList{"--frobnicate"} << QString(REFCORE_HOME) << 2 << "frobnicate";
         QTest::newRow("parallel out of range")
@@ -543,8 +545,8 @@ private slots:
         const QString clip = shortClip();
         const QString missing = QDir(work.path()).filePath("missing.mkv");
         const QString outputs = QDir(work.path()).filePath("fields" + mode.join(""));
-        const CliRun run = cli(mode + QStringList{"--scenes", scenes, "--scene", "pair", "--output-dir", outputs,
-                                                  "--parallel", "2", "--json", clip, missing});
+        const CliRun run = cli(mode + QStringList{"--scenes", scenes, "--scene", "pair", "--output-dir",
+                                                  outputs, "--parallel", "2", "--json", clip, missing});
         QCOMPARE(run.exitCode, 1);
 
         // Every line is an event, and every event carries its time, in order.
@@ -1145,7 +1147,8 @@ private slots:
         QCOMPARE(eventsNamed(run.events, "batchStarted").value(0)["parallel"].toInt(), parallel);
     }
 
-    // A worker process encodes with the threads its row has in the batch's schedule, as an item in process does.
+    // A worker process encodes with the threads its row has in the batch's schedule, as an item in process
+    // does.
     void isolatedItemsTakeTheScheduledThreads() {
         if (QThread::idealThreadCount() < 4) {
             QSKIP("needs a machine with 4 cores or more");
@@ -1155,8 +1158,9 @@ private slots:
         QMap<QString, QStringList> lines;
         for (const QString& mode : {QString(), QStringLiteral("--isolate")}) {
             const QString log = at("threads" + mode + ".log");
-            QStringList arguments{"--scene", "fast", "--parallel", "2", "--output-dir", at("threads-out" + mode),
-                                  "--log-file", log, shortOne, longOne};
+            QStringList arguments{
+                "--scene",    "fast", "--parallel", "2",    "--output-dir", at("threads-out" + mode),
+                "--log-file", log,    shortOne,     longOne};
             if (!mode.isEmpty()) {
                 arguments.prepend(mode);
             }
@@ -1626,7 +1630,8 @@ private slots:
         }
         QVERIFY(!writeFile(folder + "/notes.txt", "not media").isEmpty());
         const QString outputs = at(folder + "-out");
-        const CliRun run = cli(mode + QStringList{"-s", "fast", "-o", outputs, "-j", "2", "--json", at(folder)});
+        const CliRun run =
+            cli(mode + QStringList{"-s", "fast", "-o", outputs, "-j", "2", "--json", at(folder)});
         QCOMPARE(run.exitCode, 0);
         QStringList expected;
         for (const QString& name : names) {
@@ -1647,19 +1652,21 @@ private slots:
         QVERIFY(!writeFile("dry-out/one.mp4", "the user's").isEmpty());
         const QMap<QString, QByteArray> before = snapshot(outputs);
         const QString log = at("dry.log");
-        const CliRun run = cli({"--scenes", scenes, "-s", "pair", "-o", outputs, "--log-file", log, "--dry-run",
-                                at("dry-in")});
+        const CliRun run = cli(
+            {"--scenes", scenes, "-s", "pair", "-o", outputs, "--log-file", log, "--dry-run", at("dry-in")});
         QCOMPARE(run.exitCode, 0);
         const QDir out(outputs);
-        QCOMPARE(run.out.split('\n', Qt::SkipEmptyParts),
-                 (QStringList{QStringLiteral("%1 [pair] -> %2, %3")
-                                  .arg(first, out.filePath("one (1).mp4"), out.filePath("one (1)_copy.mkv")),
-                              QStringLiteral("%1 [pair] -> %2, %3")
-                                  .arg(second, out.filePath("one (2).mp4"), out.filePath("one (2)_copy.mkv"))}));
+        QCOMPARE(
+            run.out.split('\n', Qt::SkipEmptyParts),
+            (QStringList{QStringLiteral("%1 [pair] -> %2, %3")
+                             .arg(first, out.filePath("one (1).mp4"), out.filePath("one (1)_copy.mkv")),
+                         QStringLiteral("%1 [pair] -> %2, %3")
+                             .arg(second, out.filePath("one (2).mp4"), out.filePath("one (2)_copy.mkv"))}));
         QCOMPARE(snapshot(outputs), before);
         QVERIFY(!QFile::exists(log));
         // Nor a folder to write into.
-        QCOMPARE(cli({"--scenes", scenes, "-s", "pair", "-o", at("dry-none"), "--dry-run", first}).exitCode, 0);
+        QCOMPARE(cli({"--scenes", scenes, "-s", "pair", "-o", at("dry-none"), "--dry-run", first}).exitCode,
+                 0);
         QVERIFY(!QFileInfo::exists(at("dry-none")));
     }
 
@@ -1671,8 +1678,9 @@ private slots:
         QCOMPARE(run.exitCode, 1);
         QCOMPARE(run.out, QString("Successful: 1, Failed: 1\n"));
         QCOMPARE(run.err.split('\n', Qt::SkipEmptyParts),
-                 (QStringList{QStringLiteral("%1: Cannot open input file (No such file or directory)").arg(missing),
-                              QStringLiteral("The logs are in %1").arg(at("data/QuorvexPro/logs"))}));
+                 (QStringList{
+                     QStringLiteral("%1: Cannot open input file (No such file or directory)").arg(missing),
+                     QStringLiteral("The logs are in %1").arg(at("data/QuorvexPro/logs"))}));
         QVERIFY(QFile::exists(at("quiet-out/short.mp4")));
     }
 
