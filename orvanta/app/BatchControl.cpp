@@ -61,6 +61,13 @@ void BatchControl::connectProcessor() {
         model->setItemStatus(row, Completed, QString());
         emit itemEnded(row);
     });
+    // Made already by this input and scene: the row shows the outputs it has, as a completed one does.
+    connect(processor, &BatchProcessor::itemSkipped, this, [this](int row, const QStringList& outputs) {
+        model->setItemOutputPath(row, outputs.value(0));
+        model->setItemOutputFiles(row, outputs);
+        model->setItemStatus(row, Completed, QString());
+        emit itemEnded(row);
+    });
     connect(processor, &BatchProcessor::itemFailed, this, [this](int row, const QString& error) {
         model->setItemStatus(row, Failed, error);
         emit itemEnded(row);

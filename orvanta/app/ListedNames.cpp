@@ -15,4 +15,8 @@ QString listedNames(const QStringList& names) {
     return shown.join(QLatin1Char('\n'));
 }
 
+QString countedItems(qsizetype count) {
+    return count == 1 ? QStringLiteral("1 item") : QStringLiteral("%1 items").arg(count);
+}
+
 } // namespace Orvanta

@@ -1,4 +1,5 @@
 #include "app/MainWindow.h"
+#include "app/ListedNames.h"
 
 #include "app/MainWindowActions.h"
 
@@ -527,7 +528,8 @@ void MainWindow::onUndoRemove() {
     if (!rows.isEmpty()) {
         view->scrollTo(model->index(rows.first(), 0));
     }
-    statusBar()->showMessage(QStringLiteral("Restored %1 removed items.").arg(rows.size()), MessageMs);
+    statusBar()->showMessage(QStringLiteral("Restored %1 removed.").arg(countedItems(rows.size())),
+                             MessageMs);
     updateActions();
 }
 

@@ -57,14 +57,15 @@ void QueueFiles::tellRestored(const QueueStore::Loaded& loaded) {
         return;
     }
     if (loaded.interrupted.isEmpty()) {
-        emit message(QStringLiteral("Restored %1 items from the last session.").arg(loaded.items.size()));
+        emit message(
+            QStringLiteral("Restored %1 from the last session.").arg(countedItems(loaded.items.size())));
         return;
     }
     // Items that were running when Orvanta ended without closing: the user should know which ones start over.
     const QString text =
-        QStringLiteral("Orvanta did not close normally. %1 items came back; %2 were interrupted while they "
+        QStringLiteral("Orvanta did not close normally. %1 came back; %2 were interrupted while they "
                        "ran, their unfinished outputs were cleared, and they are Ready again:\n\n%3")
-            .arg(loaded.items.size())
+            .arg(countedItems(loaded.items.size()))
             .arg(loaded.interrupted.size())
             .arg(listedNames(loaded.interrupted));
     QTimer::singleShot(0, window, [this, text] {
@@ -125,8 +126,9 @@ bool QueueFiles::exportRows(const QString& path, const QList<int>& rows) {
                              QStringLiteral("The queue could not be written: %1").arg(error));
         return false;
     }
-    emit message(
-        QStringLiteral("Exported %1 items to %2").arg(items.size()).arg(QDir::toNativeSeparators(path)));
+    emit message(QStringLiteral("Exported %1 to %2")
+                     .arg(countedItems(items.size()))
+                     .arg(QDir::toNativeSeparators(path)));
     return true;
 }
 
@@ -152,7 +154,7 @@ bool QueueFiles::import(const QString& path) {
     model->addItems(items);
     emit imported(items);
     view->selectFrom(first);
-    emit message(QStringLiteral("Imported %1 items.").arg(items.size()));
+    emit message(QStringLiteral("Imported %1.").arg(countedItems(items.size())));
     emit changed();
     return true;
 }

@@ -4,6 +4,7 @@
 #include "app/WhenDone.h"
 #include "engine/Settings.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -50,6 +51,11 @@ SettingsDialog::SettingsDialog(QWidget* parent)
     threads->setToolTip(QStringLiteral("Number of items to process simultaneously in parallel mode"));
     processingForm->addRow(QStringLiteral("Task Execution:"), mode);
     processingForm->addRow(QStringLiteral("Parallel Tasks:"), threads);
+    skip = new QCheckBox(QStringLiteral("&Skip items whose outputs exist"), processing);
+    skip->setToolTip(QStringLiteral(
+        "Skips an item only when its output folder records that this input, unchanged, with this scene as it "
+        "is now, made outputs that are all still there and complete; anything else is encoded."));
+    processingForm->addRow(QString(), skip);
     layout->addWidget(processing);
 
     auto* ending = new QGroupBox(QStringLiteral("When a Batch Ends"), this);
@@ -74,6 +80,7 @@ SettingsDialog::SettingsDialog(QWidget* parent)
     mode->setCurrentIndex(Settings::processingMode());
     threads->setValue(Settings::parallelThreadCount());
     threads->setEnabled(mode->currentIndex() == 1);
+    skip->setChecked(Settings::skipCompleted());
     whenDone->setCurrentIndex(WhenDone::action());
     command->setText(WhenDone::command());
     command->setEnabled(whenDone->currentIndex() == WhenDone::RunCommand);
@@ -127,6 +134,7 @@ void SettingsDialog::save() {
     Settings::setOutputDirectory(directory->text().trimmed());
     Settings::setProcessingMode(mode->currentIndex());
     Settings::setParallelThreadCount(threads->value());
+    Settings::setSkipCompleted(skip->isChecked());
     WhenDone::setAction(WhenDone::Action(whenDone->currentIndex()));
     WhenDone::setCommand(command->text().trimmed());
     accept();

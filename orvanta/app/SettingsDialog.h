@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QSpinBox;
@@ -18,6 +19,7 @@ public:
     QLineEdit* directoryEdit() const { return directory; }
     QComboBox* modeBox() const { return mode; }
     QSpinBox* threadsBox() const { return threads; }
+    QCheckBox* skipBox() const { return skip; }
     QComboBox* whenDoneBox() const { return whenDone; }
     QLineEdit* commandEdit() const { return command; }
 
@@ -30,6 +32,7 @@ private:
     QLineEdit* directory;
     QComboBox* mode;
     QSpinBox* threads;
+    QCheckBox* skip;
     QComboBox* whenDone;
     QLineEdit* command;
 };

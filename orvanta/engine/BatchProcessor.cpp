@@ -28,7 +28,8 @@ BatchProcessor::BatchProcessor(std::shared_ptr<QuorvexPro::IClient> coreClient, 
 
 void BatchProcessor::start(const QList<QueueItem>& items, const QString& defaultOutputDirectory) {
     start(items, defaultOutputDirectory,
-          BatchOptions{Settings::processingMode() != Settings::Sequential, Settings::parallelThreadCount()});
+          BatchOptions{Settings::processingMode() != Settings::Sequential, Settings::parallelThreadCount(),
+                       Settings::skipCompleted()});
 }
 
 void BatchProcessor::start(const QList<QueueItem>& items, const QString& defaultOutputDirectory,

@@ -11,6 +11,7 @@ namespace {
 const QString OutputDirectoryKey = QStringLiteral("outputDirectory");
 const QString ProcessingModeKey = QStringLiteral("processingMode");
 const QString ParallelThreadCountKey = QStringLiteral("parallelThreadCount");
+const QString SkipCompletedKey = QStringLiteral("skipCompletedItems");
 
 int clampedThreadCount(int count) {
     return std::clamp(count, Settings::MinParallelThreadCount, Settings::MaxParallelThreadCount);
@@ -43,6 +44,10 @@ int Settings::parallelThreadCount() {
     return ok ? clampedThreadCount(count) : DefaultParallelThreadCount;
 }
 
+bool Settings::skipCompleted() {
+    return store().value(SkipCompletedKey, false).toBool();
+}
+
 void Settings::setOutputDirectory(const QString& directory) {
     store().setValue(OutputDirectoryKey, directory);
     store().sync();
@@ -55,6 +60,11 @@ void Settings::setProcessingMode(int mode) {
 
 void Settings::setParallelThreadCount(int count) {
     store().setValue(ParallelThreadCountKey, clampedThreadCount(count));
+    store().sync();
+}
+
+void Settings::setSkipCompleted(bool skip) {
+    store().setValue(SkipCompletedKey, skip);
     store().sync();
 }
 

@@ -6,7 +6,7 @@ class QSettings;
 
 namespace Orvanta {
 
-// Orvanta's three user settings in the platform's settings store (organisation "QuorvexPro", application
+// Orvanta's user settings in the platform's settings store (organisation "QuorvexPro", application
 // "Orvanta"). Readers fetch the value each time; nothing is cached.
 class Settings {
 public:
@@ -19,10 +19,14 @@ public:
     static QString outputDirectory();
     static int processingMode();
     static int parallelThreadCount();
+    // Whether a batch skips items whose outputs the completion record proves made by the same input and
+    // scene (off by default).
+    static bool skipCompleted();
 
     static void setOutputDirectory(const QString& directory);
     static void setProcessingMode(int mode);
     static void setParallelThreadCount(int count);
+    static void setSkipCompleted(bool skip);
 
     // The one store of the program, created on first use.
     static QSettings& store();

@@ -6,6 +6,7 @@
 #include "engine/Settings.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -53,6 +54,7 @@ private slots:
         QCOMPARE(dialog.modeBox()->currentText(), QString("Sequential (one at a time)"));
         QCOMPARE(dialog.threadsBox()->value(), 2);
         QVERIFY(!dialog.threadsBox()->isEnabled());
+        QVERIFY(!dialog.skipBox()->isChecked());
         QCOMPARE(dialog.threadsBox()->toolTip(),
                  QString("Number of items to process simultaneously in parallel mode"));
     }
@@ -66,8 +68,11 @@ private slots:
         dialog.modeBox()->setCurrentIndex(0);
         QVERIFY(!dialog.threadsBox()->isEnabled());
         dialog.directoryEdit()->setText(QString());
+        dialog.skipBox()->setChecked(true);
         press(dialog, QDialogButtonBox::Ok);
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QVERIFY(Orvanta::Settings::skipCompleted());
+        QVERIFY(Orvanta::SettingsDialog().skipBox()->isChecked());
         QCOMPARE(Orvanta::Settings::processingMode(), 0);
         QCOMPARE(Orvanta::Settings::parallelThreadCount(), 16);
         QCOMPARE(Orvanta::Settings::outputDirectory(), QString());
@@ -124,10 +129,12 @@ private slots:
         Orvanta::SettingsDialog dialog;
         dialog.modeBox()->setCurrentIndex(1);
         dialog.threadsBox()->setValue(7);
+        dialog.skipBox()->setChecked(true);
         press(dialog, QDialogButtonBox::Cancel);
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
         QVERIFY(!Orvanta::Settings::store().contains("processingMode"));
         QCOMPARE(Orvanta::Settings::parallelThreadCount(), 2);
+        QVERIFY(!Orvanta::Settings::skipCompleted());
     }
 
     void reports_data() {

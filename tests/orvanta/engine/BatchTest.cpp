@@ -46,6 +46,9 @@ public:
         connect(&processor, &P::itemCompleted, this, [this](int row, const QString& path) {
             add(QString("completed %1 %2").arg(row).arg(QFileInfo(path).fileName()));
         });
+        connect(&processor, &P::itemSkipped, this, [this](int row, const QStringList& outputs) {
+            add(QString("skipped %1 %2").arg(row).arg(QFileInfo(outputs.value(0)).fileName()));
+        });
         connect(&processor, &P::itemFailed, this,
                 [this](int row, const QString& e) { add(QString("failed %1 %2").arg(row).arg(e)); });
         connect(&processor, &P::batchFinished, this, [this](int s, int f, int notStarted) {
@@ -418,6 +421,48 @@ private slots:
         for (const QFileInfo& file : QDir(outputs).entryInfoList(QDir::Files)) {
             QVERIFY(file.size() > 1000);
         }
+    }
+
+    // The window's setting: a batch started without options skips what the record proves made, and only then.
+    void theSkipSettingSkipsOnlyWhatTheRecordProves() {
+        const QString data = QDir(work.path()).filePath("data");
+        QDir().mkpath(data + "/QuorvexPro");
+        qputenv("LOCALAPPDATA", data.toUtf8());
+        qputenv("QUORVEXPRO_HOME", REFCORE_HOME);
+        auto scene = std::make_shared<QuorvexPro::SceneInfo>();
+        scene->name = "lossless";
+        scene->nodes = {{SceneNodes::VideoEncoder, {{SceneNodes::Id, "v"}, {SceneNodes::Codec, "ffv1"}}},
+                        {SceneNodes::Output,
+                         {{SceneNodes::Container, "matroska"},
+                          {SceneNodes::Extension, "mkv"},
+                          {SceneNodes::Video, "v"}}}};
+        auto list = items({clip});
+        list[0].scene = scene;
+        auto client = CoreAccess::createCoreFactory(REFCORE_HOME)();
+        QVERIFY(client->init({}) >= 0);
+        Orvanta::Settings::setProcessingMode(Orvanta::Settings::Sequential);
+        const auto run = [&](bool skip) {
+            Orvanta::Settings::setSkipCompleted(skip);
+            Orvanta::BatchProcessor processor(client);
+            Recorder recorder(processor);
+            processor.start(list, QString());
+            if (!QTest::qWaitFor([&] { return recorder.batches == 1; }, 120000)) {
+                return QStringList{"no end"};
+            }
+            return recorder.events;
+        };
+        QVERIFY(run(true).contains("completed 0 clip.mkv"));
+        const QStringList again = run(true);
+        QVERIFY2(again.contains("skipped 0 clip.mkv"), qPrintable(again.join(", ")));
+        QCOMPARE(again.last(), QString("finished 0 0 0"));
+        QCOMPARE(QDir(outputs).entryList(QDir::Files), QStringList{"clip.mkv"});
+        // A changed scene is not what made the output: it is encoded again, under the next free name.
+        scene->nodes[0].properties[SceneNodes::Codec] = "huffyuv";
+        QVERIFY(run(true).contains("completed 0 clip (1).mkv"));
+        // Without the setting nothing is skipped.
+        QVERIFY(run(false).contains("completed 0 clip (2).mkv"));
+        Orvanta::Settings::setSkipCompleted(false);
+        QCOMPARE(Orvanta::Settings::store().value("skipCompletedItems").toBool(), false);
     }
 
     void settingsDefaultsAndRanges() {
