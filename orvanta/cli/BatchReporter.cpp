@@ -13,6 +13,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+namespace Orvanta::Cli {
+
 namespace {
 
 // Progress events come at least this often for every encoding item.
@@ -54,18 +56,19 @@ double rounded(double value, double scale) {
     return std::round(value * scale) / scale;
 }
 
-int terminalWidth() {
+int terminalWidth(FILE* stream) {
     winsize size{};
-    return ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
+    return ioctl(fileno(stream), TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
 }
 
 } // namespace
 
 BatchReporter::BatchReporter(Orvanta::BatchProcessor& processor, QStringList fileList, Style reportStyle,
-                             QString logs)
+                             QString logs, FILE* liveStream)
     : files(std::move(fileList))
     , style(reportStyle)
-    , logFolder(std::move(logs)) {
+    , logFolder(std::move(logs))
+    , live(liveStream) {
     using Orvanta::BatchProcessor;
     connect(&processor, &BatchProcessor::itemEncodingStarted, this, &BatchReporter::started);
     connect(&processor, &BatchProcessor::itemOutputResolved, this, &BatchReporter::resolved);
@@ -82,6 +85,19 @@ BatchReporter::BatchReporter(Orvanta::BatchProcessor& processor, QStringList fil
             [this](int row, const QString& error) { failed(row, error, items.value(row).encoding); });
     connect(&ticker, &QTimer::timeout, this, &BatchReporter::heartbeat);
     ticker.setTimerType(Qt::PreciseTimer);
+}
+
+BatchReporter::Style BatchReporter::styleFor(bool json, bool quiet, FILE*& liveStream) {
+    if (json || quiet) {
+        return json ? Style::Json : Style::Quiet;
+    }
+    // A dumb terminal shows cursor codes as text.
+    if (qgetenv("TERM") == "dumb" || !isatty(STDERR_FILENO)) {
+        return Style::Plain;
+    }
+    // With standard output piped (| tee log) the view goes to the terminal on standard error.
+    liveStream = isatty(STDOUT_FILENO) ? stdout : stderr;
+    return Style::Live;
 }
 
 void BatchReporter::json(QJsonObject object) {
@@ -115,7 +131,7 @@ void BatchReporter::skipped(int row, const QStringList& outputs) {
         object.insert("reason", "outputsExist");
         object.insert("outputs", QJsonArray::fromStringList(outputs));
         json(object);
-    } else {
+    } else if (style != Style::Quiet) {
         keep(stdout, QStringLiteral("Skipped %1: made already as %2\n")
                          .arg(files.value(row), outputs.join(QStringLiteral(", "))));
     }
@@ -220,7 +236,7 @@ void BatchReporter::completed(int row, const QString& output) {
         object.insert("outputs", QJsonArray::fromStringList(item.outputs));
         object.insert("elapsed", rounded(double(item.clock.elapsed()) / 1000.0, 10));
         json(object);
-    } else {
+    } else if (style != Style::Quiet) {
         keep(stdout,
              QStringLiteral("%1 -> %2\n").arg(files.value(row), item.outputs.join(QStringLiteral(", "))));
     }
@@ -264,19 +280,20 @@ void BatchReporter::finished(int succeeded, int failedCount, bool stopped) {
     }
     writeText(stdout, summary + QLatin1Char('\n'));
     if (failedCount > 0) {
-        writeText(style == Style::Live ? stdout : stderr,
+        writeText(style == Style::Live ? live : stderr,
                   QStringLiteral("The logs are in %1\n").arg(logFolder));
     }
 }
 
 void BatchReporter::keep(FILE* stream, const QString& text) {
-    if (style != Style::Live) {
+    // Lines for a pipe go there as they are.
+    if (style != Style::Live || (stream == stdout && live != stdout)) {
         writeText(stream, text);
         return;
     }
-    // One stream in order: the live view and the lines it keeps all go to the terminal on standard output.
+    // One stream in order: the live view and the lines it keeps all go to the terminal it is drawn on.
     clearLive();
-    writeText(stdout, text);
+    writeText(live, text);
     redraw();
 }
 
@@ -285,7 +302,7 @@ void BatchReporter::clearLive() {
         return;
     }
     // Up over the live view and clear it, so that the lines that stay scroll above it.
-    writeText(stdout, QStringLiteral("\r\033[%1A\033[J").arg(liveLines));
+    writeText(live, QStringLiteral("\r\033[%1A\033[J").arg(liveLines));
     liveLines = 0;
 }
 
@@ -295,7 +312,7 @@ void BatchReporter::redraw() {
     }
     clearLive();
     // Lines are cut to the terminal's width: a wrapped line would be counted as one and leave a stale line.
-    const int width = std::max(20, terminalWidth() - 1);
+    const int width = std::max(20, terminalWidth(live) - 1);
     QString view;
     for (auto it = items.cbegin(); it != items.cend(); ++it) {
         if (!it->encoding || it->done) {
@@ -321,5 +338,7 @@ void BatchReporter::redraw() {
         view += line + QLatin1Char('\n');
         ++liveLines;
     }
-    writeText(stdout, view);
+    writeText(live, view);
 }
+
+} // namespace Orvanta::Cli

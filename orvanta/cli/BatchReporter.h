@@ -12,14 +12,21 @@
 namespace Orvanta {
 class BatchProcessor;
 }
+namespace Orvanta::Cli {
 
 // Shows a batch: JSON lines for programs, a live view on a terminal, plain lines otherwise.
 class BatchReporter : public QObject {
 public:
-    enum class Style { Plain, Live, Json };
+    // Quiet: only failures and the summary.
+    enum class Style { Plain, Live, Json, Quiet };
 
-    // files: the inputs as given, by row. logFolder: named with failures.
-    BatchReporter(Orvanta::BatchProcessor& processor, QStringList files, Style style, QString logFolder);
+    // files: the inputs as given, by row. logFolder: named with failures. liveStream: the terminal the live
+    // view is drawn on (standard output, or standard error when only that one is a terminal).
+    BatchReporter(Orvanta::BatchProcessor& processor, QStringList files, Style style, QString logFolder,
+                  FILE* liveStream = stdout);
+
+    // The style for this process's streams: the live view needs a terminal that takes cursor codes.
+    static Style styleFor(bool json, bool quiet, FILE*& liveStream);
 
     // Before the processor starts: the batch's details (JSON only) and the rows handed to the processor.
     void batchStarted(const QJsonObject& details, const QList<int>& rows);
@@ -65,6 +72,9 @@ private:
     QString logFolder;
     QMap<int, Item> items;
     int skippedCount = 0;
+    FILE* live;
     int liveLines = 0;
     QTimer ticker;
 };
+
+} // namespace Orvanta::Cli

@@ -16,6 +16,8 @@ extern "C" {
 #include <cstdarg>
 #include <cstring>
 
+namespace Orvanta::Cli {
+
 namespace {
 
 void ffmpegMessage(void* context, int level, const char* format, va_list arguments) {
@@ -165,3 +167,5 @@ QuorvexPro::LogCallback CliLog::coreCallback() {
         CliLog::instance().write(QStringLiteral("Core: ") + QString::fromStdString(line));
     };
 }
+
+} // namespace Orvanta::Cli

@@ -9,6 +9,8 @@
 #include <mutex>
 #include <string>
 
+namespace Orvanta::Cli {
+
 // orvanta-cli's log: FFmpeg's own messages (which would otherwise land on the terminal), the core's messages
 // when a log file was asked for, and one line per outcome. Safe to write from any thread.
 class CliLog {
@@ -49,3 +51,5 @@ private:
     bool verbose = false;
     std::function<void(const QString&)> echo;
 };
+
+} // namespace Orvanta::Cli

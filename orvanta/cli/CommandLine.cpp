@@ -12,6 +12,8 @@ extern "C" {
 
 #include <cstdio>
 
+namespace Orvanta::Cli {
+
 namespace {
 
 constexpr int ExitSuccess = 0;
@@ -45,6 +47,13 @@ QCommandLineOption option(const char* name, const char* help, const char* valueN
                      : QCommandLineOption(QString::fromLatin1(name), QString::fromUtf8(help));
 }
 
+// An option with a one-letter form for the common ones.
+QCommandLineOption option(char letter, const char* name, const char* help, const char* valueName = nullptr) {
+    const QStringList names{QString(QLatin1Char(letter)), QString::fromLatin1(name)};
+    return valueName ? QCommandLineOption(names, QString::fromUtf8(help), QString::fromLatin1(valueName))
+                     : QCommandLineOption(names, QString::fromUtf8(help));
+}
+
 } // namespace
 
 std::optional<int> CommandLine::parse(QCoreApplication& app, const QStringList& arguments) {
@@ -52,13 +61,13 @@ std::optional<int> CommandLine::parse(QCoreApplication& app, const QStringList& 
     parser.setApplicationDescription(QString::fromUtf8(Description));
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = option("version", "Prints the version and exits.");
-    const QCommandLineOption sceneOption = option("scene", "The scene to encode with.", "NAME");
+    const QCommandLineOption sceneOption = option('s', "scene", "The scene to encode with.", "NAME");
     const QCommandLineOption scenesOption =
         option("scenes", "Reads the scenes from FILE (never written) instead of the core's.", "FILE");
     const QCommandLineOption outputOption =
-        option("output-dir", "Where the outputs go (default: the current folder).", "DIR");
+        option('o', "output-dir", "Where the outputs go (default: the current folder).", "DIR");
     const QCommandLineOption listOption = option("list-scenes", "Lists the scenes (as JSON with --json).");
-    const QCommandLineOption parallelOption = option("parallel",
+    const QCommandLineOption parallelOption = option('j', "parallel",
                                                      "Runs N items at once, each with its own core client (1 "
                                                      "to 16), or \"auto\" (the default): as many as "
                                                      "the machine's cores keep busy, at most one per file.",
@@ -86,7 +95,13 @@ std::optional<int> CommandLine::parse(QCoreApplication& app, const QStringList& 
     const QCommandLineOption logOption =
         option("log-file", "Appends the core's and FFmpeg's messages and every outcome to FILE.", "FILE");
     const QCommandLineOption verboseOption =
-        option("verbose", "Also shows FFmpeg's and the core's messages on the terminal.");
+        option('v', "verbose", "Also shows FFmpeg's and the core's messages on the terminal.");
+    const QCommandLineOption quietOption =
+        option('q', "quiet", "Prints only failures and the summary: no progress, no line per finished file.");
+    const QCommandLineOption recursiveOption = option(
+        "no-recursive", "A folder given brings only its own media files, not those of its subfolders.");
+    const QCommandLineOption dryRunOption = option(
+        "dry-run", "Prints each input, its scene and the output names it would get, and writes nothing.");
     const QCommandLineOption isolateOption = option(
         "isolate", "Runs each file in a worker process of its own: a core that crashes or hangs fails that "
                    "file only, and the batch goes on.");
@@ -101,13 +116,16 @@ std::optional<int> CommandLine::parse(QCoreApplication& app, const QStringList& 
                "scene and output folder (instead of --scene and files).",
                "FILE");
     for (const auto* each :
-         {&versionOption, &sceneOption, &scenesOption, &outputOption, &listOption, &parallelOption,
-          &settingsOption, &skipOption, &filesFromOption, &nullOption, &sliceOption, &jsonOption, &logOption,
-          &verboseOption, &isolateOption, &itemTimeoutOption, &queueOption}) {
+         {&versionOption,   &sceneOption,    &scenesOption,  &outputOption,      &listOption,
+          &parallelOption,  &settingsOption, &skipOption,    &filesFromOption,   &nullOption,
+          &sliceOption,     &jsonOption,     &logOption,     &verboseOption,     &quietOption,
+          &recursiveOption, &dryRunOption,   &isolateOption, &itemTimeoutOption, &queueOption}) {
         parser.addOption(*each);
     }
-    parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("The media files to transcode."),
-                                 QStringLiteral("[FILE...]"));
+    parser.addPositionalArgument(
+        QStringLiteral("files"),
+        QStringLiteral("The media files to transcode; a folder brings its media files, subfolders included."),
+        QStringLiteral("[FILE|FOLDER...]"));
 
     if (!parser.parse(arguments)) {
         return fail(parser.errorText() + QStringLiteral("\nSee orvanta-cli --help."));
@@ -138,6 +156,12 @@ std::optional<int> CommandLine::parse(QCoreApplication& app, const QStringList& 
     json = parser.isSet(jsonOption);
     skipExisting = parser.isSet(skipOption);
     verbose = parser.isSet(verboseOption);
+    quiet = parser.isSet(quietOption);
+    recursive = !parser.isSet(recursiveOption);
+    dryRun = parser.isSet(dryRunOption);
+    if (quiet && (verbose || json)) {
+        return fail(QStringLiteral("--quiet does not go with --verbose or --json.\nSee orvanta-cli --help."));
+    }
     useAppSettings = parser.isSet(settingsOption);
     parallelAuto = parser.value(parallelOption) == QStringLiteral("auto");
     if (parser.isSet(parallelOption) && !parallelAuto) {
@@ -165,7 +189,13 @@ std::optional<int> CommandLine::parse(QCoreApplication& app, const QStringList& 
         return fail(QStringLiteral("--queue brings its own files and scenes: give no --scene, files, "
                                    "--files-from or --slice with it."));
     }
-    files = parser.positionalArguments();
+    QStringList emptyFolders;
+    files = InputList::expandFolders(parser.positionalArguments(), recursive, emptyFolders);
+    for (const QString& folder : emptyFolders) {
+        std::fprintf(
+            stderr, "%s\n",
+            QStringLiteral("The folder %1 holds no media files.").arg(folder).toLocal8Bit().constData());
+    }
     for (const QString& list : parser.values(filesFromOption)) {
         QString error;
         if (!InputList::read(list, parser.isSet(nullOption), files, error)) {
@@ -184,12 +214,15 @@ std::optional<int> CommandLine::parse(QCoreApplication& app, const QStringList& 
         files = InputList::slice(files, index, count);
     } else if (!listScenes && files.isEmpty() && queueFile.isEmpty()) {
         // An empty slice is a task with nothing to do; no files at all is a mistake.
-        return fail(QStringLiteral("Give --scene NAME and at least one file, or --list-scenes.\n") +
-                    parser.helpText());
+        return fail(QStringLiteral("No file to encode: give --scene NAME and at least one file.\n"
+                                   "See orvanta-cli --help."));
     }
+    // What is missing and where to find it, not the whole help.
     if (!listScenes && sceneName.isEmpty() && queueFile.isEmpty()) {
-        return fail(QStringLiteral("Give --scene NAME and at least one file, or --list-scenes.\n") +
-                    parser.helpText());
+        return fail(QStringLiteral("No scene: give --scene NAME.\n"
+                                   "orvanta-cli --list-scenes lists the scenes."));
     }
     return std::nullopt;
 }
+
+} // namespace Orvanta::Cli

@@ -6,6 +6,7 @@
 #include <optional>
 
 class QCoreApplication;
+namespace Orvanta::Cli {
 
 // What orvanta-cli was asked to do, read from its arguments.
 struct CommandLine {
@@ -13,7 +14,8 @@ struct CommandLine {
     QString outputDirectory; // empty: the current folder
     QString scenesFile;      // empty: the core's scenes
     QString logFile;         // empty: a file in the core's log folder, made when there is something to say
-    QStringList files;       // the arguments first, then --files-from, then narrowed by --slice
+    QStringList files;       // the arguments (folders by their media files) first, then --files-from, then
+                             // narrowed by --slice
     QString queueFile;       // --queue: the files, scenes and folders of a queue the window exported
     std::optional<int> parallel; // --parallel N
     bool parallelAuto = false;   // --parallel auto, which is also the default without --use-app-settings
@@ -22,6 +24,9 @@ struct CommandLine {
     bool json = false;
     bool skipExisting = false;
     bool verbose = false;
+    bool quiet = false;    // --quiet: only failures and the summary
+    bool dryRun = false;   // --dry-run: print each input's scene and output names, write nothing
+    bool recursive = true; // folders given bring their subfolders' media files too (not with --no-recursive)
     bool isolate = false;  // --isolate: each item in a worker process of its own
     int itemTimeout = 300; // --item-timeout: seconds without progress before a worker is ended
 
@@ -29,3 +34,5 @@ struct CommandLine {
     // version, an error, which it printed), nothing when it should go on.
     std::optional<int> parse(QCoreApplication& app, const QStringList& arguments);
 };
+
+} // namespace Orvanta::Cli

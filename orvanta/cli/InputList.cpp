@@ -1,10 +1,17 @@
 #include "InputList.h"
 
+#include "engine/MediaFiles.h"
 #include "engine/NativeFileName.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 
+#include <algorithm>
 #include <cstdio>
+
+namespace Orvanta::Cli {
 
 namespace InputList {
 
@@ -47,6 +54,32 @@ bool read(const QString& path, bool nullSeparated, QStringList& files, QString& 
     return true;
 }
 
+QStringList expandFolders(const QStringList& paths, bool recursive, QStringList& emptyFolders) {
+    QStringList files;
+    for (const QString& path : paths) {
+        if (!QFileInfo(path).isDir()) {
+            files.append(path);
+            continue;
+        }
+        QStringList found;
+        QDirIterator walk(path, QDir::Files | QDir::Readable | QDir::Hidden,
+                          recursive ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
+        while (walk.hasNext()) {
+            if (const QString file = walk.next(); Orvanta::MediaFiles::isMediaName(file)) {
+                found.append(file);
+            }
+        }
+        std::sort(found.begin(), found.end(), [](const QString& a, const QString& b) {
+            return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+        });
+        if (found.isEmpty()) {
+            emptyFolders.append(path);
+        }
+        files.append(found);
+    }
+    return files;
+}
+
 bool parseSlice(const QString& text, int& index, int& count) {
     const QStringList parts = text.split(QLatin1Char('/'));
     bool indexOk = false;
@@ -66,3 +99,5 @@ QStringList slice(const QStringList& files, int index, int count) {
 }
 
 } // namespace InputList
+
+} // namespace Orvanta::Cli

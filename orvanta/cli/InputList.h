@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace Orvanta::Cli {
+
 // The files of a batch given in a list: one path per line, for schedulers that hand each task a slice.
 namespace InputList {
 
@@ -15,6 +17,11 @@ inline constexpr qint64 MaxBytes = 64LL * 1024 * 1024;
 // larger than MaxBytes, or is a line list with a NUL byte in it.
 bool read(const QString& path, bool nullSeparated, QStringList& files, QString& error);
 
+// The paths with each folder among them replaced by its media files (MediaFiles), those of its subfolders
+// too unless !recursive, in name order, as the window's Add Folder takes them. Folders that bring none are
+// added to emptyFolders.
+QStringList expandFolders(const QStringList& paths, bool recursive, QStringList& emptyFolders);
+
 // Parses "INDEX/COUNT" (0 <= INDEX < COUNT).
 bool parseSlice(const QString& text, int& index, int& count);
 
@@ -22,3 +29,5 @@ bool parseSlice(const QString& text, int& index, int& count);
 QStringList slice(const QStringList& files, int index, int count);
 
 } // namespace InputList
+
+} // namespace Orvanta::Cli

@@ -1,17 +1,32 @@
 #include "IsolatedItemRunner.h"
 
 #include "WorkerProtocol.h"
+#include "engine/NativeFileName.h"
 #include "engine/NativePath.h"
 #include "scene/OutputFiles.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QProcess>
 #include <QSet>
 
 #include <cstring>
 
+namespace Orvanta::Cli {
+
 namespace {
+
+using Orvanta::Status;
+
+// The files a worker's item wrote, as its "completed" event lists them.
+QStringList filesOf(const QJsonValue& value) {
+    QStringList files;
+    for (const QJsonValue& file : value.toArray()) {
+        files.append(Orvanta::fileNameFromJson(file).value_or(QString()));
+    }
+    return files;
+}
 
 // How long a stopped worker may take to stop its item before it is ended.
 constexpr int StopGraceMilliseconds = 10000;
@@ -31,19 +46,19 @@ QString endedHow(const QProcess& worker) {
 
 // What a worker that crashed or was ended may have left: the placeholder the plan made and every planned file
 // that did not exist before the worker started.
-void removeLeftovers(const std::optional<Orvanta::ItemOutputPlan>& plan, const QSet<QString>& existedBefore) {
-    if (!plan) {
+void removeLeftovers(const Orvanta::ItemOutputPlan& plan, const QSet<QString>& existedBefore) {
+    if (!plan.made) {
         return;
     }
-    for (const QString& file : plan->files) {
-        const bool ours = plan->placeholderCreated && file == plan->singleOutputPath;
+    for (const QString& file : plan.files) {
+        const bool ours = plan.placeholderCreated && file == plan.singleOutputPath;
         if ((ours || !existedBefore.contains(file)) && OutputFiles::regularFile(Orvanta::nativePath(file))) {
             std::error_code error;
             std::filesystem::remove(Orvanta::nativePath(file), error);
         }
     }
-    if (plan->placeholderCreated && !plan->files.contains(plan->singleOutputPath)) {
-        plan->removePlaceholder();
+    if (plan.placeholderCreated && !plan.files.contains(plan.singleOutputPath)) {
+        plan.removePlaceholder();
     }
 }
 
@@ -53,24 +68,22 @@ IsolatedItemRunner::IsolatedItemRunner(Orvanta::BatchProcessor& batchProcessor, 
     : processor(&batchProcessor)
     , settings(std::move(runnerSettings)) {}
 
-int IsolatedItemRunner::operator()(const Orvanta::QueueItem& item, const QString& defaultOutputDirectory,
-                                   int row, std::optional<Orvanta::ItemOutputPlan> plan) const {
-    emit processor->itemEncodingStarted(row);
+Status IsolatedItemRunner::operator()(const Orvanta::QueueItem& item, const QString& defaultOutputDirectory,
+                                      int row, Orvanta::ItemOutputPlan& plan,
+                                      const Orvanta::ItemEvents& events) const {
     // The parent plans, so that it knows which files a worker that dies has left.
-    if (!plan && item.scene && !item.scene->nodes.empty()) {
+    if (!plan.made && item.scene && !item.scene->nodes.empty()) {
         QSet<QString> reserved;
         plan = Orvanta::ItemOutputPlan::make(
             item.filePath, item.scene,
             item.outputDirectory.isEmpty() ? defaultOutputDirectory : item.outputDirectory, reserved);
     }
     QSet<QString> existedBefore;
-    if (plan) {
-        for (const QString& file : plan->files) {
-            std::error_code error;
-            if (std::filesystem::exists(std::filesystem::symlink_status(Orvanta::nativePath(file), error)) &&
-                !(plan->placeholderCreated && file == plan->singleOutputPath)) {
-                existedBefore.insert(file);
-            }
+    for (const QString& file : plan.files) {
+        std::error_code error;
+        if (std::filesystem::exists(std::filesystem::symlink_status(Orvanta::nativePath(file), error)) &&
+            !(plan.placeholderCreated && file == plan.singleOutputPath)) {
+            existedBefore.insert(file);
         }
     }
 
@@ -80,18 +93,19 @@ int IsolatedItemRunner::operator()(const Orvanta::QueueItem& item, const QString
     QString failure;
     bool completed = false;
     bool reported = false;
-    QString output;
+    QStringList written;
     if (!worker.waitForStarted()) {
         failure = QStringLiteral("Cannot start a worker process for the item: %1").arg(worker.errorString());
-    } else if (plan && !plan->handOver({worker.processId(), OutputFiles::currentOwner().host})) {
+    } else if (plan.made && !plan.handOver({worker.processId(), OutputFiles::currentOwner().host})) {
         // The worker's core writes into the partial files only when they carry its name.
         worker.kill();
         worker.waitForFinished();
         failure = QStringLiteral("Cannot give the item's partial files to its worker process");
     } else {
-        worker.write(
-            WorkerProtocol::jobLine({item, defaultOutputDirectory, row, plan, settings.scenesFile,
-                                     processor->threadBudget(), settings.logFile, settings.verbose}));
+        // The row's own budget: a parallel batch gives each item threads by its share of the work.
+        worker.write(WorkerProtocol::jobLine(
+            {item, defaultOutputDirectory, row, plan.made ? std::optional(plan) : std::nullopt,
+             settings.scenesFile, processor->threadBudget(row), settings.logFile, settings.verbose}));
         QElapsedTimer quiet;
         quiet.start();
         bool stopSent = false;
@@ -102,16 +116,27 @@ int IsolatedItemRunner::operator()(const Orvanta::QueueItem& item, const QString
                     continue;
                 }
                 quiet.restart();
+                const QJsonObject& values = event.values;
                 if (event.name == QLatin1String("resolved")) {
-                    emit processor->itemOutputResolved(row, event.values["output"].toString());
+                    // The processor tells the end of a failed item itself.
+                    if (const QString output =
+                            Orvanta::fileNameFromJson(values["output"]).value_or(QString());
+                        !output.isEmpty()) {
+                        events.outputResolved(output);
+                    }
                 } else if (event.name == QLatin1String("progress")) {
-                    emit processor->itemProgress(row, event.values["percent"].toDouble());
+                    events.progress(values["percent"].toDouble());
+                } else if (event.name == QLatin1String("throughput")) {
+                    events.throughput(qint64(values["frames"].toDouble()), values["mediaSeconds"].toDouble(),
+                                      values["durationSeconds"].toDouble());
+                } else if (event.name == QLatin1String("message")) {
+                    events.message(values["text"].toString());
                 } else if (event.name == QLatin1String("completed")) {
                     completed = reported = true;
-                    output = event.values["output"].toString();
+                    written = filesOf(values["files"]);
                 } else if (event.name == QLatin1String("failed")) {
                     reported = true;
-                    failure = event.values["error"].toString();
+                    failure = values["error"].toString();
                 }
             }
         };
@@ -142,21 +167,16 @@ int IsolatedItemRunner::operator()(const Orvanta::QueueItem& item, const QString
     }
     // The outputs of a completed item are finished, even when the worker fails as it exits.
     if (completed) {
-        if (plan) {
-            plan->releaseClaims();
-        }
-        emit processor->itemCompleted(row, output);
-        return Orvanta::ItemSucceeded;
+        plan.files = written;
+        return {};
     }
     // The worker's copy of the plan knows its files but not the claims on them: those are cleared here.
-    if (plan) {
-        plan->removePlaceholder();
-    }
+    plan.removePlaceholder();
     // A worker that reported its failure has cleared its files itself, as an item in process does.
     if (!reported) {
         removeLeftovers(plan, existedBefore);
-        emit processor->itemOutputResolved(row, QString());
     }
-    emit processor->itemFailed(row, failure.isEmpty() ? QStringLiteral("Encoding failed") : failure);
-    return Orvanta::ItemFailed;
+    return Status::failure(-1, failure.isEmpty() ? QStringLiteral("Encoding failed") : failure);
 }
+
+} // namespace Orvanta::Cli

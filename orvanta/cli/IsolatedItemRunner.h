@@ -5,7 +5,7 @@
 #include <QCoreApplication>
 #include <QString>
 
-#include <optional>
+namespace Orvanta::Cli {
 
 // orvanta-cli --isolate: runs each item in a worker process of its own (orvanta-cli started again for that
 // one item), so that a core that crashes or hangs inside a call fails that item only and the batch goes on.
@@ -23,11 +23,14 @@ public:
 
     IsolatedItemRunner(Orvanta::BatchProcessor& processor, Settings settings);
 
-    // Runs one item in a worker and reports it through the processor's signals; 0 success, 1 failure.
-    int operator()(const Orvanta::QueueItem& item, const QString& defaultOutputDirectory, int row,
-                   std::optional<Orvanta::ItemOutputPlan> plan) const;
+    // Runs one item in a worker and tells what the worker tells through events; the processor reports the
+    // item's end. On success plan names every file the worker wrote.
+    Orvanta::Status operator()(const Orvanta::QueueItem& item, const QString& defaultOutputDirectory, int row,
+                               Orvanta::ItemOutputPlan& plan, const Orvanta::ItemEvents& events) const;
 
 private:
     Orvanta::BatchProcessor* processor;
     Settings settings;
 };
+
+} // namespace Orvanta::Cli

@@ -8,9 +8,11 @@
 #include "access/SystemEnvironmentStore.h"
 #include "engine/BatchProcessor.h"
 #include "engine/CoreStart.h"
+#include "engine/NativeFileName.h"
 #include "platform/LocalAppData.h"
 
 #include <QFile>
+#include <QJsonArray>
 
 #include <atomic>
 #include <chrono>
@@ -25,6 +27,8 @@
 #ifdef __linux__
 #include <sys/prctl.h>
 #endif
+
+namespace Orvanta::Cli {
 
 namespace ItemWorker {
 
@@ -52,8 +56,7 @@ void onStop(int) {
 }
 
 int fail(const QString& error) {
-    send(WorkerProtocol::eventLine(QStringLiteral("resolved"), QStringLiteral("output"), QString()));
-    send(WorkerProtocol::eventLine(QStringLiteral("failed"), QStringLiteral("error"), error));
+    send(WorkerProtocol::eventLine(QStringLiteral("failed"), {{"error", error}}));
     return Orvanta::ItemFailed;
 }
 
@@ -133,18 +136,34 @@ int run() {
     Orvanta::BatchProcessor processor(core.client);
     processor.setThreadBudget(job.budget);
     using Orvanta::BatchProcessor;
+    // Every event of the item goes to the parent, whose processor tells it as its own.
     QObject::connect(&processor, &BatchProcessor::itemOutputResolved, [](int, const QString& output) {
-        send(WorkerProtocol::eventLine(QStringLiteral("resolved"), QStringLiteral("output"), output));
+        send(WorkerProtocol::eventLine(QStringLiteral("resolved"),
+                                       {{"output", Orvanta::fileNameToJson(output)}}));
     });
     QObject::connect(&processor, &BatchProcessor::itemProgress, [&watched](int, double percent) {
         watched->noteProgress();
-        send(WorkerProtocol::eventLine(QStringLiteral("progress"), QStringLiteral("percent"), percent));
+        send(WorkerProtocol::eventLine(QStringLiteral("progress"), {{"percent", percent}}));
     });
-    QObject::connect(&processor, &BatchProcessor::itemCompleted, [](int, const QString& output) {
-        send(WorkerProtocol::eventLine(QStringLiteral("completed"), QStringLiteral("output"), output));
+    QObject::connect(&processor, &BatchProcessor::itemThroughput,
+                     [](int, qint64 frames, double mediaSeconds, double durationSeconds) {
+                         send(WorkerProtocol::eventLine(QStringLiteral("throughput"),
+                                                        {{"frames", double(frames)},
+                                                         {"mediaSeconds", mediaSeconds},
+                                                         {"durationSeconds", durationSeconds}}));
+                     });
+    QObject::connect(&processor, &BatchProcessor::itemMessage, [](int, const QString& text) {
+        send(WorkerProtocol::eventLine(QStringLiteral("message"), {{"text", text}}));
+    });
+    QObject::connect(&processor, &BatchProcessor::itemFilesWritten, [](int, const QStringList& files) {
+        QJsonArray names;
+        for (const QString& file : files) {
+            names.append(Orvanta::fileNameToJson(file));
+        }
+        send(WorkerProtocol::eventLine(QStringLiteral("completed"), {{"files", names}}));
     });
     QObject::connect(&processor, &BatchProcessor::itemFailed, [](int, const QString& error) {
-        send(WorkerProtocol::eventLine(QStringLiteral("failed"), QStringLiteral("error"), error));
+        send(WorkerProtocol::eventLine(QStringLiteral("failed"), {{"error", error}}));
     });
     stopTarget.store(&processor);
     std::signal(SIGTERM, onStop);
@@ -159,3 +178,5 @@ int run() {
 }
 
 } // namespace ItemWorker
+
+} // namespace Orvanta::Cli

@@ -1,5 +1,7 @@
 #pragma once
 
+namespace Orvanta::Cli {
+
 // The worker process of orvanta-cli --isolate: runs the one item that the parent hands it on standard input
 // and reports its road on standard output (WorkerProtocol). A crash or a hang of the core ends this process
 // only.
@@ -9,3 +11,5 @@ namespace ItemWorker {
 int run();
 
 } // namespace ItemWorker
+
+} // namespace Orvanta::Cli

@@ -4,6 +4,8 @@
 
 #include <QFileInfo>
 
+namespace Orvanta::Cli {
+
 namespace QueueInput {
 
 bool read(const QString& path, QList<Orvanta::QueueItem>& items, QString& error) {
@@ -43,3 +45,5 @@ bool bind(Orvanta::QueueItem& item, const Orvanta::QueueItem& entry, const Quorv
 }
 
 } // namespace QueueInput
+
+} // namespace Orvanta::Cli

@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+namespace Orvanta::Cli {
+
 // A queue file exported by the window as the files of a batch (--queue FILE): its Ready and Failed items,
 // each with its own scene and output folder.
 namespace QueueInput {
@@ -19,3 +21,5 @@ bool bind(Orvanta::QueueItem& item, const Orvanta::QueueItem& entry, const Quorv
           const QString& defaultDirectory, QString& error);
 
 } // namespace QueueInput
+
+} // namespace Orvanta::Cli

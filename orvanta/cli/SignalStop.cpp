@@ -8,6 +8,8 @@
 
 #include <unistd.h>
 
+namespace Orvanta::Cli {
+
 namespace SignalStop {
 namespace {
 
@@ -72,3 +74,5 @@ void forceExit(int signal) {
 }
 
 } // namespace SignalStop
+
+} // namespace Orvanta::Cli

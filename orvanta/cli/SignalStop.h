@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <vector>
 
+namespace Orvanta::Cli {
+
 // The second Ctrl+C. The first SIGINT or SIGTERM asks the batch to stop, which waits for the core's call in
 // progress; a core that hangs inside a call would never let it end. A second SIGINT or SIGTERM while that
 // stop is pending ends the process at once (exit 128 + the signal: 130, 143), after removing what this
@@ -22,3 +24,5 @@ void forceExit(int signal);
 std::vector<std::filesystem::path> removeOwnLeftovers(const std::filesystem::path& folder);
 
 } // namespace SignalStop
+
+} // namespace Orvanta::Cli

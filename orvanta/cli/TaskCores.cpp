@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <sched.h>
 
+namespace Orvanta::Cli {
+
 int taskCores() {
     int cores = Orvanta::ThreadBudget::cores();
     cpu_set_t set;
@@ -22,3 +24,5 @@ int taskCores() {
     }
     return std::max(1, cores);
 }
+
+} // namespace Orvanta::Cli

@@ -1,5 +1,7 @@
 #include "WatchedClient.h"
 
+namespace Orvanta::Cli {
+
 WatchedClient::WatchedClient(std::shared_ptr<QuorvexPro::IClient> client)
     : core(std::move(client)) {}
 
@@ -45,3 +47,5 @@ void WatchedClient::logError(const std::string& line) {
     core->logError(line);
     ++returned;
 }
+
+} // namespace Orvanta::Cli

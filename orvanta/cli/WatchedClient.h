@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <memory>
 
+namespace Orvanta::Cli {
+
 // Passes every call on to the core's client and counts the calls that came back, so that a watcher on another
 // thread can tell a core that works slowly from one that hangs inside a call.
 class WatchedClient final : public QuorvexPro::IClient {
@@ -38,3 +40,5 @@ private:
     std::shared_ptr<QuorvexPro::IClient> core;
     std::atomic<std::uint64_t> returned{0};
 };
+
+} // namespace Orvanta::Cli

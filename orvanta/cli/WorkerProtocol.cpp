@@ -5,6 +5,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+namespace Orvanta::Cli {
+
 namespace WorkerProtocol {
 
 namespace {
@@ -90,12 +92,9 @@ bool readJob(const QByteArray& line, Job& job) {
     return true;
 }
 
-QByteArray eventLine(const QString& event, const QString& key, const QJsonValue& value) {
-    QJsonObject json{{EventKey, event}};
-    if (!key.isEmpty()) {
-        json[key] = value;
-    }
-    return QJsonDocument(json).toJson(QJsonDocument::Compact) + '\n';
+QByteArray eventLine(const QString& event, QJsonObject values) {
+    values.insert(EventKey, event);
+    return QJsonDocument(values).toJson(QJsonDocument::Compact) + '\n';
 }
 
 Event readEvent(const QByteArray& line) {
@@ -107,3 +106,5 @@ Event readEvent(const QByteArray& line) {
 }
 
 } // namespace WorkerProtocol
+
+} // namespace Orvanta::Cli

@@ -10,6 +10,8 @@
 
 #include <optional>
 
+namespace Orvanta::Cli {
+
 // How orvanta-cli --isolate talks to the worker process of one item: the parent writes one job line to the
 // worker's standard input; the worker writes one JSON object per line to its standard output for every event.
 namespace WorkerProtocol {
@@ -32,8 +34,9 @@ QByteArray jobLine(const Job& job);
 // False when the line is no job.
 bool readJob(const QByteArray& line, Job& job);
 
-// Events: "resolved" (output), "progress" (percent), "alive", "completed" (output), "failed" (error).
-QByteArray eventLine(const QString& event, const QString& key = {}, const QJsonValue& value = {});
+// Events, with their values: "resolved" (output), "progress" (percent), "throughput" (frames, mediaSeconds,
+// durationSeconds), "message" (text), "alive", "completed" (output, files), "failed" (error).
+QByteArray eventLine(const QString& event, QJsonObject values = {});
 struct Event {
     QString name; // empty for a line that is no event: a core may print on its own
     QJsonObject values;
@@ -41,3 +44,5 @@ struct Event {
 Event readEvent(const QByteArray& line);
 
 } // namespace WorkerProtocol
+
+} // namespace Orvanta::Cli

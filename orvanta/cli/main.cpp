@@ -13,6 +13,7 @@
 #include "access/CoreHome.h"
 #include "access/SystemEnvironmentStore.h"
 #include "engine/BatchProcessor.h"
+#include "engine/CompletionRecord.h"
 #include "engine/CoreStart.h"
 #include "engine/NativeFileName.h"
 #include "engine/NativePath.h"
@@ -41,6 +42,7 @@ extern "C" {
 #include <poll.h>
 #include <unistd.h>
 
+namespace Orvanta::Cli {
 namespace {
 
 constexpr int ExitSuccess = 0;
@@ -115,6 +117,41 @@ void printScenes(const QuorvexPro::SceneList& scenes, bool json) {
     printLine(stdout, QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)));
 }
 
+// --dry-run: each input with its scene and the names it would get now, and nothing written. 1 when an item
+// could not be named, as its run would fail.
+int printPlan(const QList<Orvanta::QueueItem>& items, bool skipExisting) {
+    QSet<QString> reserved;
+    int result = ExitSuccess;
+    for (const Orvanta::QueueItem& item : items) {
+        const QString head = QStringLiteral("%1 [%2]").arg(item.filePath, item.sceneName);
+        if (!item.scene) {
+            printLine(stderr, head + QStringLiteral(": there is no such scene"));
+            result = ExitItemsFailed;
+            continue;
+        }
+        if (const QStringList done = skipExisting ? Orvanta::CompletionRecord::completedOutputs(
+                                                        item.outputDirectory, item.filePath, *item.scene)
+                                                  : QStringList();
+            !done.isEmpty()) {
+            printLine(stdout, head + QStringLiteral(": skipped, made already as ") + done.join(", "));
+            continue;
+        }
+        const Orvanta::ItemOutputPlan plan = Orvanta::ItemOutputPlan::make(
+            item.filePath, item.scene, item.outputDirectory, reserved, nullptr, false);
+        if (!plan.errorText.isEmpty()) {
+            printLine(stderr, head + QStringLiteral(": ") + plan.errorText);
+            result = ExitItemsFailed;
+            continue;
+        }
+        QString line = head + QStringLiteral(" -> ") + plan.files.join(QStringLiteral(", "));
+        if (plan.scriptedOutputs > 0) {
+            line += QStringLiteral(" (and %1 named by scripts as it runs)").arg(plan.scriptedOutputs);
+        }
+        printLine(stdout, line);
+    }
+    return result;
+}
+
 // itemCount: the items that will run.
 Orvanta::BatchOptions batchOptions(const CommandLine& command, int itemCount) {
     // A farm task's share of the node, not the whole node.
@@ -132,7 +169,10 @@ Orvanta::BatchOptions batchOptions(const CommandLine& command, int itemCount) {
 
 } // namespace
 
+} // namespace Orvanta::Cli
+
 int main(int argc, char** argv) {
+    using namespace Orvanta::Cli;
     QCoreApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("QRVX"));
     QCoreApplication::setApplicationName(QStringLiteral("orvanta-cli"));
@@ -154,7 +194,8 @@ int main(int argc, char** argv) {
     log.setVerbose(command.verbose);
     log.setDefaultFolder(logFolder());
     log.captureFFmpeg();
-    if (!command.logFile.isEmpty()) {
+    // A dry run writes no log of its own.
+    if (!command.logFile.isEmpty() && !command.dryRun) {
         QString error;
         if (!log.openFile(command.logFile, error)) {
             printLine(stderr, error);
@@ -217,7 +258,9 @@ int main(int argc, char** argv) {
     const QString outputDirectory = Orvanta::absoluteFileName(
         command.outputDirectory.isEmpty() ? QStringLiteral(".") : command.outputDirectory);
     std::error_code madeFolder;
-    std::filesystem::create_directories(Orvanta::nativePath(outputDirectory), madeFolder);
+    if (!command.dryRun) {
+        std::filesystem::create_directories(Orvanta::nativePath(outputDirectory), madeFolder);
+    }
     if (madeFolder) {
         printLine(stderr, QStringLiteral("Failed to create directory:\n%1\nReason: %2")
                               .arg(outputDirectory, QString::fromLocal8Bit(madeFolder.message())));
@@ -242,6 +285,9 @@ int main(int argc, char** argv) {
         items.append(item);
         rows.append(row);
     }
+    if (command.dryRun) {
+        return printPlan(items, command.skipExisting);
+    }
 
     // Only what the completion record proves done is skipped; see CompletionRecord.
     const Orvanta::BatchOptions options = batchOptions(command, int(items.size()));
@@ -253,10 +299,9 @@ int main(int argc, char** argv) {
             processor.setItemRunner(IsolatedItemRunner(
                 processor, {command.itemTimeout, command.scenesFile, command.logFile, command.verbose}));
         }
-        const auto style = command.json                                     ? BatchReporter::Style::Json
-                           : isatty(STDOUT_FILENO) && isatty(STDERR_FILENO) ? BatchReporter::Style::Live
-                                                                            : BatchReporter::Style::Plain;
-        BatchReporter reporter(processor, command.files, style, logFolder());
+        FILE* liveStream = stdout;
+        const auto style = BatchReporter::styleFor(command.json, command.quiet, liveStream);
+        BatchReporter reporter(processor, command.files, style, logFolder(), liveStream);
         log.setEcho([&reporter](const QString& line) {
             QMetaObject::invokeMethod(
                 &reporter, [&reporter, line] { reporter.message(line); }, Qt::QueuedConnection);

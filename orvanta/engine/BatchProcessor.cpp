@@ -75,7 +75,7 @@ BatchProcessor::Counts BatchProcessor::runSequential(const QList<QueueItem>& ite
             continue;
         }
         const int result =
-            itemRunner ? itemRunner(item, defaultOutputDirectory, item.number - 1, std::nullopt)
+            itemRunner ? runThroughRunner(item, defaultOutputDirectory, item.number - 1, std::nullopt)
                        : runItem(item, defaultOutputDirectory, item.number - 1, nullptr, std::nullopt);
         (result == ItemSucceeded ? counts.succeeded : counts.failed) += 1;
     }
@@ -187,7 +187,8 @@ BatchProcessor::Counts BatchProcessor::runParallel(const QList<QueueItem>& items
                 return;
             }
             if (itemRunner) {
-                ++(itemRunner(item, defaultOutputDirectory, row, plan) == ItemSucceeded ? succeeded : failed);
+                ++(runThroughRunner(item, defaultOutputDirectory, row, plan) == ItemSucceeded ? succeeded
+                                                                                              : failed);
                 finished.release(1);
                 return;
             }
@@ -223,13 +224,37 @@ BatchProcessor::~BatchProcessor() {
 int BatchProcessor::runItem(const QueueItem& item, const QString& defaultOutputDirectory, int row,
                             std::shared_ptr<QuorvexPro::IClient> itemClient,
                             std::optional<ItemOutputPlan> plan) {
-    emit itemEncodingStarted(row);
     QuorvexPro::IClient& core = itemClient ? *itemClient : *client;
+    return finishItem(
+        item, defaultOutputDirectory, row, std::move(plan),
+        [&](ItemOutputPlan& itemPlan) {
+            return transcode(item, defaultOutputDirectory, row, core, itemPlan);
+        },
+        true);
+}
+
+int BatchProcessor::runThroughRunner(const QueueItem& item, const QString& defaultOutputDirectory, int row,
+                                     std::optional<ItemOutputPlan> plan) {
+    const ItemEvents events = eventsFor(row);
+    return finishItem(
+        item, defaultOutputDirectory, row, std::move(plan),
+        [&](ItemOutputPlan& itemPlan) {
+            return itemRunner(item, defaultOutputDirectory, row, itemPlan, events);
+        },
+        false);
+}
+
+int BatchProcessor::finishItem(const QueueItem& item, const QString& defaultOutputDirectory, int row,
+                               std::optional<ItemOutputPlan> plan,
+                               const std::function<Status(ItemOutputPlan&)>& make, bool record) {
+    emit itemEncodingStarted(row);
     ItemOutputPlan itemPlan = plan.value_or(ItemOutputPlan{});
     QString error;
     ItemResult result = ItemFailed;
     try {
-        result = transcodeItem(item, defaultOutputDirectory, row, core, itemPlan, error);
+        const Status status = make(itemPlan);
+        error = status.text();
+        result = status.ok() ? ItemSucceeded : ItemFailed;
     } catch (const std::exception& e) {
         error = QStringLiteral("Unexpected error: %1").arg(QString::fromLocal8Bit(e.what()));
         result = ItemFailed;
@@ -247,7 +272,9 @@ int BatchProcessor::runItem(const QueueItem& item, const QString& defaultOutputD
         return ItemFailed;
     }
     itemPlan.releaseClaims();
-    noteCompleted(item, defaultOutputDirectory, itemPlan);
+    if (record) {
+        noteCompleted(item, defaultOutputDirectory, itemPlan);
+    }
     emit itemProgress(row, 100.0);
     emit itemFilesWritten(row, itemPlan.files);
     emit itemCompleted(row, itemPlan.mainOutput());
@@ -291,6 +318,20 @@ void BatchProcessor::noteCompleted(const QueueItem& item, const QString& default
 ItemResult BatchProcessor::transcodeItem(const QueueItem& item, const QString& defaultOutputDirectory,
                                          int row, QuorvexPro::IClient& core, ItemOutputPlan& plan,
                                          QString& error) {
+    // The engine's failure becomes the item's text here, where the signals are.
+    const Status status = transcode(item, defaultOutputDirectory, row, core, plan);
+    error = status.text();
+    return status.ok() ? ItemSucceeded : ItemFailed;
+}
+
+Status BatchProcessor::transcode(const QueueItem& item, const QString& defaultOutputDirectory, int row,
+                                 QuorvexPro::IClient& core, ItemOutputPlan& plan) {
+    ItemTranscoder transcoder(item, core, threadBudget(row), eventsFor(row),
+                              [this] { return stopRequested.load(); });
+    return transcoder.run(defaultOutputDirectory, plan);
+}
+
+ItemEvents BatchProcessor::eventsFor(int row) {
     ItemEvents events;
     events.outputResolved = [this, row](const QString& outputPath) {
         emit itemOutputResolved(row, outputPath);
@@ -299,12 +340,8 @@ ItemResult BatchProcessor::transcodeItem(const QueueItem& item, const QString& d
     events.throughput = [this, row](qint64 frames, double mediaSeconds, double durationSeconds) {
         emit itemThroughput(row, frames, mediaSeconds, durationSeconds);
     };
-    ItemTranscoder transcoder(item, core, threadBudget(row), std::move(events),
-                              [this] { return stopRequested.load(); });
-    // The engine's failure becomes the item's text here, where the signals are.
-    const Status status = transcoder.run(defaultOutputDirectory, plan);
-    error = status.text();
-    return status.ok() ? ItemSucceeded : ItemFailed;
+    events.message = [this, row](const QString& text) { emit itemMessage(row, text); };
+    return events;
 }
 
 } // namespace Orvanta

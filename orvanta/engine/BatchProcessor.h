@@ -8,6 +8,8 @@
 #include "engine/PauseGate.h"
 #include "engine/QueueItem.h"
 #include "engine/ThreadBudget.h"
+#include "engine/pipeline/ItemEvents.h"
+#include "engine/pipeline/Status.h"
 
 #include <QHash>
 #include <QList>
@@ -41,9 +43,12 @@ struct BatchOptions {
     }
 };
 
-// Runs one item in place of the processor's clients: the item, the default output directory, the row and the
-// plan made ahead (none in sequential batches); gives 0 for success, 1 for failure.
-using ItemRunner = std::function<int(const QueueItem&, const QString&, int, std::optional<ItemOutputPlan>)>;
+// Runs one item in place of the processor's clients: the item, the default output directory, the row, the
+// plan (made ahead in parallel batches, else not made yet; the runner leaves in it every file the item named)
+// and the events it tells its way through, as an item of this process does. The processor reports the item's
+// end.
+using ItemRunner =
+    std::function<Status(const QueueItem&, const QString&, int, ItemOutputPlan&, const ItemEvents&)>;
 
 // Builds the factory that gives parallel items their own clients; may throw.
 using FactoryBuilder = std::function<CoreAccess::ClientFactory()>;
@@ -93,6 +98,8 @@ public:
 
     ItemResult transcodeItem(const QueueItem& item, const QString& defaultOutputDirectory, int row,
                              QuorvexPro::IClient& client, ItemOutputPlan& plan, QString& error);
+    // The events of one row, each turned into its signal.
+    ItemEvents eventsFor(int row);
 
 signals:
     void itemStarted(int row);
@@ -128,6 +135,15 @@ private:
     // whether the item is done now (then it is reported skipped and its plan given back).
     bool skipIfCompleted(const QueueItem& item, const QString& defaultOutputDirectory,
                          const std::optional<ItemOutputPlan>& plan, ItemLock& lock);
+    // Runs one item through make (a transcoder here or the item runner) and reports its end. The record of a
+    // completed item is noted only when record is set: a runner's item notes it where it was made.
+    int finishItem(const QueueItem& item, const QString& defaultOutputDirectory, int row,
+                   std::optional<ItemOutputPlan> plan, const std::function<Status(ItemOutputPlan&)>& make,
+                   bool record);
+    Status transcode(const QueueItem& item, const QString& defaultOutputDirectory, int row,
+                     QuorvexPro::IClient& core, ItemOutputPlan& plan);
+    int runThroughRunner(const QueueItem& item, const QString& defaultOutputDirectory, int row,
+                         std::optional<ItemOutputPlan> plan);
     void noteCompleted(const QueueItem& item, const QString& defaultOutputDirectory,
                        const ItemOutputPlan& plan);
 

@@ -140,7 +140,7 @@ QString ItemOutputPlan::checkClaims() const {
 
 ItemOutputPlan ItemOutputPlan::make(const QString& inputPath, std::shared_ptr<QuorvexPro::SceneInfo> scene,
                                     const QString& directory, QSet<QString>& reserved,
-                                    QSet<QString>* clearedFolders) {
+                                    QSet<QString>* clearedFolders, bool claimNames) {
     ItemOutputPlan plan;
     plan.made = true;
     plan.scene = std::move(scene);
@@ -214,6 +214,14 @@ ItemOutputPlan ItemOutputPlan::make(const QString& inputPath, std::shared_ptr<Qu
         QList<Claim> claims;
         ClaimResult result = ClaimResult::Claimed;
         for (const QString& file : files) {
+            if (!claimNames) {
+                std::error_code error;
+                if (std::filesystem::exists(std::filesystem::symlink_status(nativePath(file), error))) {
+                    result = ClaimResult::Taken;
+                    break;
+                }
+                continue;
+            }
             const QString parent = fileNameFromPath(nativePath(file).parent_path());
             if (!cleared.contains(parent)) {
                 // Subfolders that templates name are made here, never through a link; the core finds them in

@@ -45,9 +45,11 @@ struct ItemOutputPlan {
     // that follows no link; a taken name moves the whole plan on to the next number. Reserves the files in
     // reserved (cleaned, lower-cased absolute paths). Before it claims names in a folder it clears the
     // leftovers of dead processes there, once per folder listed in clearedFolders (every time without it).
+    // Without claimNames (a dry run) it only names: a name is taken when something is there already, and
+    // nothing is created, cleared or claimed.
     static ItemOutputPlan make(const QString& inputPath, std::shared_ptr<QuorvexPro::SceneInfo> scene,
                                const QString& directory, QSet<QString>& reserved,
-                               QSet<QString>* clearedFolders = nullptr);
+                               QSet<QString>* clearedFolders = nullptr, bool claimNames = true);
 
     // The form in which paths are reserved and compared.
     static QString reservationKey(const QString& path);

@@ -331,6 +331,12 @@ private slots:
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("message");
         QTest::newRow("no arguments") << QStringList{} << QString(REFCORE_HOME) << 2 << "--scene";
+        QTest::newRow("no scene")
+            << QStringList{"x.mkv"} << QString(REFCORE_HOME) << 2
+            << "No scene: give --scene NAME.\norvanta-cli --list-scenes lists the scenes.\n";
+        QTest::newRow("quiet and verbose")
+            << QStringList{"-q", "-v", "-s", "fast", "x.mkv"} << QString(REFCORE_HOME) << 2
+            << "--quiet does not go with --verbose";
         QTest::newRow("unknown option")
             << QStringList{"--frobnicate"} << QString(REFCORE_HOME) << 2 << "frobnicate";
         QTest::newRow("parallel out of range")
@@ -369,6 +375,10 @@ private slots:
         QString err;
         QCOMPARE(runCli(arguments, &out, &err, home), exitCode);
         QVERIFY2(err.contains(message), qPrintable(err));
+        // What is missing, in two lines, not the whole help.
+        if (QStringList{"no arguments", "no scene"}.contains(QTest::currentDataTag())) {
+            QVERIFY2(err.count('\n') == 2, qPrintable(err));
+        }
         if (QString(QTest::currentDataTag()) == "no core" || exitCode == 1) {
             QVERIFY2(err.contains("The logs are in " + QDir(work.path()).filePath("data/QuorvexPro/logs")),
                      qPrintable(err));
@@ -523,13 +533,20 @@ private slots:
         QVERIFY2(QRegularExpression(pattern).match(run.out).hasMatch(), qPrintable(run.out));
     }
 
+    void jsonEventsCarryEveryField_data() {
+        QTest::addColumn<QStringList>("mode");
+        QTest::newRow("in process") << QStringList{};
+        QTest::newRow("isolated") << QStringList{"--isolate"};
+    }
+
     void jsonEventsCarryEveryField() {
+        QFETCH(QStringList, mode);
         const QString scenes = writeFile("pair.json", TwoOutputScenes);
         const QString clip = shortClip();
         const QString missing = QDir(work.path()).filePath("missing.mkv");
-        const QString outputs = QDir(work.path()).filePath("fields");
-        const CliRun run = cli({"--scenes", scenes, "--scene", "pair", "--output-dir", outputs, "--parallel",
-                                "2", "--json", clip, missing});
+        const QString outputs = QDir(work.path()).filePath("fields" + mode.join(""));
+        const CliRun run = cli(mode + QStringList{"--scenes", scenes, "--scene", "pair", "--output-dir",
+                                                  outputs, "--parallel", "2", "--json", clip, missing});
         QCOMPARE(run.exitCode, 1);
 
         // Every line is an event, and every event carries its time, in order.
@@ -595,10 +612,16 @@ private slots:
         for (const QString& file : written) {
             QVERIFY2(probeMedia(file.toStdString()).video.packets == 25, qPrintable(file));
         }
+        int rated = 0;
         for (const QJsonObject& progress : eventsNamed(run.events, "progress")) {
             QVERIFY(progress["percent"].toDouble() >= 0 && progress["percent"].toDouble() <= 100);
-            QVERIFY(progress["frames"].toInt() >= 0 && progress["fps"].toDouble() >= 0);
+            QVERIFY(progress["frames"].toInt() >= 0 && progress["frames"].toInt() <= 25);
+            QVERIFY(progress["fps"].toDouble() >= 0);
+            // The rates come with the percentages, in a worker process as here.
+            rated += progress["frames"].toInt() > 0 && progress["fps"].toDouble() > 0 &&
+                     progress["speed"].toDouble() > 0 && progress["eta"].isDouble();
         }
+        QVERIFY2(rated >= 1, qPrintable(run.out));
         const QList<QJsonObject> failed = eventsNamed(run.events, "failed");
         QCOMPARE(filesOf(failed), QStringList{missing});
         QVERIFY(failed[0]["error"].toString().startsWith("Cannot open input file"));
@@ -1124,6 +1147,36 @@ private slots:
         QCOMPARE(eventsNamed(run.events, "batchStarted").value(0)["parallel"].toInt(), parallel);
     }
 
+    // A worker process encodes with the threads its row has in the batch's schedule, as an item in process
+    // does.
+    void isolatedItemsTakeTheScheduledThreads() {
+        if (QThread::idealThreadCount() < 4) {
+            QSKIP("needs a machine with 4 cores or more");
+        }
+        const QString shortOne = clip("threads", "short.mkv", 0.4);
+        const QString longOne = clip("threads", "long.mkv", 4);
+        QMap<QString, QStringList> lines;
+        for (const QString& mode : {QString(), QStringLiteral("--isolate")}) {
+            const QString log = at("threads" + mode + ".log");
+            QStringList arguments{
+                "--scene",    "fast", "--parallel", "2",    "--output-dir", at("threads-out" + mode),
+                "--log-file", log,    shortOne,     longOne};
+            if (!mode.isEmpty()) {
+                arguments.prepend(mode);
+            }
+            QCOMPARE(cli(arguments).exitCode, 0);
+            for (const QString& line : QString::fromUtf8(contentOf(log)).split('\n')) {
+                if (line.contains("video encoder libx264: ")) {
+                    lines[mode].append(line.section("video encoder libx264: ", 1));
+                }
+            }
+            lines[mode].sort();
+        }
+        QCOMPARE(lines[QString()].size(), 2);
+        QVERIFY2(lines[QString()][0] != lines[QString()][1], "the longer item must get more threads");
+        QCOMPARE(lines["--isolate"], lines[QString()]);
+    }
+
     void scenesFromAFileAreReadOnly() {
         const QString scenes = writeFile("own-scenes.json", TwoOutputScenes);
         QFile::setPermissions(scenes, QFile::ReadOwner);
@@ -1255,16 +1308,24 @@ private slots:
 
     void liveViewKeepsEveryReason_data() {
         QTest::addColumn<bool>("verbose");
-        QTest::newRow("quiet") << false;
+        QTest::addColumn<QByteArray>("term");
+        QTest::addColumn<bool>("pipedOutput");
+        QTest::newRow("quiet") << false << QByteArray("xterm") << false;
         // The core's and FFmpeg's lines arrive from other threads while the view is drawn.
-        QTest::newRow("verbose") << true;
+        QTest::newRow("verbose") << true << QByteArray("xterm") << false;
+        // A terminal that takes no cursor codes gets plain lines.
+        QTest::newRow("dumb terminal") << false << QByteArray("dumb") << false;
+        // | tee log: the results go to the pipe, the view to the terminal on standard error.
+        QTest::newRow("piped output") << false << QByteArray("xterm") << true;
     }
 
     void liveViewKeepsEveryReason() {
         QFETCH(bool, verbose);
+        QFETCH(QByteArray, term);
+        QFETCH(bool, pipedOutput);
         const QString clip = shortClip();
         const QString missing = QDir(work.path()).filePath("gone.mkv");
-        const QString outputs = QDir(work.path()).filePath(verbose ? "live-verbose" : "live");
+        const QString outputs = QDir(work.path()).filePath("live-" + QString(QTest::currentDataTag()));
         const QByteArray program = ORVANTA_CLI;
         QList<QByteArray> arguments{program,
                                     "--scene",
@@ -1294,12 +1355,20 @@ private slots:
         winsize size{};
         size.ws_row = 40;
         size.ws_col = 400;
+        int pipe[2] = {-1, -1};
+        QVERIFY(::pipe(pipe) == 0);
         const pid_t child = forkpty(&terminal, nullptr, nullptr, &size);
         QVERIFY(child >= 0);
         if (child == 0) {
             for (const auto& [key, value] : variables) {
                 setenv(key.constData(), value.constData(), 1);
             }
+            setenv("TERM", term.constData(), 1);
+            if (pipedOutput) {
+                dup2(pipe[1], STDOUT_FILENO);
+            }
+            close(pipe[0]);
+            close(pipe[1]);
             execv(argv[0], argv.data());
             _exit(127);
         }
@@ -1309,11 +1378,27 @@ private slots:
             seen.append(buffer, got);
         }
         close(terminal);
+        close(pipe[1]);
+        QByteArray piped;
+        for (ssize_t got; (got = read(pipe[0], buffer, sizeof(buffer))) > 0;) {
+            piped.append(buffer, got);
+        }
+        close(pipe[0]);
         int status = 0;
         QCOMPARE(waitpid(child, &status, 0), child);
         QVERIFY(WIFEXITED(status));
         QCOMPARE(WEXITSTATUS(status), 1);
+        if (term == "dumb") {
+            QVERIFY2(!seen.contains('\033'), seen.constData());
+            QVERIFY(seen.contains("Started "));
+        }
+        if (pipedOutput) {
+            // The view was drawn on the terminal, and nothing of it reached the pipe.
+            QVERIFY2(seen.contains(" fps ") && seen.contains('\033'), seen.constData());
+            QVERIFY2(!piped.contains('\033') && !piped.contains(" fps "), piped.constData());
+        }
         QStringList screen = terminalScreen(seen);
+        screen.removeIf([](const QString& line) { return line.startsWith("Started "); });
         if (verbose) {
             const qsizetype before = screen.size();
             screen.removeIf(
@@ -1327,6 +1412,12 @@ private slots:
             QStringLiteral("Successful: 2, Failed: 1"),
             QStringLiteral("The logs are in %1").arg(QDir(work.path()).filePath("data/QuorvexPro/logs")),
         };
+        if (pipedOutput) {
+            // The results on the pipe, the failure and where its log is on the terminal.
+            QCOMPARE(terminalScreen(piped), (QStringList{expected[0], expected[2], expected[3]}));
+            QCOMPARE(screen, (QStringList{expected[1], expected[4]}));
+            return;
+        }
         QCOMPARE(screen, expected);
     }
 
@@ -1519,6 +1610,78 @@ private slots:
                      qPrintable(err));
             QVERIFY(QDir(outputs).isEmpty());
         }
+    }
+
+    void foldersBringTheirMediaFiles_data() {
+        QTest::addColumn<QStringList>("mode");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("subfolders too") << QStringList{} << QStringList{"A.mkv", "b.mkv", "deep/c.MP4"};
+        QTest::newRow("no recursive") << QStringList{"--no-recursive"} << QStringList{"A.mkv", "b.mkv"};
+    }
+
+    // A folder brings its media files in name order, as the window's Add Folder does; the rest stays out.
+    void foldersBringTheirMediaFiles() {
+        QFETCH(QStringList, mode);
+        QFETCH(QStringList, names);
+        const QString folder = "folder-" + QString(QTest::currentDataTag()).replace(' ', '-');
+        for (const char* name : {"b.mkv", "A.mkv", "deep/c.MP4"}) {
+            QDir().mkpath(QFileInfo(at(folder + "/" + QString(name))).path());
+            QVERIFY(!clip(folder, name).isEmpty());
+        }
+        QVERIFY(!writeFile(folder + "/notes.txt", "not media").isEmpty());
+        const QString outputs = at(folder + "-out");
+        const CliRun run =
+            cli(mode + QStringList{"-s", "fast", "-o", outputs, "-j", "2", "--json", at(folder)});
+        QCOMPARE(run.exitCode, 0);
+        QStringList expected;
+        for (const QString& name : names) {
+            expected.append(at(folder + "/" + name));
+        }
+        QCOMPARE(filesOf(eventsNamed(run.events, "started")).size(), names.size());
+        QStringList resolved = filesOf(eventsNamed(run.events, "outputResolved"));
+        QCOMPARE(resolved, expected);
+    }
+
+    // --dry-run names what a run would make, around the files that are there, and writes nothing.
+    void aDryRunPrintsThePlanAndWritesNothing() {
+        const QString scenes = writeFile("dry.json", TwoOutputScenes);
+        const QString first = clip("dry-in", "one.mkv");
+        const QString second = clip("dry-in/sub", "one.mkv");
+        const QString outputs = at("dry-out");
+        QVERIFY(QDir().mkpath(outputs));
+        QVERIFY(!writeFile("dry-out/one.mp4", "the user's").isEmpty());
+        const QMap<QString, QByteArray> before = snapshot(outputs);
+        const QString log = at("dry.log");
+        const CliRun run = cli(
+            {"--scenes", scenes, "-s", "pair", "-o", outputs, "--log-file", log, "--dry-run", at("dry-in")});
+        QCOMPARE(run.exitCode, 0);
+        const QDir out(outputs);
+        QCOMPARE(
+            run.out.split('\n', Qt::SkipEmptyParts),
+            (QStringList{QStringLiteral("%1 [pair] -> %2, %3")
+                             .arg(first, out.filePath("one (1).mp4"), out.filePath("one (1)_copy.mkv")),
+                         QStringLiteral("%1 [pair] -> %2, %3")
+                             .arg(second, out.filePath("one (2).mp4"), out.filePath("one (2)_copy.mkv"))}));
+        QCOMPARE(snapshot(outputs), before);
+        QVERIFY(!QFile::exists(log));
+        // Nor a folder to write into.
+        QCOMPARE(cli({"--scenes", scenes, "-s", "pair", "-o", at("dry-none"), "--dry-run", first}).exitCode,
+                 0);
+        QVERIFY(!QFileInfo::exists(at("dry-none")));
+    }
+
+    // --quiet: the failures and the summary, nothing for what went well.
+    void quietPrintsOnlyFailuresAndTheSummary() {
+        const QString good = shortClip();
+        const QString missing = at("quiet-missing.mkv");
+        const CliRun run = cli({"-q", "-s", "fast", "-o", at("quiet-out"), "-j", "1", good, missing});
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.out, QString("Successful: 1, Failed: 1\n"));
+        QCOMPARE(run.err.split('\n', Qt::SkipEmptyParts),
+                 (QStringList{
+                     QStringLiteral("%1: Cannot open input file (No such file or directory)").arg(missing),
+                     QStringLiteral("The logs are in %1").arg(at("data/QuorvexPro/logs"))}));
+        QVERIFY(QFile::exists(at("quiet-out/short.mp4")));
     }
 
     void listsTheScenes() {

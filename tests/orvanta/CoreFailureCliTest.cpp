@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -182,7 +183,16 @@ private slots:
         QFETCH(QString, error);
         QVERIFY(!path.isEmpty());
         const QString outputs = outputFolder("hostile-" + QString(QTest::currentDataTag()).replace(' ', '-'));
-        const Run run = runCli("unloading", {"--scene", "Test", "--output-dir", outputs, path});
+        // A folder among the arguments brings its media files; one named in a list is taken as the file it is
+        // not.
+        QStringList inputs{path};
+        if (QFileInfo(path).isDir()) {
+            const QString list = QDir(work.path()).filePath("folder-list.txt");
+            QFile file(list);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(QFile::encodeName(path) + '\n') > 0);
+            inputs = QStringList{"--files-from", list};
+        }
+        const Run run = runCli("unloading", QStringList{"--scene", "Test", "--output-dir", outputs} + inputs);
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.err.contains(error), qPrintable(run.err));
         QVERIFY2(QDir(outputs).isEmpty(),

@@ -33,6 +33,9 @@ CASES = [
     ('orvanta-cli --scene "Tom\t', ["--scene", TRICKY]),
     ("orvanta-cli --scene 'Tom\t", ["--scene", TRICKY]),
     ("orvanta-cli --sce\t", ["--scene"]),
+    # The short forms take the same values.
+    ("orvanta-cli -s 'ProRes\t", ["-s", "ProRes 422 HQ MOV (PCM)"]),
+    ("orvanta-cli -o ou\t", ["-o", "out dir/"]),
     # What an option takes comes from --help: a folder, a file.
     ("orvanta-cli --output-dir ou\t", ["--output-dir", "out dir/"]),
     ("orvanta-cli --files-from li\t", ["--files-from", "list (1).txt"]),

@@ -8,7 +8,8 @@
 namespace Orvanta {
 
 // What the driver of one item tells on its way, for whoever runs it (the batch processor turns each into its
-// signal for the item's row). Each does nothing until set; all are called on the item's thread.
+// signal for the item's row; an item run in a worker process tells the same through its runner). Each does
+// nothing until set; all are called on the item's thread.
 struct ItemEvents {
     // The output path to show for the item, once the plan is made.
     std::function<void(const QString& outputPath)> outputResolved = [](const QString&) {};
@@ -16,6 +17,8 @@ struct ItemEvents {
     // Frames written, media seconds done and the input's duration (0 when unknown), a few times a second.
     std::function<void(qint64 frames, double mediaSeconds, double durationSeconds)> throughput =
         [](qint64, double, double) {};
+    // Something a user should know about the item that does not make it fail.
+    std::function<void(const QString& text)> message = [](const QString&) {};
 };
 
 } // namespace Orvanta

@@ -146,12 +146,13 @@ private slots:
         QMutex mutex;
         QList<int> rows;
         QList<int> threads;
-        processor.setItemRunner([&](const Orvanta::QueueItem&, const QString&, int row, auto) {
-            const QMutexLocker lock(&mutex);
-            rows.append(row);
-            threads.append(processor.threadBudget(row).encoderThreads);
-            return 0;
-        });
+        processor.setItemRunner(
+            [&](const Orvanta::QueueItem&, const QString&, int row, Orvanta::ItemOutputPlan&, const auto&) {
+                const QMutexLocker lock(&mutex);
+                rows.append(row);
+                threads.append(processor.threadBudget(row).encoderThreads);
+                return Orvanta::Status();
+            });
         QSignalSpy finished(&processor, &Orvanta::BatchProcessor::batchFinished);
         processor.start(items, work.path(), Orvanta::BatchOptions{true, 1});
         QVERIFY(finished.wait(20000));
