@@ -1642,6 +1642,26 @@ private slots:
         QCOMPARE(resolved, expected);
     }
 
+    // A folder's walk goes by bytes too: names that are no UTF-8 are found, and their outputs keep them.
+    void aFolderBringsNamesThatAreNoUtf8() {
+        const std::filesystem::path folder = at("bytes-folder").toStdString();
+        std::filesystem::create_directories(folder);
+        const std::string source = clip("bytes-folder-source", "clip.mkv").toStdString();
+        for (const char* name : {"caf\xe9.mkv", "caf\xe8.mkv"}) {
+            std::filesystem::copy_file(source, folder / name,
+                                       std::filesystem::copy_options::overwrite_existing);
+        }
+        const QString outputs = at("bytes-folder-out");
+        const CliRun run = cli({"-s", "fast", "-o", outputs, at("bytes-folder")});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err.right(1500)));
+        std::set<std::string> written;
+        for (const auto& entry : std::filesystem::directory_iterator(outputs.toStdString())) {
+            written.insert(entry.path().filename().string());
+        }
+        QCOMPARE(written, (std::set<std::string>{".orvanta-completed.json", ".orvanta-completed.lock",
+                                                 "caf\xe8.mp4", "caf\xe9.mp4"}));
+    }
+
     // --dry-run names what a run would make, around the files that are there, and writes nothing.
     void aDryRunPrintsThePlanAndWritesNothing() {
         const QString scenes = writeFile("dry.json", TwoOutputScenes);
