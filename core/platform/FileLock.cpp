@@ -22,26 +22,6 @@ constexpr DWORD LockedByteLow = 0xFFFFFFFE;
 
 } // namespace
 
-std::error_code lockFile(int descriptor, LockKind kind, bool wait) {
-    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
-    if (handle == INVALID_HANDLE_VALUE) {
-        return std::make_error_code(std::errc::bad_file_descriptor);
-    }
-    OVERLAPPED at{};
-    at.Offset = LockedByteLow;
-    at.OffsetHigh = LockedByteHigh;
-    const DWORD flags =
-        (kind == LockKind::Exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0) | (wait ? 0 : LOCKFILE_FAIL_IMMEDIATELY);
-    if (LockFileEx(handle, flags, 0, 1, 0, &at)) {
-        return {};
-    }
-    const DWORD error = GetLastError();
-    if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) {
-        return std::make_error_code(std::errc::resource_unavailable_try_again);
-    }
-    return {int(error), std::system_category()};
-}
-
 std::error_code lockByte(int descriptor, std::uint64_t offset, LockKind kind, bool wait) {
     const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
     if (handle == INVALID_HANDLE_VALUE) {
@@ -60,6 +40,10 @@ std::error_code lockByte(int descriptor, std::uint64_t offset, LockKind kind, bo
         return std::make_error_code(std::errc::resource_unavailable_try_again);
     }
     return {int(error), std::system_category()};
+}
+
+std::error_code lockFile(int descriptor, LockKind kind, bool wait) {
+    return lockByte(descriptor, (std::uint64_t(LockedByteHigh) << 32) | LockedByteLow, kind, wait);
 }
 
 int openLockFile(const std::filesystem::path& path, std::error_code& error) {

@@ -101,6 +101,22 @@ class BatchTest : public QObject {
         return list;
     }
 
+    // The reference core in a data folder of the test's own, and a lossless scene for it.
+    std::shared_ptr<QuorvexPro::SceneInfo> useReferenceCore() const {
+        const QString data = QDir(work.path()).filePath("data");
+        QDir().mkpath(data + "/QuorvexPro");
+        qputenv("LOCALAPPDATA", data.toUtf8());
+        qputenv("QUORVEXPRO_HOME", REFCORE_HOME);
+        auto scene = std::make_shared<QuorvexPro::SceneInfo>();
+        scene->name = "lossless";
+        scene->nodes = {{SceneNodes::VideoEncoder, {{SceneNodes::Id, "v"}, {SceneNodes::Codec, "ffv1"}}},
+                        {SceneNodes::Output,
+                         {{SceneNodes::Container, "matroska"},
+                          {SceneNodes::Extension, "mkv"},
+                          {SceneNodes::Video, "v"}}}};
+        return scene;
+    }
+
     static Orvanta::FactoryBuilder
     recordingFactory(std::vector<std::shared_ptr<RecordingClient>>* made = nullptr, int eventResult = 0) {
         return [made, eventResult] {
@@ -394,17 +410,7 @@ private slots:
     }
 
     void referenceCoreInParallel() {
-        const QString data = QDir(work.path()).filePath("data");
-        QDir().mkpath(data + "/QuorvexPro");
-        qputenv("LOCALAPPDATA", data.toUtf8());
-        qputenv("QUORVEXPRO_HOME", REFCORE_HOME);
-        auto scene = std::make_shared<QuorvexPro::SceneInfo>();
-        scene->name = "lossless";
-        scene->nodes = {{SceneNodes::VideoEncoder, {{SceneNodes::Id, "v"}, {SceneNodes::Codec, "ffv1"}}},
-                        {SceneNodes::Output,
-                         {{SceneNodes::Container, "matroska"},
-                          {SceneNodes::Extension, "mkv"},
-                          {SceneNodes::Video, "v"}}}};
+        const auto scene = useReferenceCore();
         auto list = items({clip, clip, clip});
         for (auto& item : list) {
             item.scene = scene;
@@ -425,17 +431,7 @@ private slots:
 
     // The window's setting: a batch started without options skips what the record proves made, and only then.
     void theSkipSettingSkipsOnlyWhatTheRecordProves() {
-        const QString data = QDir(work.path()).filePath("data");
-        QDir().mkpath(data + "/QuorvexPro");
-        qputenv("LOCALAPPDATA", data.toUtf8());
-        qputenv("QUORVEXPRO_HOME", REFCORE_HOME);
-        auto scene = std::make_shared<QuorvexPro::SceneInfo>();
-        scene->name = "lossless";
-        scene->nodes = {{SceneNodes::VideoEncoder, {{SceneNodes::Id, "v"}, {SceneNodes::Codec, "ffv1"}}},
-                        {SceneNodes::Output,
-                         {{SceneNodes::Container, "matroska"},
-                          {SceneNodes::Extension, "mkv"},
-                          {SceneNodes::Video, "v"}}}};
+        const auto scene = useReferenceCore();
         auto list = items({clip});
         list[0].scene = scene;
         auto client = CoreAccess::createCoreFactory(REFCORE_HOME)();
