@@ -7,6 +7,7 @@
 
 #include "ffmpeg/Handles.h"
 
+#include <functional>
 #include <vector>
 
 QString Fixtures::make(const QString& name, const QStringList& arguments) const {
@@ -43,7 +44,10 @@ QString Fixtures::concatenate(const QString& name, const QStringList& parts) con
     return path;
 }
 
-bool Fixtures::setDisplayMatrix(const QString& path, const qint32 matrix[9]) {
+namespace {
+
+// Rewrites a file's first track header ("tkhd") in place through edit, given the file and the box's offset.
+bool patchFirstTrackHeader(const QString& path, const std::function<void(QByteArray&, qsizetype)>& edit) {
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite)) {
         return false;
@@ -53,31 +57,30 @@ bool Fixtures::setDisplayMatrix(const QString& path, const qint32 matrix[9]) {
     if (box < 4) {
         return false;
     }
-    // Version 0 header: 4 flags, 4+4 times, 4 track id, 4 reserved, 4 duration, 8 reserved, 2+2+2+2 layer
-    // etc.
-    const qsizetype version = static_cast<unsigned char>(data[box + 4]);
-    const qsizetype matrixAt = box + 4 + 4 + (version == 1 ? 8 + 8 + 4 + 4 + 8 : 4 + 4 + 4 + 4 + 4) + 8 + 8;
-    for (int i = 0; i < 9; ++i) {
-        qToBigEndian<qint32>(matrix[i], data.data() + matrixAt + 4 * i);
-    }
+    edit(data, box);
     file.seek(0);
     return file.write(data) == data.size();
 }
 
+} // namespace
+
+bool Fixtures::setDisplayMatrix(const QString& path, const qint32 matrix[9]) {
+    return patchFirstTrackHeader(path, [matrix](QByteArray& data, qsizetype box) {
+        // Version 0 header: 4 flags, 4+4 times, 4 track id, 4 reserved, 4 duration, 8 reserved, 2+2+2+2
+        // layer etc.
+        const qsizetype version = static_cast<unsigned char>(data[box + 4]);
+        const qsizetype matrixAt =
+            box + 4 + 4 + (version == 1 ? 8 + 8 + 4 + 4 + 8 : 4 + 4 + 4 + 4 + 4) + 8 + 8;
+        for (int i = 0; i < 9; ++i) {
+            qToBigEndian<qint32>(matrix[i], data.data() + matrixAt + 4 * i);
+        }
+    });
+}
+
 bool Fixtures::disableFirstTrack(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite)) {
-        return false;
-    }
-    QByteArray data = file.readAll();
-    const qsizetype box = data.indexOf("tkhd");
-    if (box < 4) {
-        return false;
-    }
     // The flags follow the version byte; "enabled" is the lowest bit.
-    data[box + 7] = char(data[box + 7] & ~1);
-    file.seek(0);
-    return file.write(data) == data.size();
+    return patchFirstTrackHeader(
+        path, [](QByteArray& data, qsizetype box) { data[box + 7] = char(data[box + 7] & ~1); });
 }
 
 QString Fixtures::remux(const QString& name, const QString& source, const char* container,
