@@ -73,6 +73,13 @@ all_outputs_complete() { # folder, expected count (- for any), frames each
   done
   [[ "$2" == - || $count -eq $2 ]] || { echo "$count outputs in $1, expected $2"; return 1; }
 }
+encoding_in() { # log folder, seconds: waits until a task of the submission there reports progress
+  local deadline=$((SECONDS + $2))
+  until cat "$1"/*/task-*.jsonl 2>/dev/null | grep -q '"event":"progress"'; do
+    [[ $SECONDS -lt $deadline ]] || return 1
+    sleep 0.5
+  done
+}
 summary_value() { python3 -c 'import json,sys; print(json.load(sys.stdin)[sys.argv[1]])' "$1"; }
 
 # First submission: 8 tasks of 2 files, at most 3 at once.
@@ -162,11 +169,7 @@ for i in 0 1 2 3; do
 done
 ls "$scratch"/long/*.mp4 >"$scratch/long.txt"
 job="$(submit "$scratch/long.txt" "$scratch/out-cancelled" "$scratch/logs-cancelled" --max-running 2)"
-deadline=$((SECONDS + 120))
-until cat "$scratch"/logs-cancelled/*/task-*.jsonl 2>/dev/null | grep -q '"event":"progress"'; do
-  [[ $SECONDS -lt $deadline ]] || break
-  sleep 0.5
-done
+encoding_in "$scratch/logs-cancelled" 120 || true
 check "the long array was encoding when cancelled" \
   bash -c "cat '$scratch'/logs-cancelled/*/task-*.jsonl | grep -q '\"event\":\"progress\"'"
 scancel "$job"
@@ -185,11 +188,7 @@ check "the summary calls the tasks that ran cancelled" \
 
 # A task killed outright (SIGKILL, as after a lost node or the out-of-memory killer) is named as such.
 job="$(submit "$scratch/long.txt" "$scratch/out-killed" "$scratch/logs-killed" --tasks 1)"
-deadline=$((SECONDS + 120))
-until cat "$scratch"/logs-killed/*/task-*.jsonl 2>/dev/null | grep -q '"event":"progress"'; do
-  [[ $SECONDS -lt $deadline ]] || break
-  sleep 0.5
-done
+encoding_in "$scratch/logs-killed" 120 || true
 # Not through scancel, which turns SIGKILL into its graceful cancel: every process of the task at once.
 for pid in $(scontrol listpids "$job" 2>/dev/null | awk 'NR > 1 && $1 ~ /^[0-9]+$/ {print $1}'); do
   kill -KILL "$pid" 2>/dev/null || true
