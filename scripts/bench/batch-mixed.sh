@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # A mixed batch, as a folder listing gives it: 30 items of 5 s, then 2 of 120 s (720p, stereo 48 kHz audio),
 # through one orvanta-cli with no parallelism flag against `xargs -P N ffmpeg` in list order for N in 1, 2, 4,
-# 8 and 15, each pair run in turn several times. Target: orvanta-cli at most 0.80x the best N. A loop has to
-# take the files as they come and ends on the long ones; orvanta-cli starts them first, with more threads.
+# ... and the core count (rival_counts), each pair run in turn several times. Target: orvanta-cli at most 0.80x
+# the best N. A loop has to take the files as they come and ends on the long ones; orvanta-cli starts them
+# first, with more threads.
 # With ORVANTA_BENCH_BASELINE=DIR (a build of an earlier commit), also this build against that one.
 # Usage: scripts/bench/batch-mixed.sh [short seconds] [long seconds] [short items] [N list]   (BENCH_RUNS=5 pairs)
 set -euo pipefail
@@ -10,7 +11,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 short="${1:-5}"
 long="${2:-120}"
 count="${3:-30}"
-rivals="${4:-1 2 4 8 15}"
+rivals="${4:-$(rival_counts)}"
 build_targets quorvexpro orvanta-cli
 write_bench_scene
 

@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # A batch of 16 720p items through orvanta-cli with no parallelism flag against `xargs -P N ffmpeg` for N in 1, 2,
-# 4, 8 and 15 with the same encoders and options, each pair run in turn several times; peak memory is the sum over
-# all processes of a run. Then the peak memory of one item for a short and a long input, which must not grow with
-# the duration. Targets: orvanta-cli at least as fast as the best N, with no more memory than that N.
+# 4, ... and the core count (rival_counts) with the same encoders and options, each pair run in turn several
+# times; peak memory is the sum over all processes of a run. Then the peak memory of one item for a short and
+# a long input, which must not grow with the duration. Targets: orvanta-cli at least as fast as the best N, with no more memory than that N.
 # Usage: scripts/bench/batch-throughput.sh [seconds per item] [long input seconds] [N list]
 # (BENCH_RUNS=5 counted pairs)
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 seconds="${1:-8}"
 long="${2:-300}"
-rivals="${3:-1 2 4 8 15}"
+rivals="${3:-$(rival_counts)}"
 build_targets quorvexpro orvanta-cli
 write_bench_scene
 

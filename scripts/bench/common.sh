@@ -92,6 +92,15 @@ compare() {
          "$label" "$wa" "$ma" "$ca" "$wb" "$mb" "$cb" "$r" "$rc" "$runs" "$load"
 }
 
+# The N list of the `xargs -P N ffmpeg` rivals: the powers of two below the cores this process may run on, then
+# their count (1 2 4 8 15 on 15 cores, 1 2 4 7 under `taskset -c 8-14`).
+rival_counts() {
+  local n=1 cores
+  cores=$(nproc)
+  while ((n < cores)); do printf '%d ' "$n"; n=$((n * 2)); done
+  echo "$cores"
+}
+
 # The command line of `xargs -P N ffmpeg` over the .mp4 files of a folder in list order, with the bench scene's
 # encoders at veryfast and orvanta-cli's timing repair. Usage: xargs_ffmpeg N INPUT_FOLDER OUTPUT_FOLDER
 xargs_ffmpeg() {
