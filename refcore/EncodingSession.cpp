@@ -145,6 +145,14 @@ std::vector<std::filesystem::path> EncodingSession::files() const {
     return result;
 }
 
+std::vector<std::string> EncodingSession::endSteps() const {
+    std::vector<std::string> lines;
+    for (const auto& output : outputs) {
+        lines.push_back(output->path().filename().string() + ": " + output->endSteps());
+    }
+    return lines;
+}
+
 std::vector<std::string> EncodingSession::encoderThreads() const {
     std::vector<std::string> lines;
     for (const auto& output : outputs) {

@@ -28,6 +28,8 @@ public:
     std::vector<std::filesystem::path> files() const;
     // For the log: each encoder of each output with the threads it got.
     std::vector<std::string> encoderThreads() const;
+    // For the log after finish(): each output's end, step by step with its duration.
+    std::vector<std::string> endSteps() const;
 
 private:
     SessionTracks tracks;

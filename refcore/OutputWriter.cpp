@@ -4,8 +4,17 @@
 #include "scene/SceneNodes.h"
 
 #include <cerrno>
+#include <cstdio>
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string milliseconds(Clock::duration time) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f ms", std::chrono::duration<double, std::milli>(time).count());
+    return text;
+}
 
 const QuorvexPro::NodeInfo* encoderNode(const QuorvexPro::SceneInfo& scene,
                                         const QuorvexPro::NodeInfo& output, const char* link,
@@ -173,13 +182,17 @@ void OutputWriter::writeAudio(const QuorvexPro::Planes& planes, std::size_t byte
 }
 
 void OutputWriter::finish() {
+    auto start = Clock::now();
     if (video) {
         video->finish();
     }
     if (audio) {
         audio->finish();
     }
+    flushTime = Clock::now() - start;
+    start = Clock::now();
     const int result = av_write_trailer(muxer.get());
+    trailerTime = Clock::now() - start;
     if (result < 0) {
         throw CoreError(result, "cannot finish " + partial.string() + ": " + FFmpeg::errorText(result));
     }
@@ -200,7 +213,10 @@ void OutputWriter::finish() {
             throw CoreError(muxer->pb->error,
                             "cannot write " + partial.string() + ": " + FFmpeg::errorText(muxer->pb->error));
         }
-        if (const auto synced = OutputFiles::syncFile(descriptor)) {
+        start = Clock::now();
+        const auto synced = OutputFiles::syncFile(descriptor);
+        syncTime = Clock::now() - start;
+        if (synced) {
             throw CoreError(AVERROR(EIO), "cannot write " + partial.string() + ": " + synced.message());
         }
     }
@@ -214,8 +230,10 @@ void OutputWriter::commit() {
         return;
     }
     // Only the placeholder that was there at the start may give way, and only while it is still empty.
+    const auto start = Clock::now();
     const auto moved = placeholder ? OutputFiles::replacePlaceholder(partial, filePath, *placeholder)
                                    : OutputFiles::moveIntoPlace(partial, filePath);
+    renameTime = Clock::now() - start;
     if (moved) {
         throw CoreError(AVERROR(EEXIST), "cannot give " + partial.string() + " its name " +
                                              filePath.string() + ": another file has it (" + moved.message() +
@@ -234,6 +252,11 @@ void OutputWriter::abandon() {
         fileCreated = false;
         committed = false;
     }
+}
+
+std::string OutputWriter::endSteps() const {
+    return "encoders flushed " + milliseconds(flushTime) + ", trailer " + milliseconds(trailerTime) + ", sync " +
+           milliseconds(syncTime) + ", rename " + milliseconds(renameTime);
 }
 
 std::vector<std::string> OutputWriter::encoderThreads() const {

@@ -8,6 +8,7 @@
 #include "ffmpeg/Handles.h"
 #include "scene/OutputFiles.h"
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -42,6 +43,9 @@ public:
     const std::filesystem::path& partialPath() const { return partial; }
     // One line per encoder: the threads it got.
     std::vector<std::string> encoderThreads() const;
+    // For the log, after commit(): how long each step of the file's end took (the encoders' flush, the
+    // trailer, the sync and the rename).
+    std::string endSteps() const;
 
 private:
     void createFile();
@@ -61,4 +65,6 @@ private:
     std::optional<OutputFiles::Identity> placeholder; // the front-end's empty file under the final name
     bool fileCreated = false;
     bool committed = false;
+    using Duration = std::chrono::steady_clock::duration;
+    Duration flushTime{}, trailerTime{}, syncTime{}, renameTime{};
 };

@@ -98,6 +98,9 @@ int RefClient::close(bool finalize) {
         }
         if (finalize) {
             closing->finish();
+            for (const auto& line : closing->endSteps()) {
+                coreLog->info(line);
+            }
             coreLog->info("Session finished");
         } else {
             closing->abandon();

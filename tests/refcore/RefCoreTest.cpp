@@ -354,6 +354,21 @@ TEST_F(RefCore, TwoOutputsWriteBothFiles) {
     EXPECT_EQ(proxy.video.width, 160);
     EXPECT_EQ(proxy.video.height, 120);
     EXPECT_FALSE(proxy.audio.present);
+    // Each file's end is logged step by step, before the session's end.
+    const std::regex ending(R"(^.* INFO (clip|clip_proxy)\.mp4: encoders flushed \d+\.\d ms, trailer \d+\.\d ms, )"
+                            R"(sync \d+\.\d ms, rename \d+\.\d ms$)");
+    const std::lock_guard lock(linesMutex);
+    std::vector<std::string> ended;
+    for (const auto& line : lines) {
+        std::smatch match;
+        if (std::regex_match(line, match, ending)) {
+            ended.push_back(match[1]);
+        }
+        if (line.ends_with(" INFO Session finished")) {
+            break;
+        }
+    }
+    EXPECT_EQ(ended, (std::vector<std::string>{"clip", "clip_proxy"}));
 }
 
 TEST_F(RefCore, CloseWithoutFinishingLeavesNoFile) {
