@@ -34,12 +34,24 @@ qint64 headerDuration(const QString& path) {
     return statedDuration(*input);
 }
 
-int encoderThreads(qint64 duration, qint64 knownWork, int fairShare, int cores) {
+// Longer than one slot's even part of the known work: such an item runs to the batch's end however the short
+// items fall, and these items end the batch alone.
+qint64 slotWork(qint64 knownWork, int itemsAtOnce) {
+    return knownWork / std::max(1, itemsAtOnce);
+}
+
+// By share of the work, and for an item that outlasts the rest, an even part of every core with the others
+// that do: the threads an encoder opens with are all it ever gets, and with only its share most cores would
+// idle once the short items are done.
+int encoderThreads(qint64 duration, qint64 knownWork, int fairShare, int cores, qint64 outlasting) {
     if (fairShare == 0 || duration <= 0 || knownWork <= 0) {
         return fairShare; // 0: one item alone keeps the encoders' own choice
     }
-    const qint64 byShare = (qint64(cores) * duration + knownWork - 1) / knownWork;
-    return int(std::clamp<qint64>(byShare, fairShare, std::max(fairShare, cores)));
+    qint64 threads = (qint64(cores) * duration + knownWork - 1) / knownWork;
+    if (outlasting > 0) {
+        threads = std::max(threads, (cores + outlasting - 1) / outlasting);
+    }
+    return int(std::clamp<qint64>(threads, fairShare, std::max(fairShare, cores)));
 }
 
 } // namespace
@@ -55,9 +67,13 @@ BatchSchedule BatchSchedule::make(const QList<qint64>& durations, int itemsAtOnc
         std::accumulate(durations.begin(), durations.end(), qint64(0),
                         [](qint64 sum, qint64 d) { return sum + std::max<qint64>(d, 0); });
     const ThreadBudget fair = ThreadBudget::forItemsAtOnce(itemsAtOnce, cores);
+    const qint64 slot = slotWork(knownWork, itemsAtOnce);
+    const qint64 outlasting =
+        std::count_if(durations.begin(), durations.end(), [slot](qint64 d) { return d > slot; });
     for (const qint64 duration : durations) {
         ThreadBudget budget = fair;
-        budget.encoderThreads = encoderThreads(duration, knownWork, fair.encoderThreads, std::max(1, cores));
+        budget.encoderThreads = encoderThreads(duration, knownWork, fair.encoderThreads, std::max(1, cores),
+                                               duration > slot ? outlasting : 0);
         schedule.budgets.append(budget);
     }
     return schedule;
