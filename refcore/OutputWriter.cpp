@@ -255,8 +255,8 @@ void OutputWriter::abandon() {
 }
 
 std::string OutputWriter::endSteps() const {
-    return "encoders flushed " + milliseconds(flushTime) + ", trailer " + milliseconds(trailerTime) + ", sync " +
-           milliseconds(syncTime) + ", rename " + milliseconds(renameTime);
+    return "encoders flushed " + milliseconds(flushTime) + ", trailer " + milliseconds(trailerTime) +
+           ", sync " + milliseconds(syncTime) + ", rename " + milliseconds(renameTime);
 }
 
 std::vector<std::string> OutputWriter::encoderThreads() const {

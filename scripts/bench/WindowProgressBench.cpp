@@ -1,6 +1,7 @@
 // How long the window holds its event loop while a parallel batch runs and reports progress: a 5 ms timer's
-// lateness from the start of the batch to its end. Usage: orvanta-window-progress-bench OUTPUT_FOLDER ITEMS_AT_ONCE
-// INPUT...   (QUORVEXPRO_HOME, LOCALAPPDATA and the settings folders set; the queue takes the first scene)
+// lateness from the start of the batch to its end. Usage: orvanta-window-progress-bench OUTPUT_FOLDER
+// ITEMS_AT_ONCE INPUT...   (QUORVEXPRO_HOME, LOCALAPPDATA and the settings folders set; the queue takes the
+// first scene)
 #include "app/MainWindow.h"
 #include "app/QueueModel.h"
 #include "app/WhenDone.h"

@@ -355,8 +355,9 @@ TEST_F(RefCore, TwoOutputsWriteBothFiles) {
     EXPECT_EQ(proxy.video.height, 120);
     EXPECT_FALSE(proxy.audio.present);
     // Each file's end is logged step by step, before the session's end.
-    const std::regex ending(R"(^.* INFO (clip|clip_proxy)\.mp4: encoders flushed \d+\.\d ms, trailer \d+\.\d ms, )"
-                            R"(sync \d+\.\d ms, rename \d+\.\d ms$)");
+    const std::regex ending(
+        R"(^.* INFO (clip|clip_proxy)\.mp4: encoders flushed \d+\.\d ms, trailer \d+\.\d ms, )"
+        R"(sync \d+\.\d ms, rename \d+\.\d ms$)");
     const std::lock_guard lock(linesMutex);
     std::vector<std::string> ended;
     for (const auto& line : lines) {

@@ -75,8 +75,8 @@ private slots:
         QTest::newRow("mixed batch on 64 cores")
             << mixedBatch() << 32 << 64 << mixedOrder() << mixedThreads(32);
         QTest::newRow("mixed batch on 7 cores") << mixedBatch() << 4 << 7 << mixedOrder() << mixedThreads(4);
-        // Two long items of different lengths, both longer than 154 / 4: at least half the cores each, and the
-        // longer one its larger share of the work (90/154 of 15 cores, 9).
+        // Two long items of different lengths, both longer than 154 / 4: at least half the cores each, and
+        // the longer one its larger share of the work (90/154 of 15 cores, 9).
         QTest::newRow("two long items of different lengths")
             << seconds({1, 1, 90, 1, 60, 1}) << 4 << 15 << Indices{2, 4, 0, 1, 3, 5}
             << Threads{4, 4, 9, 4, 8, 4};
