@@ -1,9 +1,9 @@
 // How long the window holds the event loop while it adds, pastes and removes 10000 rows, and how long a save
 // of such a queue takes. Usage: orvanta-queue-bench FOLDER [ROWS]   (QUORVEXPRO_HOME and LOCALAPPDATA set)
+#include "BenchCore.h"
 #include "app/MainWindow.h"
 #include "app/QueueModel.h"
 #include "app/QueueView.h"
-#include "engine/CoreStart.h"
 
 #include <QAction>
 #include <QApplication>
@@ -56,12 +56,11 @@ int main(int argc, char** argv) {
         }
         paths.append(path);
     }
-    auto core = Orvanta::startCore(CoreAccess::systemEnvironmentStore());
-    if (!core.ok()) {
-        std::fprintf(stderr, "%s\n", qPrintable(core.errorText));
+    const auto core = benchCore();
+    if (!core) {
         return 1;
     }
-    Orvanta::MainWindow window(core.client);
+    Orvanta::MainWindow window(core);
     window.show();
     QCoreApplication::processEvents();
     auto* model = window.queueModel();

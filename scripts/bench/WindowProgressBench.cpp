@@ -2,10 +2,10 @@
 // lateness from the start of the batch to its end. Usage: orvanta-window-progress-bench OUTPUT_FOLDER
 // ITEMS_AT_ONCE INPUT...   (QUORVEXPRO_HOME, LOCALAPPDATA and the settings folders set; the queue takes the
 // first scene)
+#include "BenchCore.h"
 #include "app/MainWindow.h"
 #include "app/QueueModel.h"
 #include "app/WhenDone.h"
-#include "engine/CoreStart.h"
 #include "engine/QueueItem.h"
 #include "engine/Settings.h"
 
@@ -51,12 +51,11 @@ int main(int argc, char** argv) {
     Orvanta::Settings::setParallelThreadCount(std::atoi(argv[2]));
     // A message box at the end would hold the loop until someone answered it.
     Orvanta::WhenDone::setAction(Orvanta::WhenDone::Nothing);
-    auto core = Orvanta::startCore(CoreAccess::systemEnvironmentStore());
-    if (!core.ok()) {
-        std::fprintf(stderr, "%s\n", qPrintable(core.errorText));
+    const auto core = benchCore();
+    if (!core) {
         return 1;
     }
-    Orvanta::MainWindow window(core.client);
+    Orvanta::MainWindow window(core);
     window.show();
     window.addFiles(inputs);
     QCoreApplication::processEvents();
