@@ -11,7 +11,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 short="${1:-5}"
 long="${2:-120}"
 count="${3:-30}"
-rivals="${4:-$(rival_counts)}"
+rivals="${4-$(rival_counts)}" # "" for none, e.g. the baseline alone
 build_targets quorvexpro orvanta-cli
 write_bench_scene
 
