@@ -1,17 +1,15 @@
 #include "ItemWorker.h"
 
 #include "WatchedClient.h"
-#include "WorkerProtocol.h"
 
 #include "CliLog.h"
-#include "SceneFile.h"
 #include "access/SystemEnvironmentStore.h"
 #include "engine/BatchProcessor.h"
 #include "engine/CoreStart.h"
 #include "engine/NativeFileName.h"
+#include "engine/WorkerProtocol.h"
 #include "platform/LocalAppData.h"
 
-#include <QFile>
 #include <QJsonArray>
 
 #include <atomic>
@@ -33,6 +31,8 @@ namespace Orvanta::Cli {
 namespace ItemWorker {
 
 namespace {
+
+namespace WorkerProtocol = Orvanta::WorkerProtocol;
 
 // How often the worker tells the parent that the core still returns from its calls.
 constexpr std::chrono::milliseconds AlivePeriod{500};
@@ -116,22 +116,6 @@ int run() {
     if (!core.ok()) {
         return fail(core.errorText);
     }
-    // The scenes as the parent found them: from the file it was given, else from the core.
-    QuorvexPro::SceneList scenes;
-    if (!job.scenesFile.isEmpty()) {
-        scenes = SceneFile::read(QFile::encodeName(job.scenesFile).toStdString()).scenes;
-    } else if (const auto store = core.client->sceneStore(); !store || store->loadScenes(scenes) != 0) {
-        scenes.clear();
-    }
-    for (const auto& scene : scenes) {
-        if (scene && QString::fromStdString(scene->name) == job.item.sceneName) {
-            job.item.scene = scene;
-        }
-    }
-    if (job.plan) {
-        job.plan->scene = job.item.scene;
-    }
-
     const auto watched = std::make_shared<WatchedClient>(core.client);
     Orvanta::BatchProcessor processor(core.client);
     processor.setThreadBudget(job.budget);

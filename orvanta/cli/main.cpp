@@ -2,12 +2,10 @@
 #include "BatchReporter.h"
 #include "CliLog.h"
 #include "CommandLine.h"
-#include "IsolatedItemRunner.h"
 #include "ItemWorker.h"
 #include "QueueInput.h"
 #include "SignalStop.h"
 #include "TaskCores.h"
-#include "WorkerProtocol.h"
 
 #include "SceneFile.h"
 #include "access/CoreHome.h"
@@ -19,6 +17,7 @@
 #include "engine/NativePath.h"
 #include "engine/Settings.h"
 #include "engine/ThreadBudget.h"
+#include "engine/WorkerProtocol.h"
 #include "platform/LocalAppData.h"
 #include "scene/OutputFiles.h"
 #include "scene/SceneNodes.h"
@@ -157,14 +156,14 @@ Orvanta::BatchOptions batchOptions(const CommandLine& command, int itemCount) {
     // A farm task's share of the node, not the whole node.
     const int cores = taskCores();
     if (command.parallel) {
-        return {*command.parallel > 1, *command.parallel, command.skipExisting, cores};
+        return {*command.parallel > 1, *command.parallel, command.skipExisting, cores, command.isolate};
     }
     if (command.useAppSettings && !command.parallelAuto) {
         return {Orvanta::Settings::processingMode() != Orvanta::Settings::Sequential,
-                Orvanta::Settings::parallelThreadCount(), command.skipExisting, cores};
+                Orvanta::Settings::parallelThreadCount(), command.skipExisting, cores, command.isolate};
     }
     const int automatic = Orvanta::ThreadBudget::automaticItemsAtOnce(itemCount, cores);
-    return {automatic > 1, automatic, command.skipExisting, cores};
+    return {automatic > 1, automatic, command.skipExisting, cores, command.isolate};
 }
 
 } // namespace
@@ -177,7 +176,7 @@ int main(int argc, char** argv) {
     QCoreApplication::setOrganizationName(QStringLiteral("QRVX"));
     QCoreApplication::setApplicationName(QStringLiteral("orvanta-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ORVANTA_VERSION));
-    if (argc == 2 && std::strcmp(argv[1], WorkerProtocol::WorkerArgument) == 0) {
+    if (argc == 2 && std::strcmp(argv[1], Orvanta::WorkerProtocol::WorkerArgument) == 0) {
         return ItemWorker::run();
     }
 
@@ -295,10 +294,9 @@ int main(int argc, char** argv) {
     {
         Orvanta::BatchProcessor processor(core.client);
         processor.setItemClientLog(coreLog);
-        if (command.isolate) {
-            processor.setItemRunner(IsolatedItemRunner(
-                processor, {command.itemTimeout, command.scenesFile, command.logFile, command.verbose}));
-        }
+        // The workers are this program, named here on the main thread.
+        processor.setIsolation({command.itemTimeout, command.logFile, command.verbose,
+                                QCoreApplication::applicationFilePath()});
         FILE* liveStream = stdout;
         const auto style = BatchReporter::styleFor(command.json, command.quiet, liveStream);
         BatchReporter reporter(processor, command.files, style, logFolder(), liveStream);

@@ -26,10 +26,17 @@ BatchProcessor::BatchProcessor(std::shared_ptr<QuorvexPro::IClient> coreClient, 
     , client(std::move(coreClient))
     , buildFactory(std::move(factoryBuilder)) {}
 
+BatchOptions BatchOptions::fromSettings() {
+    BatchOptions options;
+    options.parallel = Settings::processingMode() != Settings::Sequential;
+    options.threadCount = Settings::parallelThreadCount();
+    options.skipCompleted = Settings::skipCompleted();
+    options.isolated = Settings::isolateItems();
+    return options;
+}
+
 void BatchProcessor::start(const QList<QueueItem>& items, const QString& defaultOutputDirectory) {
-    start(items, defaultOutputDirectory,
-          BatchOptions{Settings::processingMode() != Settings::Sequential, Settings::parallelThreadCount(),
-                       Settings::skipCompleted()});
+    start(items, defaultOutputDirectory, BatchOptions::fromSettings());
 }
 
 void BatchProcessor::start(const QList<QueueItem>& items, const QString& defaultOutputDirectory,
@@ -48,6 +55,14 @@ void BatchProcessor::start(const QList<QueueItem>& items, const QString& default
         batchThread.join();
     }
     itemBudgets.clear();
+    batchRunner = itemRunner;
+    if (options.isolated) {
+        IsolatedItemRunner::Settings workers = isolation;
+        if (workers.program.isEmpty()) {
+            workers.program = IsolatedItemRunner::besideThisProgram();
+        }
+        batchRunner = IsolatedItemRunner(*this, std::move(workers));
+    }
     // A joined std::thread, so that the thread has ended completely (Qt's per-thread data included) before
     // the processor goes, even when the process exits right after.
     batchThread = std::thread([this, items, defaultOutputDirectory, options] {
@@ -75,7 +90,7 @@ BatchProcessor::Counts BatchProcessor::runSequential(const QList<QueueItem>& ite
             continue;
         }
         const int result =
-            itemRunner ? runThroughRunner(item, defaultOutputDirectory, item.number - 1, std::nullopt)
+            batchRunner ? runThroughRunner(item, defaultOutputDirectory, item.number - 1, std::nullopt)
                        : runItem(item, defaultOutputDirectory, item.number - 1, nullptr, std::nullopt);
         (result == ItemSucceeded ? counts.succeeded : counts.failed) += 1;
     }
@@ -143,7 +158,8 @@ BatchProcessor::Counts BatchProcessor::runParallel(const QList<QueueItem>& items
 
     CoreAccess::ClientFactory factory;
     try {
-        factory = buildFactory ? buildFactory() : CoreAccess::ClientFactory();
+        // Items run by a runner need no clients of this process.
+        factory = buildFactory && !batchRunner ? buildFactory() : CoreAccess::ClientFactory();
     } catch (...) {
         factory = nullptr;
     }
@@ -186,7 +202,7 @@ BatchProcessor::Counts BatchProcessor::runParallel(const QList<QueueItem>& items
                 finished.release(1);
                 return;
             }
-            if (itemRunner) {
+            if (batchRunner) {
                 ++(runThroughRunner(item, defaultOutputDirectory, row, plan) == ItemSucceeded ? succeeded
                                                                                               : failed);
                 finished.release(1);
@@ -239,7 +255,7 @@ int BatchProcessor::runThroughRunner(const QueueItem& item, const QString& defau
     return finishItem(
         item, defaultOutputDirectory, row, std::move(plan),
         [&](ItemOutputPlan& itemPlan) {
-            return itemRunner(item, defaultOutputDirectory, row, itemPlan, events);
+            return batchRunner(item, defaultOutputDirectory, row, itemPlan, events);
         },
         false);
 }

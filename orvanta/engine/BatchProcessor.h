@@ -2,6 +2,7 @@
 
 #include "QuorvexPro/IClient.h"
 #include "access/CoreLoader.h"
+#include "engine/IsolatedItemRunner.h"
 #include "engine/ItemLock.h"
 #include "engine/ItemOutputPlan.h"
 #include "engine/ItemResult.h"
@@ -36,6 +37,12 @@ struct BatchOptions {
     bool skipCompleted = false;
     // The CPUs the batch may use; 0 for all of the machine's (ThreadBudget::cores()).
     int cores = 0;
+    // Each item runs in a worker process of its own (IsolatedItemRunner, set up by setIsolation()), so that a
+    // core that crashes or hangs fails that item only.
+    bool isolated = false;
+
+    // The window's settings: how batches run that start() starts without options.
+    static BatchOptions fromSettings();
 
     // How many items really run at once in a batch of itemCount items.
     int itemsAtOnce(int itemCount) const {
@@ -69,8 +76,11 @@ public:
     void start(const QList<QueueItem>& items, const QString& defaultOutputDirectory,
                const BatchOptions& options);
 
-    // Items of later batches run through runner instead of a core client of this process.
+    // Items of later batches run through runner instead of a core client of this process; an isolated batch
+    // runs its items through an IsolatedItemRunner instead.
     void setItemRunner(ItemRunner runner) { itemRunner = std::move(runner); }
+    // The workers of later isolated batches. Set before start().
+    void setIsolation(IsolatedItemRunner::Settings settings) { isolation = std::move(settings); }
 
     void stop() {
         stopRequested.store(true);
@@ -155,6 +165,10 @@ private:
     std::thread batchThread;
     FactoryBuilder buildFactory;
     ItemRunner itemRunner;
+    IsolatedItemRunner::Settings isolation;
+    // What runs the items of the current batch instead of this process's clients: none, itemRunner or the
+    // isolated runner. Set before the batch's thread starts.
+    ItemRunner batchRunner;
     ThreadBudget budget = ThreadBudget::forItemsAtOnce(1, ThreadBudget::cores());
     // A parallel batch's budget of each row, by its share of the work; rows without one take budget. Written
     // before the batch's items start, only read while they run.
