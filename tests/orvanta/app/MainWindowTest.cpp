@@ -9,6 +9,7 @@
 #include "app/SceneDelegate.h"
 #include "app/WhenDone.h"
 #include "engine/BatchProcessor.h"
+#include "engine/Settings.h"
 #include "scene/SceneNodes.h"
 
 #include <QAbstractItemView>
@@ -562,6 +563,7 @@ private slots:
 
     void cleanup() {
         Orvanta::WhenDone::setAction(Orvanta::WhenDone::Notify);
+        Orvanta::Settings::setIsolateItems(false);
         const QString queueFile = window->queueStore().path();
         window.reset();
         answerer.reset();
@@ -1014,6 +1016,24 @@ private slots:
         QCOMPARE(root["items"].toArray()[0].toObject()["status"].toString(), QString("Completed"));
         QVERIFY(answerer->boxes.isEmpty()); // unattended: no box waits for a click
         Orvanta::WhenDone::setAction(Orvanta::WhenDone::Notify);
+    }
+
+    // With "Run each item in its own process" the window's items go to orvanta-cli workers beside the program:
+    // none is here, so each fails naming the file, and nothing runs in process instead.
+    void theIsolateSettingSendsItemsToWorkers() {
+        Orvanta::Settings::setIsolateItems(true);
+        add(2, clip);
+        start();
+        QVERIFY(waitForIdle());
+        QTRY_COMPARE(answerer->boxes.size(), 1);
+        const QString worker = QDir(QCoreApplication::applicationDirPath()).filePath("orvanta-cli");
+        QCOMPARE(statuses(), (QList<int>{Orvanta::Failed, Orvanta::Failed}));
+        for (const auto& item : model().items()) {
+            QCOMPARE(item.errorMessage,
+                     "Cannot run the item in its own process: the worker program " + worker + " is missing");
+        }
+        QCOMPARE(core->opens, 0);
+        QVERIFY(QDir(outputs).isEmpty());
     }
 
     void whenDoneQuits() {
