@@ -144,7 +144,8 @@ std::int64_t spanEndUs(const TranscodeState& state) {
         timeline.origin == AV_NOPTS_VALUE) {
         return AV_NOPTS_VALUE;
     }
-    const std::int64_t shift = state.session.videoTrack >= 0 ? state.video.jumps.shift : state.audio.jumps.shift;
+    const std::int64_t shift =
+        state.session.videoTrack >= 0 ? state.video.jumps.shift : state.audio.jumps.shift;
     return input->start_time + input->duration - timeline.origin + shift;
 }
 
@@ -156,8 +157,8 @@ bool beyondSpan(AudioStep& step, std::int64_t endUs) {
     }
     if (step.audio.droppedBeyondSpan == 0) {
         step.state.session.log(QStringLiteral("Audio at %1 s lies beyond the input's span (%2 s), dropped")
-                              .arg(double(endUs) / 1e6, 0, 'f', 2)
-                              .arg(double(end) / 1e6, 0, 'f', 2));
+                                   .arg(double(endUs) / 1e6, 0, 'f', 2)
+                                   .arg(double(end) / 1e6, 0, 'f', 2));
     }
     ++step.audio.droppedBeyondSpan;
     return true;
@@ -411,7 +412,8 @@ Status finishAudio(AudioPlacement& audio, AudioConverter& converter, AudioOutput
 }
 
 std::int64_t audioOriginAt(const TranscodeState& state, const AVFrame* frame) {
-    const std::int64_t us = av_rescale_q(frame->best_effort_timestamp, state.audioStream->time_base, AV_TIME_BASE_Q);
+    const std::int64_t us =
+        av_rescale_q(frame->best_effort_timestamp, state.audioStream->time_base, AV_TIME_BASE_Q);
     return us - samplesToUs(state.session.audioFormat, position(state));
 }
 

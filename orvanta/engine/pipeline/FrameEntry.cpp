@@ -13,8 +13,8 @@ constexpr std::int64_t EarlyAudioLimit = 10000000; // 10 s of audio before a vid
 
 // When the session's first frame had no timestamp, the first frame of either stream that has one anchors the
 // timeline, at that stream's position.
-void anchorTimeline(TranscodeState& state, const AVFrame* frame, std::int64_t (*originAt)(const TranscodeState&,
-                                                                                            const AVFrame*)) {
+void anchorTimeline(TranscodeState& state, const AVFrame* frame,
+                    std::int64_t (*originAt)(const TranscodeState&, const AVFrame*)) {
     if (state.timeline.origin == AV_NOPTS_VALUE && frame->best_effort_timestamp != AV_NOPTS_VALUE) {
         state.timeline.origin = originAt(state, frame);
     }

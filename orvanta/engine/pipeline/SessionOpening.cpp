@@ -60,8 +60,8 @@ AVRational rateFromTimestamps(const TranscodeState& state, AVRational nominal) {
     return measured;
 }
 
-// The video track's frame rate: the stated or guessed one, the one the timestamps show when that is beyond the
-// limit, or 25 fps when none is known.
+// The video track's frame rate: the stated or guessed one, the one the timestamps show when that is beyond
+// the limit, or 25 fps when none is known.
 Result<AVRational> videoFrameRate(const TranscodeState& state, const AVFrame* frame) {
     AVRational rate = av_guess_frame_rate(state.input, state.videoStream, const_cast<AVFrame*>(frame));
     if (!RepairLimits::checkFrameRate(rate).ok()) {
@@ -129,7 +129,8 @@ Result<AVRational> describeVideo(VideoTrackFormat& format, const TranscodeState&
     return rate;
 }
 
-Status describeAudio(AudioTrackFormat& audioFormat, const TranscodeState& state, QuorvexPro::Description& track) {
+Status describeAudio(AudioTrackFormat& audioFormat, const TranscodeState& state,
+                     QuorvexPro::Description& track) {
     const AudioQueue& queued = state.early.audio;
     const AVFrame* first = queued.empty() ? nullptr : queued.frames.front().get();
     const int rate = first ? first->sample_rate : state.audioDecoder->sample_rate;
@@ -236,7 +237,8 @@ bool nominalRateBeyondLimit(const TranscodeState& state, const AVFrame* videoFra
     return !RepairLimits::checkFrameRate(rate).ok();
 }
 
-Result<TimelineStart> openSession(CoreSession& session, const TranscodeState& state, const AVFrame* videoFrame) {
+Result<TimelineStart> openSession(CoreSession& session, const TranscodeState& state,
+                                  const AVFrame* videoFrame) {
     QuorvexPro::SessionRecord record;
     record.session[Keys::Filename] = session.outputPath;
     Timeline grid;

@@ -14,7 +14,8 @@ struct TimelineStart {
 // Opens the core session from the first video frame (or, without one, the decoders and the first early
 // audio frame) and fixes the track formats; gives the timeline's start, which the caller keeps. The early
 // audio stays queued: the driver places it (FrameEntry).
-Result<TimelineStart> openSession(CoreSession& session, const TranscodeState& state, const AVFrame* videoFrame);
+Result<TimelineStart> openSession(CoreSession& session, const TranscodeState& state,
+                                  const AVFrame* videoFrame);
 // The frame rate the container states for the video is beyond what Orvanta encodes, so that the frames'
 // own timestamps must show the rate.
 bool nominalRateBeyondLimit(const TranscodeState& state, const AVFrame* videoFrame);

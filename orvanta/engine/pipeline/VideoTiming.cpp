@@ -163,11 +163,10 @@ std::optional<VideoTarget> targetFor(VideoStep& step, const AVFrame* frame, bool
     const std::int64_t target = indexUnder(timeline, at, jumps.shift);
     const std::int64_t difference = timeline.framesToUs(target - written);
     const bool jump = timeline.isJump(difference, at.tolerance, atStart, at.audioLead);
-    const bool adopted =
-        jump && jumps.adoptsJumpOf(state.audio.jumps, at.now, [&](std::int64_t shift) {
-            return timeline.isJump(timeline.framesToUs(indexUnder(timeline, at, shift) - written),
-                                   at.tolerance, atStart, at.audioLead);
-        });
+    const bool adopted = jump && jumps.adoptsJumpOf(state.audio.jumps, at.now, [&](std::int64_t shift) {
+        return timeline.isJump(timeline.framesToUs(indexUnder(timeline, at, shift) - written), at.tolerance,
+                               atStart, at.audioLead);
+    });
     if (!adopted && !atStart && !confirmed && timeline.discontinuous &&
         std::llabs(difference) > at.tolerance) {
         // One corrupted timestamp must not move the rest of the file: the next frame decides.
@@ -200,8 +199,7 @@ Status writeAt(VideoStep& step, const AVFrame* frame, VideoTarget target) {
         return status;
     }
     FFmpeg::Frame converted;
-    if (Status status =
-            convertVideo(step.converter, state.session, state.videoStream, frame, converted);
+    if (Status status = convertVideo(step.converter, state.session, state.videoStream, frame, converted);
         !status.ok()) {
         return status;
     }
