@@ -89,8 +89,12 @@ struct EarlyFrames {
 //   video (incl. its jumps)                        video timing      audio timing, progress, limits, summary
 //   videoConverter                                 video conversion  -
 //   audio (incl. its jumps)                        audio timing      video timing, repair limits, summary
-//   audioConverter                                 audio conversion  audio timing (position, drain)
+//   audioConverter                                 audio conversion  both timings (its delay counts in the
+//                                                                     audio position)
 //   audioOutput                                    audio writing     both timings, progress, driver
+//
+// The timings take the converters and the audio output by reference only to hand them on to the units that
+// change them (convertVideo, convertAudio, drainResampler, writeSamples, trimSamples).
 struct TranscodeState {
     // Set by the driver.
     AVFormatContext* input = nullptr;
