@@ -3,6 +3,7 @@
 #include "engine/RecordingClient.h"
 
 #include "app/MainWindow.h"
+#include "engine/LogCapture.h"
 #include "app/QueueModel.h"
 #include "app/QueueView.h"
 #include "app/RunningRowFollower.h"
@@ -351,6 +352,31 @@ private slots:
         QCOMPARE(model().items()[0].outputDirectory, fresh);
         QCOMPARE(model().items()[1].outputDirectory, outputs);
         QVERIFY(model().items()[2].outputDirectory.isEmpty()); // disabled: left alone
+    }
+
+    // The details pane shows the selected item's own lines of FFmpeg's log, after the run and live.
+    void detailsShowTheSelectedItemsLog() {
+        const QString damaged = fixtures->damagedVideo("damaged.ts", longClip);
+        QVERIFY(!damaged.isEmpty());
+        Orvanta::LogCapture::captureFFmpeg([](const QString&) {});
+        add(1, clip);
+        add(1, damaged);
+        start();
+        QVERIFY(waitForIdle());
+        Orvanta::LogCapture::releaseFFmpeg();
+        QCOMPARE(statuses(), (QList<int>{Orvanta::Completed, Orvanta::Completed}));
+
+        const int damagedRow = model().items()[0].filePath == damaged ? 0 : 1;
+        const int cleanRow = 1 - damagedRow;
+        select({damagedRow});
+        QTRY_VERIFY(window->detailsView()->toPlainText().contains("\nLog of the run:\nFFmpeg: [h264 @ "));
+        const QString ownLines = window->detailsView()->toPlainText().section("\nLog of the run:\n", 1);
+        QCOMPARE(ownLines.split('\n', Qt::SkipEmptyParts), model().items()[damagedRow].logLines);
+        select({cleanRow});
+        QTRY_VERIFY(window->detailsView()->toPlainText().contains("Status: Completed"));
+        QVERIFY(!window->detailsView()->toPlainText().contains("FFmpeg:"));
+        emit window->batchProcessor()->itemLog(cleanRow, "Core: a line of its own");
+        QTRY_VERIFY(window->detailsView()->toPlainText().endsWith("\nLog of the run:\nCore: a line of its own\n"));
     }
 
     void failureReasonDetailsAndOverview() {
