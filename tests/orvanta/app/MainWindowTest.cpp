@@ -364,7 +364,7 @@ private slots:
         start();
         QVERIFY(waitForIdle());
         Orvanta::LogCapture::releaseFFmpeg();
-        QCOMPARE(statuses(), (QList<int>{Orvanta::Completed, Orvanta::Completed}));
+        QTRY_COMPARE(statuses(), (QList<int>{Orvanta::Completed, Orvanta::Completed}));
 
         const int damagedRow = model().items()[0].filePath == damaged ? 0 : 1;
         const int cleanRow = 1 - damagedRow;
@@ -373,8 +373,9 @@ private slots:
         const QString ownLines = window->detailsView()->toPlainText().section("\nLog of the run:\n", 1);
         QCOMPARE(ownLines.split('\n', Qt::SkipEmptyParts), model().items()[damagedRow].logLines);
         select({cleanRow});
-        QTRY_VERIFY(window->detailsView()->toPlainText().contains("Status: Completed"));
-        QVERIFY(!window->detailsView()->toPlainText().contains("FFmpeg:"));
+        QTRY_VERIFY(window->detailsView()->toPlainText().startsWith("Input: " + QDir::toNativeSeparators(clip)));
+        QVERIFY2(!window->detailsView()->toPlainText().contains("FFmpeg:"),
+                 qPrintable(window->detailsView()->toPlainText()));
         emit window->batchProcessor()->itemLog(cleanRow, "Core: a line of its own");
         QTRY_VERIFY(window->detailsView()->toPlainText().endsWith("\nLog of the run:\nCore: a line of its own\n"));
     }
@@ -618,7 +619,7 @@ private slots:
         start();
         QVERIFY(waitForIdle());
         QTRY_COMPARE(answerer->boxes.size(), 1);
-        QCOMPARE(statuses(), (QList<int>{Orvanta::Completed, Orvanta::Completed}));
+        QTRY_COMPARE(statuses(), (QList<int>{Orvanta::Completed, Orvanta::Completed}));
     }
 
     void missingOutputDirectoryStopsEverything() {
