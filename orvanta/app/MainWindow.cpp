@@ -9,7 +9,6 @@
 #include "app/ItemDetails.h"
 #include "app/MediaInfo.h"
 #include "app/NativePath.h"
-#include "engine/LogFile.h"
 #include "app/OutputDirDelegate.h"
 #include "app/ProgressBarDelegate.h"
 #include "app/QueueContextMenu.h"
@@ -22,6 +21,7 @@
 #include "app/SettingsDialog.h"
 #include "app/StatusDelegate.h"
 #include "engine/BatchProcessor.h"
+#include "engine/LogFile.h"
 #include "engine/Settings.h"
 #include "platform/LocalAppData.h"
 

@@ -52,7 +52,7 @@ std::shared_ptr<ItemLog> adopter(const void* context) {
             break;
         }
         context = *reinterpret_cast<const void* const*>(static_cast<const char*>(context) +
-                                                         kind->parent_log_context_offset);
+                                                        kind->parent_log_context_offset);
     }
     return nullptr;
 }

@@ -60,10 +60,10 @@ bool LogFile::ensureFile() {
         return false;
     }
     dropOldFiles();
-    const QString name = QStringLiteral("%1-%2-%3.log")
-                             .arg(prefix,
-                                  QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")))
-                             .arg(QCoreApplication::applicationPid());
+    const QString name =
+        QStringLiteral("%1-%2-%3.log")
+            .arg(prefix, QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")))
+            .arg(QCoreApplication::applicationPid());
     const QString candidate = QDir(folder).filePath(name);
     file = std::fopen(QFile::encodeName(candidate).constData(), "a");
     if (file) {

@@ -19,8 +19,8 @@ struct ItemEvents {
         [](qint64, double, double) {};
     // Something a user should know about the item that does not make it fail.
     std::function<void(const QString& text)> message = [](const QString&) {};
-    // A line of the core's or FFmpeg's log that the item caused ("Core: ...", "FFmpeg: ..."); from any thread,
-    // FFmpeg's and the core's own among them.
+    // A line of the core's or FFmpeg's log that the item caused ("Core: ...", "FFmpeg: ..."); from any
+    // thread, FFmpeg's and the core's own among them.
     std::function<void(const QString& line)> log = [](const QString&) {};
 };
 

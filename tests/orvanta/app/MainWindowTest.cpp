@@ -3,13 +3,13 @@
 #include "engine/RecordingClient.h"
 
 #include "app/MainWindow.h"
-#include "engine/LogCapture.h"
 #include "app/QueueModel.h"
 #include "app/QueueView.h"
 #include "app/RunningRowFollower.h"
 #include "app/SceneDelegate.h"
 #include "app/WhenDone.h"
 #include "engine/BatchProcessor.h"
+#include "engine/LogCapture.h"
 #include "scene/SceneNodes.h"
 
 #include <QAbstractItemView>
@@ -373,11 +373,13 @@ private slots:
         const QString ownLines = window->detailsView()->toPlainText().section("\nLog of the run:\n", 1);
         QCOMPARE(ownLines.split('\n', Qt::SkipEmptyParts), model().items()[damagedRow].logLines);
         select({cleanRow});
-        QTRY_VERIFY(window->detailsView()->toPlainText().startsWith("Input: " + QDir::toNativeSeparators(clip)));
+        QTRY_VERIFY(
+            window->detailsView()->toPlainText().startsWith("Input: " + QDir::toNativeSeparators(clip)));
         QVERIFY2(!window->detailsView()->toPlainText().contains("FFmpeg:"),
                  qPrintable(window->detailsView()->toPlainText()));
         emit window->batchProcessor()->itemLog(cleanRow, "Core: a line of its own");
-        QTRY_VERIFY(window->detailsView()->toPlainText().endsWith("\nLog of the run:\nCore: a line of its own\n"));
+        QTRY_VERIFY(
+            window->detailsView()->toPlainText().endsWith("\nLog of the run:\nCore: a line of its own\n"));
     }
 
     void failureReasonDetailsAndOverview() {

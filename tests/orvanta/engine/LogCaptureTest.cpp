@@ -1,7 +1,7 @@
 // Which item FFmpeg's lines reach: by the thread's scope, by adopted contexts, their parents and a decoder's
 // thread copies, and none at all.
-#include "engine/ItemLog.h"
 #include "engine/LogCapture.h"
+#include "engine/ItemLog.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -103,8 +103,9 @@ private slots:
             logOnAnotherThread(nullptr, "nobody's");
         }
         logOnAnotherThread(decoder.get(), "after the scope");
-        QCOMPARE(plain(first.list), (QStringList{"FFmpeg: first on its thread", "FFmpeg: first by its decoder",
-                                          "FFmpeg: first by a thread copy"}));
+        QCOMPARE(plain(first.list),
+                 (QStringList{"FFmpeg: first on its thread", "FFmpeg: first by its decoder",
+                              "FFmpeg: first by a thread copy"}));
         QCOMPARE(plain(second.list), (QStringList{"FFmpeg: second's thread wins over the context",
                                                   "FFmpeg: second through the parent"}));
         QVERIFY(second.list[1].contains("[child @ "));
