@@ -6,6 +6,7 @@
 #include "access/SystemEnvironmentStore.h"
 #include "engine/BatchProcessor.h"
 #include "engine/CoreStart.h"
+#include "engine/LogCapture.h"
 #include "engine/NativeFileName.h"
 #include "engine/WorkerProtocol.h"
 #include "platform/LocalAppData.h"
@@ -111,13 +112,16 @@ int run() {
     }
     log.captureFFmpeg();
     const bool forwardCore = !job.logFile.isEmpty() || job.verbose;
+    // The core's lines go to the item's log as well, which the parent shows with the item.
     Orvanta::StartedCore core = Orvanta::startCore(
-        CoreAccess::systemEnvironmentStore(), forwardCore ? log.coreCallback() : QuorvexPro::LogCallback());
+        CoreAccess::systemEnvironmentStore(),
+        Orvanta::LogCapture::sharedClientLogger(forwardCore ? log.coreCallback() : QuorvexPro::LogCallback()));
     if (!core.ok()) {
         return fail(core.errorText);
     }
     const auto watched = std::make_shared<WatchedClient>(core.client);
-    Orvanta::BatchProcessor processor(core.client);
+    // The item runs on the processor's own client, whose lines belong to the item that runs on it.
+    Orvanta::BatchProcessor processor(watched);
     processor.setThreadBudget(job.budget);
     using Orvanta::BatchProcessor;
     // Every event of the item goes to the parent, whose processor tells it as its own.
@@ -139,6 +143,9 @@ int run() {
     QObject::connect(&processor, &BatchProcessor::itemMessage, [](int, const QString& text) {
         send(WorkerProtocol::eventLine(QStringLiteral("message"), {{"text", text}}));
     });
+    QObject::connect(&processor, &BatchProcessor::itemLog, [](int, const QString& line) {
+        send(WorkerProtocol::eventLine(QStringLiteral("log"), {{"line", line}}));
+    });
     QObject::connect(&processor, &BatchProcessor::itemFilesWritten, [](int, const QStringList& files) {
         QJsonArray names;
         for (const QString& file : files) {
@@ -155,7 +162,7 @@ int run() {
     int result = Orvanta::ItemFailed;
     {
         const AliveReporter alive(*watched);
-        result = processor.runItem(job.item, job.defaultOutputDirectory, job.row, watched, job.plan);
+        result = processor.runItem(job.item, job.defaultOutputDirectory, job.row, nullptr, job.plan);
     }
     stopTarget.store(nullptr);
     return result;

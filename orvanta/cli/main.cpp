@@ -7,7 +7,6 @@
 #include "SignalStop.h"
 #include "TaskCores.h"
 
-#include "SceneFile.h"
 #include "access/CoreHome.h"
 #include "access/SystemEnvironmentStore.h"
 #include "engine/BatchProcessor.h"
@@ -20,6 +19,7 @@
 #include "engine/WorkerProtocol.h"
 #include "platform/LocalAppData.h"
 #include "scene/OutputFiles.h"
+#include "scene/SceneFile.h"
 #include "scene/SceneNodes.h"
 
 #include <QCoreApplication>

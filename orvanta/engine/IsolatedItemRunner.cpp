@@ -109,6 +109,8 @@ void tell(const WorkerProtocol::Event& event, const ItemEvents& events, WorkerRu
                           values["durationSeconds"].toDouble());
     } else if (event.name == QLatin1String("message")) {
         events.message(values["text"].toString());
+    } else if (event.name == QLatin1String("log")) {
+        events.log(values["line"].toString());
     } else if (event.name == QLatin1String("completed")) {
         run.completed = run.reported = true;
         run.written = filesOf(values["files"]);

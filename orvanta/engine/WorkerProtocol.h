@@ -38,7 +38,7 @@ QByteArray jobLine(const Job& job);
 bool readJob(const QByteArray& line, Job& job);
 
 // Events, with their values: "resolved" (output), "progress" (percent), "throughput" (frames, mediaSeconds,
-// durationSeconds), "message" (text), "alive", "completed" (output, files), "failed" (error).
+// durationSeconds), "message" (text), "log" (line), "alive", "completed" (output, files), "failed" (error).
 QByteArray eventLine(const QString& event, QJsonObject values = {});
 struct Event {
     QString name; // empty for a line that is no event: a core may print on its own

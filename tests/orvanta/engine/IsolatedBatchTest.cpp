@@ -56,6 +56,8 @@ public:
                 [this](int row, qint64 frames, double mediaSeconds, double durationSeconds) {
                     throughput[row] = {double(frames), mediaSeconds, durationSeconds};
                 });
+        connect(&processor, &BatchProcessor::itemLog, this,
+                [this](int row, const QString& line) { logs[row].append(line); });
         connect(&processor, &BatchProcessor::batchFinished, this, [this](int s, int f, int notStarted) {
             finished = QString("%1 %2 %3").arg(s).arg(f).arg(notStarted);
         });
@@ -64,6 +66,7 @@ public:
     QMap<int, QStringList> rows;
     QMap<int, QList<double>> progress;
     QMap<int, QList<double>> throughput; // the last measure of each row: frames, media seconds, duration
+    QMap<int, QStringList> logs;
     QString finished;
 
     bool waitForEnd() {
