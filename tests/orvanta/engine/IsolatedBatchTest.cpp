@@ -4,6 +4,7 @@
 
 #include "access/CoreLoader.h"
 #include "engine/BatchProcessor.h"
+#include "engine/LogCapture.h"
 #include "scene/SceneNodes.h"
 #include "support/TestCores.h"
 
@@ -152,13 +153,25 @@ class IsolatedBatchTest : public QObject {
 
     static std::shared_ptr<QuorvexPro::IClient> referenceClient() {
         auto client = CoreAccess::createCoreFactory(REFCORE_HOME)();
-        return client && client->init({}) >= 0 ? client : nullptr;
+        // As the window starts its core: its lines go to the item that runs on it.
+        return client && client->init(Orvanta::LogCapture::sharedClientLogger({})) >= 0 ? client : nullptr;
     }
 
     static Orvanta::BatchOptions isolated(bool parallel, bool skipCompleted = false) {
         Orvanta::BatchOptions options{parallel, 2, skipCompleted};
         options.isolated = true;
         return options;
+    }
+
+    // What the core's lines in an item's log say about its encoder's threads and its output.
+    static QStringList encoderLines(const QStringList& log) {
+        QStringList lines;
+        for (const QString& line : log) {
+            if (line.contains(" slice threads") || line.contains(" with scene ")) {
+                lines.append(line.section(" INFO ", 1).section(" (as ", 0, 0));
+            }
+        }
+        return lines;
     }
 
     QStringList outputFiles() const { return QDir(outputs).entryList(QDir::Files); }
@@ -229,6 +242,13 @@ private slots:
             QCOMPARE(isolatedRun.throughput[row], runs[false]->throughput[row]);
             QCOMPARE(isolatedRun.throughput[row].value(0), 25.0);
         }
+        // The item's log comes from its worker, with the threads its share of the batch gave it.
+        for (int row : {0, 1}) {
+            const QStringList lines = encoderLines(isolatedRun.logs[row]);
+            QCOMPARE(lines.size(), 2);
+            QCOMPARE(lines, encoderLines(runs[false]->logs[row]));
+        }
+        QVERIFY(isolatedRun.logs[1].filter("Writing " + QDir(outputs).filePath("b.mkv")).size() == 1);
         QCOMPARE(outputFiles(), (QStringList{"a.mkv", "b.mkv"}));
         for (const char* name : {"a.mkv", "b.mkv"}) {
             QVERIFY(QFileInfo(QDir(outputs).filePath(name)).size() > 1000);
