@@ -57,10 +57,11 @@ SettingsDialog::SettingsDialog(QWidget* parent)
         "is now, made outputs that are all still there and complete; anything else is encoded."));
     processingForm->addRow(QString(), skip);
     isolate = new QCheckBox(QStringLiteral("Run each item in its own &process"), processing);
-    isolate->setToolTip(QStringLiteral(
-        "Runs each item in a worker process of its own (orvanta-cli, beside Orvanta), as orvanta-cli --isolate "
-        "does: a core that crashes or hangs fails that item only, and the batch goes on. Each item then starts "
-        "the core once more."));
+    isolate->setToolTip(QStringLiteral("Runs each item in a worker process of its own (orvanta-cli, beside "
+                                       "Orvanta), as orvanta-cli --isolate "
+                                       "does: a core that crashes or hangs fails that item only, and the "
+                                       "batch goes on. Each item then starts "
+                                       "the core once more."));
     processingForm->addRow(QString(), isolate);
     layout->addWidget(processing);
 

@@ -113,9 +113,10 @@ int run() {
     log.captureFFmpeg();
     const bool forwardCore = !job.logFile.isEmpty() || job.verbose;
     // The core's lines go to the item's log as well, which the parent shows with the item.
-    Orvanta::StartedCore core = Orvanta::startCore(
-        CoreAccess::systemEnvironmentStore(),
-        Orvanta::LogCapture::sharedClientLogger(forwardCore ? log.coreCallback() : QuorvexPro::LogCallback()));
+    Orvanta::StartedCore core =
+        Orvanta::startCore(CoreAccess::systemEnvironmentStore(),
+                           Orvanta::LogCapture::sharedClientLogger(forwardCore ? log.coreCallback()
+                                                                               : QuorvexPro::LogCallback()));
     if (!core.ok()) {
         return fail(core.errorText);
     }

@@ -295,8 +295,8 @@ int main(int argc, char** argv) {
         Orvanta::BatchProcessor processor(core.client);
         processor.setItemClientLog(coreLog);
         // The workers are this program, named here on the main thread.
-        processor.setIsolation({command.itemTimeout, command.logFile, command.verbose,
-                                QCoreApplication::applicationFilePath()});
+        processor.setIsolation(
+            {command.itemTimeout, command.logFile, command.verbose, QCoreApplication::applicationFilePath()});
         FILE* liveStream = stdout;
         const auto style = BatchReporter::styleFor(command.json, command.quiet, liveStream);
         BatchReporter reporter(processor, command.files, style, logFolder(), liveStream);

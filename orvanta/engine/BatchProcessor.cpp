@@ -96,7 +96,7 @@ BatchProcessor::Counts BatchProcessor::runSequential(const QList<QueueItem>& ite
         }
         const int result =
             batchRunner ? runThroughRunner(item, defaultOutputDirectory, item.number - 1, std::nullopt)
-                       : runItem(item, defaultOutputDirectory, item.number - 1, nullptr, std::nullopt);
+                        : runItem(item, defaultOutputDirectory, item.number - 1, nullptr, std::nullopt);
         (result == ItemSucceeded ? counts.succeeded : counts.failed) += 1;
     }
     return counts;

@@ -61,9 +61,9 @@ QString endedHow(const QProcess& worker) {
 QSet<QString> planAhead(const QueueItem& item, const QString& defaultOutputDirectory, ItemOutputPlan& plan) {
     if (!plan.made && item.scene && !item.scene->nodes.empty()) {
         QSet<QString> reserved;
-        plan = ItemOutputPlan::make(item.filePath, item.scene,
-                                    item.outputDirectory.isEmpty() ? defaultOutputDirectory : item.outputDirectory,
-                                    reserved);
+        plan = ItemOutputPlan::make(
+            item.filePath, item.scene,
+            item.outputDirectory.isEmpty() ? defaultOutputDirectory : item.outputDirectory, reserved);
     }
     QSet<QString> existedBefore;
     for (const QString& file : plan.files) {
@@ -99,7 +99,8 @@ void tell(const WorkerProtocol::Event& event, const ItemEvents& events, WorkerRu
     const QJsonObject& values = event.values;
     if (event.name == QLatin1String("resolved")) {
         // The processor tells the end of a failed item itself.
-        if (const QString output = fileNameFromJson(values["output"]).value_or(QString()); !output.isEmpty()) {
+        if (const QString output = fileNameFromJson(values["output"]).value_or(QString());
+            !output.isEmpty()) {
             events.outputResolved(output);
         }
     } else if (event.name == QLatin1String("progress")) {
@@ -122,8 +123,8 @@ void tell(const WorkerProtocol::Event& event, const ItemEvents& events, WorkerRu
 
 // Reads the worker's lines until it ends; a stop asks it to stop its item, and a worker silent for too long
 // (or too long after a stop) is ended.
-void supervise(QProcess& worker, const BatchProcessor& processor, int noProgressSeconds, const ItemEvents& events,
-               WorkerRun& run) {
+void supervise(QProcess& worker, const BatchProcessor& processor, int noProgressSeconds,
+               const ItemEvents& events, WorkerRun& run) {
     QElapsedTimer quiet;
     quiet.start();
     bool stopSent = false;
@@ -156,8 +157,8 @@ void supervise(QProcess& worker, const BatchProcessor& processor, int noProgress
     }
     readEvents();
     if (run.failure.isEmpty() && !run.reported) {
-        run.failure =
-            QStringLiteral("The core crashed while encoding the item: its worker process %1").arg(endedHow(worker));
+        run.failure = QStringLiteral("The core crashed while encoding the item: its worker process %1")
+                          .arg(endedHow(worker));
     }
 }
 
@@ -206,9 +207,9 @@ Status IsolatedItemRunner::operator()(const QueueItem& item, const QString& defa
         run.failure = QStringLiteral("Cannot give the item's partial files to its worker process");
     } else {
         // The row's own budget: a parallel batch gives each item threads by its share of the work.
-        worker.write(WorkerProtocol::jobLine({item, defaultOutputDirectory, row,
-                                              plan.made ? std::optional(plan) : std::nullopt,
-                                              processor->threadBudget(row), settings.logFile, settings.verbose}));
+        worker.write(WorkerProtocol::jobLine(
+            {item, defaultOutputDirectory, row, plan.made ? std::optional(plan) : std::nullopt,
+             processor->threadBudget(row), settings.logFile, settings.verbose}));
         supervise(worker, *processor, settings.noProgressSeconds, events, run);
     }
     // The outputs of a completed item are finished, even when the worker fails as it exits.

@@ -1047,8 +1047,8 @@ private slots:
         Orvanta::WhenDone::setAction(Orvanta::WhenDone::Notify);
     }
 
-    // With "Run each item in its own process" the window's items go to orvanta-cli workers beside the program:
-    // none is here, so each fails naming the file, and nothing runs in process instead.
+    // With "Run each item in its own process" the window's items go to orvanta-cli workers beside the
+    // program: none is here, so each fails naming the file, and nothing runs in process instead.
     void theIsolateSettingSendsItemsToWorkers() {
         Orvanta::Settings::setIsolateItems(true);
         add(2, clip);

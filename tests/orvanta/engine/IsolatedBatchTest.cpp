@@ -34,21 +34,17 @@ public:
         connect(&processor, &BatchProcessor::itemStarted, this, [this](int row) { add(row, "started"); });
         connect(&processor, &BatchProcessor::itemEncodingStarted, this,
                 [this](int row) { add(row, "encoding"); });
-        connect(&processor, &BatchProcessor::itemOutputResolved, this, [this](int row, const QString& path) {
-            add(row, "resolved " + QFileInfo(path).fileName());
-        });
-        connect(&processor, &BatchProcessor::itemOutputFiles, this, [this](int row, const QStringList& files) {
-            add(row, "planned " + names(files));
-        });
-        connect(&processor, &BatchProcessor::itemFilesWritten, this, [this](int row, const QStringList& files) {
-            add(row, "written " + names(files));
-        });
+        connect(&processor, &BatchProcessor::itemOutputResolved, this,
+                [this](int row, const QString& path) { add(row, "resolved " + QFileInfo(path).fileName()); });
+        connect(&processor, &BatchProcessor::itemOutputFiles, this,
+                [this](int row, const QStringList& files) { add(row, "planned " + names(files)); });
+        connect(&processor, &BatchProcessor::itemFilesWritten, this,
+                [this](int row, const QStringList& files) { add(row, "written " + names(files)); });
         connect(&processor, &BatchProcessor::itemCompleted, this, [this](int row, const QString& path) {
             add(row, "completed " + QFileInfo(path).fileName());
         });
-        connect(&processor, &BatchProcessor::itemSkipped, this, [this](int row, const QStringList& outputs) {
-            add(row, "skipped " + names(outputs));
-        });
+        connect(&processor, &BatchProcessor::itemSkipped, this,
+                [this](int row, const QStringList& outputs) { add(row, "skipped " + names(outputs)); });
         connect(&processor, &BatchProcessor::itemFailed, this,
                 [this](int row, const QString& error) { add(row, "failed " + error); });
         connect(&processor, &BatchProcessor::itemProgress, this,
@@ -277,8 +273,9 @@ private slots:
                         isolated(parallel));
         QVERIFY(recorder.waitForEnd());
         QCOMPARE(recorder.finished, QString("2 1 0"));
-        QCOMPARE(recorder.rows[1].last(), QString("failed The core crashed while encoding the item: its worker "
-                                                  "process ended by signal 6 (Aborted)"));
+        QCOMPARE(recorder.rows[1].last(),
+                 QString("failed The core crashed while encoding the item: its worker "
+                         "process ended by signal 6 (Aborted)"));
         QCOMPARE(recorder.rows[2].last(), QString("completed last.txt"));
         QCOMPARE(outputFiles(), (QStringList{"first.txt", "last.txt"}));
         for (const char* name : {"first.txt", "last.txt"}) {
