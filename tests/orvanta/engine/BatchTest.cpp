@@ -1,5 +1,6 @@
 // Batches over the recording core and the reference core: signals, counts, stop, factories, settings.
 #include "Fixtures.h"
+#include "LosslessScene.h"
 #include "RecordingClient.h"
 
 #include "access/CoreLoader.h"
@@ -108,14 +109,7 @@ class BatchTest : public QObject {
         QDir().mkpath(data + "/QuorvexPro");
         qputenv("LOCALAPPDATA", data.toUtf8());
         qputenv("QUORVEXPRO_HOME", REFCORE_HOME);
-        auto scene = std::make_shared<QuorvexPro::SceneInfo>();
-        scene->name = "lossless";
-        scene->nodes = {{SceneNodes::VideoEncoder, {{SceneNodes::Id, "v"}, {SceneNodes::Codec, "ffv1"}}},
-                        {SceneNodes::Output,
-                         {{SceneNodes::Container, "matroska"},
-                          {SceneNodes::Extension, "mkv"},
-                          {SceneNodes::Video, "v"}}}};
-        return scene;
+        return losslessScene();
     }
 
     static Orvanta::FactoryBuilder

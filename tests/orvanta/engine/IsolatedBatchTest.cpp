@@ -1,11 +1,11 @@
 // Isolated batches (BatchOptions::isolated): each item in an orvanta-cli worker, over the reference core and
 // over a test core that crashes inside a call.
 #include "Fixtures.h"
+#include "LosslessScene.h"
 
 #include "access/CoreLoader.h"
 #include "engine/BatchProcessor.h"
 #include "engine/LogCapture.h"
-#include "scene/SceneNodes.h"
 #include "support/TestCores.h"
 
 #include <QDir>
@@ -128,14 +128,7 @@ class IsolatedBatchTest : public QObject {
     // A lossless scene of the reference core, which the workers load from the core home the test sets.
     static std::shared_ptr<QuorvexPro::SceneInfo> referenceScene() {
         qputenv("QUORVEXPRO_HOME", REFCORE_HOME);
-        auto scene = std::make_shared<QuorvexPro::SceneInfo>();
-        scene->name = "lossless";
-        scene->nodes = {{SceneNodes::VideoEncoder, {{SceneNodes::Id, "v"}, {SceneNodes::Codec, "ffv1"}}},
-                        {SceneNodes::Output,
-                         {{SceneNodes::Container, "matroska"},
-                          {SceneNodes::Extension, "mkv"},
-                          {SceneNodes::Video, "v"}}}};
-        return scene;
+        return losslessScene();
     }
 
     // The test cores' scene: one text file, written when the session is finished.
