@@ -56,8 +56,9 @@ int Startup::run(QApplication& app, const CoreAccess::SystemEnvironmentStore& st
 
     StartedCore core = startCore(store);
     if (!core.ok()) {
-        QMessageBox::critical(nullptr, QCoreApplication::applicationName(), core.errorText, QMessageBox::Ok);
-        return core.exitCode;
+        QMessageBox::critical(nullptr, QCoreApplication::applicationName(), core.status.text(),
+                              QMessageBox::Ok);
+        return core.status.code();
     }
 
     int result = 0;

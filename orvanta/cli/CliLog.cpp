@@ -69,9 +69,9 @@ bool CliLog::openFile(const QString& filePath, QString& error) {
     return true;
 }
 
-void CliLog::setDefaultFolder(const QString& folder) {
+void CliLog::setLogFolder(const QString& folder) {
     const std::lock_guard lock(mutex);
-    defaultFolder = folder;
+    logFolder = folder;
 }
 
 void CliLog::setVerbose(bool on) {
@@ -101,18 +101,18 @@ void dropOldLogs(const QString& folder) {
 } // namespace
 
 bool CliLog::ensureFile() {
-    if (file || fileFailed || defaultFolder.isEmpty()) {
+    if (file || fileFailed || logFolder.isEmpty()) {
         return file != nullptr;
     }
     fileFailed = true;
-    if (!QDir().mkpath(defaultFolder)) {
+    if (!QDir().mkpath(logFolder)) {
         return false;
     }
-    dropOldLogs(defaultFolder);
+    dropOldLogs(logFolder);
     const QString name = QStringLiteral("orvanta-cli-%1-%2.log")
                              .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")))
                              .arg(QCoreApplication::applicationPid());
-    const QString candidate = QDir(defaultFolder).filePath(name);
+    const QString candidate = QDir(logFolder).filePath(name);
     file = std::fopen(QFile::encodeName(candidate).constData(), "a");
     if (file) {
         path = candidate;

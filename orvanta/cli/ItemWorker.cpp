@@ -8,8 +8,8 @@
 #include "access/SystemEnvironmentStore.h"
 #include "engine/BatchProcessor.h"
 #include "engine/CoreStart.h"
+#include "engine/LogFolder.h"
 #include "engine/NativeFileName.h"
-#include "platform/LocalAppData.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -105,7 +105,7 @@ int run() {
     // FFmpeg's and the core's messages go where the batch sends its own.
     CliLog& log = CliLog::instance();
     log.setVerbose(job.verbose);
-    log.setDefaultFolder(QString::fromStdString(Platform::coreLogsDirectory().string()));
+    log.setLogFolder(Orvanta::logFolder());
     if (QString error; !job.logFile.isEmpty() && !log.openFile(job.logFile, error)) {
         return fail(error);
     }
@@ -114,7 +114,7 @@ int run() {
     Orvanta::StartedCore core = Orvanta::startCore(
         CoreAccess::systemEnvironmentStore(), forwardCore ? log.coreCallback() : QuorvexPro::LogCallback());
     if (!core.ok()) {
-        return fail(core.errorText);
+        return fail(core.status.text());
     }
     // The scenes as the parent found them: from the file it was given, else from the core.
     QuorvexPro::SceneList scenes;

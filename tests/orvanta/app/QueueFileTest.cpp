@@ -389,9 +389,9 @@ private slots:
         // The selection alone.
         window.queueView()->selectRow(2);
         QVERIFY(window.exportQueue(exported));
-        QList<QueueItem> again;
-        QString error;
-        QVERIFY2(Orvanta::QueueFile::read(exported, again, error), qPrintable(error));
+        const auto read = Orvanta::QueueFile::read(exported);
+        QVERIFY2(read.ok(), qPrintable(read.status().text()));
+        const QList<QueueItem>& again = read.value();
         QCOMPARE(again.size(), 1);
         QCOMPARE(again[0].status, Orvanta::Failed);
         window.queueModel()->removeItems({0, 1, 2});
