@@ -193,8 +193,12 @@ std::optional<RegularFile> regularFile(const std::filesystem::path& path) {
 #endif
 }
 
-int openForWriting(const std::filesystem::path& path, bool mayExist, Identity& identity,
-                   std::error_code& error) {
+namespace {
+
+// Set by openOnce when a clearing took the fresh file between its create and its lock.
+const std::error_code takenAway = std::make_error_code(std::errc::resource_unavailable_try_again);
+
+int openOnce(const std::filesystem::path& path, bool mayExist, Identity& identity, std::error_code& error) {
 #ifdef _WIN32
     const DWORD disposition = mayExist ? OPEN_ALWAYS : CREATE_NEW;
     HANDLE handle =
@@ -223,7 +227,7 @@ int openForWriting(const std::filesystem::path& path, bool mayExist, Identity& i
     }
     if (!stillNamed(path, *file)) {
         _close(descriptor);
-        error = std::make_error_code(std::errc::file_exists);
+        error = takenAway;
         return -1;
     }
     identity = file->identity;
@@ -249,12 +253,32 @@ int openForWriting(const std::filesystem::path& path, bool mayExist, Identity& i
     }
     if (!stillNamed(path, *file)) {
         ::close(descriptor);
-        error = std::make_error_code(std::errc::file_exists);
+        error = takenAway;
         return -1;
     }
     identity = file->identity;
     return descriptor;
 #endif
+}
+
+} // namespace
+
+int openForWriting(const std::filesystem::path& path, bool mayExist, Identity& identity,
+                   std::error_code& error) {
+    // A clearing in another process may take a new file in the moment before its lock: make it again, as
+    // nobody else can have written to it. A file that was there before is another's, and gone is gone.
+    constexpr int attempts = 5;
+    for (int attempt = 1;; ++attempt) {
+        error.clear();
+        const int descriptor = openOnce(path, mayExist, identity, error);
+        if (descriptor >= 0 || error != takenAway) {
+            return descriptor;
+        }
+        if (mayExist || attempt == attempts) {
+            error = std::make_error_code(std::errc::file_exists);
+            return -1;
+        }
+    }
 }
 
 int openExisting(const std::filesystem::path& path, RegularFile& file) {

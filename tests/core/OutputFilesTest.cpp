@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 #include <set>
 #include <sys/wait.h>
@@ -176,3 +177,33 @@ TEST(OutputFiles, RemoveIfUnchangedSparesAnotherFileUnderTheName) {
 }
 
 } // namespace
+
+TEST(OutputFiles, ANewPartialSurvivesAClearingRunningBesideIt) {
+    const TempDirectory folder;
+    const pid_t clearer = fork();
+    if (clearer == 0) {
+        for (;;) {
+            OutputFiles::clearLeftovers(folder.path());
+        }
+    }
+    // Each new file lives unlocked for a moment before its lock; a clearing that takes it then must not make
+    // the writer fail as if the name were taken.
+    int failed = 0;
+    std::string firstError;
+    for (int i = 0; i < 10000; ++i) {
+        OutputFiles::Identity identity;
+        std::error_code error;
+        const auto partial = OutputFiles::partialPath(folder / ("clip" + std::to_string(i) + ".mp4"));
+        const int writer = OutputFiles::openForWriting(partial, false, identity, error);
+        if (writer < 0) {
+            ++failed;
+            firstError = firstError.empty() ? error.message() : firstError;
+            continue;
+        }
+        EXPECT_TRUE(std::filesystem::exists(partial));
+        OutputFiles::closeFile(writer);
+    }
+    kill(clearer, SIGKILL);
+    waitpid(clearer, nullptr, 0);
+    EXPECT_EQ(failed, 0) << firstError;
+}

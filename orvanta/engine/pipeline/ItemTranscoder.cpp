@@ -275,7 +275,7 @@ Status ItemTranscoder::finishInput(TranscodeState& state) {
         return Status::failure(AVERROR_INVALIDDATA,
                                QStringLiteral("No audio could be decoded from the input file"));
     }
-    return finishAudio(state);
+    return finishAudio(state.audio, state.audioConverter, state.audioOutput, state);
 }
 
 void ItemTranscoder::logSummary(const TranscodeState& state) const {
@@ -310,13 +310,7 @@ void ItemTranscoder::logSummary(const TranscodeState& state) const {
     }
 }
 
-Status ItemTranscoder::run(const QString& defaultOutputDirectory, ItemOutputPlan& plan) {
-    if (Status status = checkScene(); !status.ok()) {
-        return status;
-    }
-    if (Status status = preparePlan(defaultOutputDirectory, plan); !status.ok()) {
-        return status;
-    }
+void ItemTranscoder::prepareCore(const ItemOutputPlan& plan) const {
     if (const int result = client.setScene(plan.scene); result < 0) {
         logLine(client, QStringLiteral("The core refused scene \"%1\" (error %2)")
                             .arg(QString::fromStdString(plan.scene->name), coreResultText(result)));
@@ -337,6 +331,42 @@ Status ItemTranscoder::run(const QString& defaultOutputDirectory, ItemOutputPlan
                     .arg(plan.scriptedOutputs)
                     .arg(QString::fromStdString(plan.scene->name)));
     }
+}
+
+Status ItemTranscoder::closeSession(const TranscodeState& state, SessionGuard& guard) const {
+    logSummary(state);
+    if (state.video.framesWritten == 0 && state.audioOutput.samplesWritten == 0) {
+        // A file without streams is no output; the guard closes the session without keeping its files.
+        return Status::failure(AVERROR_INVALIDDATA,
+                               QStringLiteral("\"%1\" gave no video frame and no audio sample that could be "
+                                              "encoded; nothing was written")
+                                   .arg(item.filePath));
+    }
+    guard.disarm();
+    const int closed = client.close(true);
+    if (closed == QuorvexPro::Result::NoData) {
+        return Status::failure(closed,
+                               QStringLiteral("Nothing was encoded from \"%1\": the core received no "
+                                              "video frame and no audio sample that made a packet, so "
+                                              "no output was kept")
+                                   .arg(item.filePath));
+    }
+    if (closed < 0) {
+        return Status::failure(
+            closed,
+            QStringLiteral("Encoding failed during finalization (error %1)").arg(coreResultText(closed)));
+    }
+    return {};
+}
+
+Status ItemTranscoder::run(const QString& defaultOutputDirectory, ItemOutputPlan& plan) {
+    if (Status status = checkScene(); !status.ok()) {
+        return status;
+    }
+    if (Status status = preparePlan(defaultOutputDirectory, plan); !status.ok()) {
+        return status;
+    }
+    prepareCore(plan);
     if (Status status = openDecoders(); !status.ok()) {
         return status;
     }
@@ -382,30 +412,7 @@ Status ItemTranscoder::run(const QString& defaultOutputDirectory, ItemOutputPlan
     if (!read.ok()) {
         return read;
     }
-    logSummary(state);
-    if (state.video.framesWritten == 0 && state.audioOutput.samplesWritten == 0) {
-        // A file without streams is no output; the guard closes the session without keeping its files.
-        return Status::failure(AVERROR_INVALIDDATA,
-                               QStringLiteral("\"%1\" gave no video frame and no audio sample that could be "
-                                              "encoded; nothing was written")
-                                   .arg(item.filePath));
-    }
-    guard.disarm();
-    state.session.open = false;
-    const int closed = client.close(true);
-    if (closed == QuorvexPro::Result::NoData) {
-        return Status::failure(closed,
-                               QStringLiteral("Nothing was encoded from \"%1\": the core received no "
-                                              "video frame and no audio sample that made a packet, so "
-                                              "no output was kept")
-                                   .arg(item.filePath));
-    }
-    if (closed < 0) {
-        return Status::failure(
-            closed,
-            QStringLiteral("Encoding failed during finalization (error %1)").arg(coreResultText(closed)));
-    }
-    return {};
+    return closeSession(state, guard);
 }
 
 } // namespace Orvanta
