@@ -329,8 +329,11 @@ private slots:
         start();
         QVERIFY(waitForIdle());
         QCOMPARE(statuses(), QList<int>{Orvanta::Completed});
+        const std::filesystem::path written = outputs.toStdString();
+        QVERIFY(std::filesystem::is_regular_file(written / "caf\xe9.mkv"));
         // QTemporaryDir cannot remove names that are no UTF-8.
         std::filesystem::remove_all(folder);
+        std::filesystem::remove_all(written);
     }
 
     void bulkSceneAndOutputDirectory() {
