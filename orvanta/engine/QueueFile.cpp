@@ -1,5 +1,7 @@
 #include "engine/QueueFile.h"
 
+#include "engine/NativeFileName.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -28,16 +30,26 @@ Status damaged(const QString& text) {
     return Status::failure(-EINVAL, text);
 }
 
+// Paths keep their bytes: a name that is no UTF-8 is written as {"bytes": base64}, as the window can queue
+// it.
 QJsonArray toArray(const QStringList& list) {
-    return QJsonArray::fromStringList(list);
+    QJsonArray array;
+    for (const QString& name : list) {
+        array.append(fileNameToJson(name));
+    }
+    return array;
 }
 
 QStringList toStrings(const QJsonValue& value) {
     QStringList list;
     for (const QJsonValue& entry : value.toArray()) {
-        list.append(entry.toString());
+        list.append(fileNameFromJson(entry).value_or(QString()));
     }
     return list;
+}
+
+QString pathFrom(const QJsonValue& value) {
+    return fileNameFromJson(value).value_or(QString());
 }
 
 } // namespace
@@ -46,13 +58,13 @@ QByteArray encode(const QList<QueueItem>& items) {
     QJsonArray array;
     for (const QueueItem& item : items) {
         QJsonObject o;
-        o["filePath"] = item.filePath;
+        o["filePath"] = fileNameToJson(item.filePath);
         o["fileSize"] = double(item.fileSize);
         o["duration"] = double(item.duration);
         o["durationText"] = item.durationText;
         o["sceneName"] = item.sceneName;
-        o["outputDirectory"] = item.outputDirectory;
-        o["outputPath"] = item.outputPath;
+        o["outputDirectory"] = fileNameToJson(item.outputDirectory);
+        o["outputPath"] = fileNameToJson(item.outputPath);
         o["status"] = int(item.status);
         o["progress"] = item.progress;
         o["errorMessage"] = item.errorMessage;
@@ -80,7 +92,7 @@ Result<QList<QueueItem>> decode(const QByteArray& data) {
     }
     for (const QJsonValue& value : root.value("items").toArray()) {
         const QJsonObject o = value.toObject();
-        const QString path = o.value("filePath").toString();
+        const QString path = pathFrom(o.value("filePath"));
         const int status = o.value("status").toInt(-1);
         if (!value.isObject() || path.isEmpty() || status < Pending || status > Disabled) {
             return damaged(QStringLiteral("item %1 is damaged").arg(items.size() + 1));
@@ -92,8 +104,8 @@ Result<QList<QueueItem>> decode(const QByteArray& data) {
         item.duration = qint64(o.value("duration").toDouble(-1));
         item.durationText = o.value("durationText").toString(item.durationText);
         item.sceneName = o.value("sceneName").toString();
-        item.outputDirectory = o.value("outputDirectory").toString();
-        item.outputPath = o.value("outputPath").toString();
+        item.outputDirectory = pathFrom(o.value("outputDirectory"));
+        item.outputPath = pathFrom(o.value("outputPath"));
         item.status = ItemStatus(status);
         item.progress = o.value("progress").toDouble();
         item.errorMessage = o.value("errorMessage").toString();

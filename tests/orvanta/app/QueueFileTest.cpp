@@ -8,6 +8,7 @@
 #include "app/QueueModel.h"
 #include "app/QueueStore.h"
 #include "app/QueueView.h"
+#include "engine/NativeFileName.h"
 #include "engine/QueueFile.h"
 #include "scene/OutputFiles.h"
 #include "scene/SceneNodes.h"
@@ -184,6 +185,29 @@ private slots:
             QCOMPARE(b.startedAt, a.startedAt);
             QCOMPARE(b.finishedAt, a.finishedAt);
         }
+    }
+
+    // Names that are no UTF-8, as the window's folder walk queues them, come back with their bytes; the
+    // file says them as {"bytes": ...}.
+    void roundTripKeepsTheBytesOfNames() {
+        const QByteArray input("/in/caf\xe9.mkv");
+        const QByteArray folder("/out/d\xe9j\xe0");
+        const QByteArray output = folder + "/caf\xe9.mkv";
+        QueueItem item = sample(Orvanta::fileNameFromNative(input), Orvanta::Completed);
+        item.outputDirectory = Orvanta::fileNameFromNative(folder);
+        item.outputPath = Orvanta::fileNameFromNative(output);
+        item.outputFiles = {item.outputPath};
+        const QByteArray file = Orvanta::QueueFile::encode({item});
+        QVERIFY2(file.contains("\"filePath\":{\"bytes\":\""), file.constData());
+        const auto decoded = Orvanta::QueueFile::decode(file);
+        QVERIFY2(decoded.ok(), qPrintable(decoded.status().text()));
+        QCOMPARE(decoded.value().size(), 1);
+        const QueueItem& back = decoded.value()[0];
+        QCOMPARE(Orvanta::nativeFileName(back.filePath), input);
+        QCOMPARE(Orvanta::nativeFileName(back.outputDirectory), folder);
+        QCOMPARE(Orvanta::nativeFileName(back.outputPath), output);
+        QCOMPARE(back.outputFiles.size(), 1);
+        QCOMPARE(Orvanta::nativeFileName(back.outputFiles[0]), output);
     }
 
     void damagedFilesAreSetAside_data() {
