@@ -1,10 +1,10 @@
 #pragma once
 
 #include "QuorvexPro/IClient.h"
+#include "engine/LogFile.h"
 
 #include <QString>
 
-#include <cstdio>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -38,16 +38,12 @@ public:
 
 private:
     CliLog() = default;
-    ~CliLog();
-    bool ensureFile();
     // Appends to the file; false when verbose asks for the line on the terminal too. Holds the mutex.
     bool append(const QString& line);
 
+    // Lock order: mutex, then the file's own.
     mutable std::mutex mutex;
-    FILE* file = nullptr;
-    QString path;
-    QString logFolder;
-    bool fileFailed = false;
+    LogFile file{QStringLiteral("orvanta-cli")};
     bool verbose = false;
     std::function<void(const QString&)> echo;
 };

@@ -4,12 +4,12 @@
 #include "WorkerProtocol.h"
 
 #include "CliLog.h"
-#include "SceneFile.h"
 #include "access/SystemEnvironmentStore.h"
 #include "engine/BatchProcessor.h"
 #include "engine/CoreStart.h"
 #include "engine/LogFolder.h"
 #include "engine/NativeFileName.h"
+#include "scene/SceneFile.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -9,7 +9,6 @@
 #include "TaskCores.h"
 #include "WorkerProtocol.h"
 
-#include "SceneFile.h"
 #include "access/CoreHome.h"
 #include "access/SystemEnvironmentStore.h"
 #include "engine/BatchProcessor.h"
@@ -21,6 +20,7 @@
 #include "engine/Settings.h"
 #include "engine/ThreadBudget.h"
 #include "scene/OutputFiles.h"
+#include "scene/SceneFile.h"
 #include "scene/SceneNodes.h"
 
 #include <QCoreApplication>

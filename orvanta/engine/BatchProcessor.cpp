@@ -4,6 +4,7 @@
 #include "engine/BatchSchedule.h"
 #include "engine/CompletionRecord.h"
 #include "engine/CoreStart.h"
+#include "engine/LogCapture.h"
 #include "engine/Settings.h"
 #include "pipeline/ItemTranscoder.h"
 
@@ -48,6 +49,10 @@ void BatchProcessor::start(const QList<QueueItem>& items, const QString& default
         batchThread.join();
     }
     itemBudgets.clear();
+    {
+        const std::lock_guard lock(itemLogsMutex);
+        itemLogs.clear();
+    }
     // A joined std::thread, so that the thread has ended completely (Qt's per-thread data included) before
     // the processor goes, even when the process exits right after.
     batchThread = std::thread([this, items, defaultOutputDirectory, options] {
@@ -192,7 +197,7 @@ BatchProcessor::Counts BatchProcessor::runParallel(const QList<QueueItem>& items
                 finished.release(1);
                 return;
             }
-            std::shared_ptr<QuorvexPro::IClient> itemClient = startItemClient(factory, itemClientLog);
+            std::shared_ptr<QuorvexPro::IClient> itemClient = startItemClient(factory, itemClientLogger(row));
             if (itemClient) {
                 const int result = runItem(item, defaultOutputDirectory, row, itemClient, plan);
                 ++(result == ItemSucceeded ? succeeded : failed);
@@ -317,6 +322,8 @@ void BatchProcessor::noteCompleted(const QueueItem& item, const QString& default
 
 Status BatchProcessor::transcode(const QueueItem& item, const QString& defaultOutputDirectory, int row,
                                  QuorvexPro::IClient& core, ItemOutputPlan& plan) {
+    // Declared before the transcoder, so that its contexts are freed before the scope forgets them.
+    const LogCapture::ItemScope logScope(itemLogFor(row), &core == client.get());
     ItemTranscoder transcoder(item, core, threadBudget(row), eventsFor(row),
                               [this] { return stopRequested.load(); });
     return transcoder.run(defaultOutputDirectory, plan);
@@ -332,7 +339,26 @@ ItemEvents BatchProcessor::eventsFor(int row) {
         emit itemThroughput(row, frames, mediaSeconds, durationSeconds);
     };
     events.message = [this, row](const QString& text) { emit itemMessage(row, text); };
+    events.log = [this, row](const QString& line) { emit itemLog(row, line); };
     return events;
+}
+
+std::shared_ptr<ItemLog> BatchProcessor::itemLogFor(int row) {
+    const std::lock_guard lock(itemLogsMutex);
+    std::shared_ptr<ItemLog>& log = itemLogs[row];
+    if (!log) {
+        log = std::make_shared<ItemLog>(eventsFor(row).log);
+    }
+    return log;
+}
+
+QuorvexPro::LogCallback BatchProcessor::itemClientLogger(int row) {
+    return [base = itemClientLog, log = itemLogFor(row)](std::string line) {
+        log->add(QStringLiteral("Core: ") + QString::fromStdString(line));
+        if (base) {
+            base(std::move(line));
+        }
+    };
 }
 
 } // namespace Orvanta

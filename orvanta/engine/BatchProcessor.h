@@ -3,6 +3,7 @@
 #include "QuorvexPro/IClient.h"
 #include "access/CoreLoader.h"
 #include "engine/ItemLock.h"
+#include "engine/ItemLog.h"
 #include "engine/ItemOutputPlan.h"
 #include "engine/ItemResult.h"
 #include "engine/PauseGate.h"
@@ -20,6 +21,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -118,6 +120,8 @@ signals:
     void itemOutputFiles(int row, const QStringList& files);
     // Something a user should know about an item that did not make it fail.
     void itemMessage(int row, const QString& text);
+    // A line of the core's or FFmpeg's log that the item caused (ItemEvents::log); emitted from any thread.
+    void itemLog(int row, const QString& line);
     // The items that ran, by result, and those a stop kept from starting.
     void batchFinished(int successCount, int failCount, int notStartedCount);
 
@@ -144,6 +148,10 @@ private:
                          std::optional<ItemOutputPlan> plan);
     void noteCompleted(const QueueItem& item, const QString& defaultOutputDirectory,
                        const ItemOutputPlan& plan);
+    // The row's log in the current batch, shared by its client's callback and its FFmpeg lines.
+    std::shared_ptr<ItemLog> itemLogFor(int row);
+    // itemClientLog, and the row's log too.
+    QuorvexPro::LogCallback itemClientLogger(int row);
 
     std::shared_ptr<QuorvexPro::IClient> client;
     std::atomic<bool> stopRequested{false};
@@ -158,6 +166,8 @@ private:
     // before the batch's items start, only read while they run.
     QHash<int, ThreadBudget> itemBudgets;
     QuorvexPro::LogCallback itemClientLog;
+    std::mutex itemLogsMutex;
+    QHash<int, std::shared_ptr<ItemLog>> itemLogs; // guarded by itemLogsMutex
 };
 
 } // namespace Orvanta

@@ -1,5 +1,6 @@
 #include "pipeline/ItemTranscoder.h"
 
+#include "engine/LogCapture.h"
 #include "engine/NativeFileName.h"
 #include "pipeline/AudioTiming.h"
 #include "pipeline/Decoding.h"
@@ -192,6 +193,8 @@ Status ItemTranscoder::openDecoder(AVStream* stream, FFmpeg::CodecContext& decod
 #pragma GCC diagnostic pop
 #endif
     }
+    // Its frame threads log from threads of FFmpeg's own.
+    LogCapture::adopt(decoder.get());
     if (const int result = avcodec_open2(decoder.get(), codec, nullptr); result < 0) {
         return Status::failure(result, QStringLiteral("Cannot open %1 decoder").arg(QLatin1String(kind)));
     }

@@ -9,6 +9,7 @@
 #include "app/SceneDelegate.h"
 #include "app/WhenDone.h"
 #include "engine/BatchProcessor.h"
+#include "engine/LogCapture.h"
 #include "engine/NativeFileName.h"
 #include "scene/SceneNodes.h"
 
@@ -380,6 +381,34 @@ private slots:
         QVERIFY(model().items()[2].outputDirectory.isEmpty()); // disabled: left alone
     }
 
+    // The details pane shows the selected item's own lines of FFmpeg's log, after the run and live.
+    void detailsShowTheSelectedItemsLog() {
+        const QString damaged = fixtures->damagedVideo("damaged.ts", longClip);
+        QVERIFY(!damaged.isEmpty());
+        Orvanta::LogCapture::captureFFmpeg([](const QString&) {});
+        add(1, clip);
+        add(1, damaged);
+        start();
+        QVERIFY(waitForIdle());
+        Orvanta::LogCapture::releaseFFmpeg();
+        QTRY_COMPARE(statuses(), (QList<int>{Orvanta::Completed, Orvanta::Completed}));
+
+        const int damagedRow = model().items()[0].filePath == damaged ? 0 : 1;
+        const int cleanRow = 1 - damagedRow;
+        select({damagedRow});
+        QTRY_VERIFY(window->detailsView()->toPlainText().contains("\nLog of the run:\nFFmpeg: [h264 @ "));
+        const QString ownLines = window->detailsView()->toPlainText().section("\nLog of the run:\n", 1);
+        QCOMPARE(ownLines.split('\n', Qt::SkipEmptyParts), model().items()[damagedRow].logLines);
+        select({cleanRow});
+        QTRY_VERIFY(
+            window->detailsView()->toPlainText().startsWith("Input: " + QDir::toNativeSeparators(clip)));
+        QVERIFY2(!window->detailsView()->toPlainText().contains("FFmpeg:"),
+                 qPrintable(window->detailsView()->toPlainText()));
+        emit window->batchProcessor()->itemLog(cleanRow, "Core: a line of its own");
+        QTRY_VERIFY(
+            window->detailsView()->toPlainText().endsWith("\nLog of the run:\nCore: a line of its own\n"));
+    }
+
     void failureReasonDetailsAndOverview() {
         const QString doomed = QDir(work.path()).filePath("doomed.mkv");
         QFile::remove(doomed);
@@ -619,7 +648,7 @@ private slots:
         start();
         QVERIFY(waitForIdle());
         QTRY_COMPARE(answerer->boxes.size(), 1);
-        QCOMPARE(statuses(), (QList<int>{Orvanta::Completed, Orvanta::Completed}));
+        QTRY_COMPARE(statuses(), (QList<int>{Orvanta::Completed, Orvanta::Completed}));
     }
 
     void missingOutputDirectoryStopsEverything() {
