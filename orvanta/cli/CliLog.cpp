@@ -13,7 +13,9 @@ CliLog& CliLog::instance() {
 }
 
 bool CliLog::openFile(const QString& filePath, QString& error) {
-    return file.openFile(filePath, error);
+    const Status opened = file.openFile(filePath);
+    error = opened.text();
+    return opened.ok();
 }
 
 void CliLog::setLogFolder(const QString& folder) {
