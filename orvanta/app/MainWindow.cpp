@@ -8,7 +8,6 @@
 #include "app/FileReveal.h"
 #include "app/ItemDetails.h"
 #include "app/MediaInfo.h"
-#include "app/NativePath.h"
 #include "app/OutputDirDelegate.h"
 #include "app/ProgressBarDelegate.h"
 #include "app/QueueContextMenu.h"
@@ -22,8 +21,8 @@
 #include "app/StatusDelegate.h"
 #include "engine/BatchProcessor.h"
 #include "engine/LogFile.h"
+#include "engine/LogFolder.h"
 #include "engine/Settings.h"
-#include "platform/LocalAppData.h"
 
 #include <QAction>
 #include <QApplication>
@@ -630,13 +629,13 @@ void MainWindow::openLogFolder() {
         QDesktopServices::openUrl(QUrl::fromLocalFile(whole));
         return;
     }
-    const QDir logs(qtPath(Platform::coreLogsDirectory()));
-    if (!logs.exists()) {
+    const QDir folder(logFolder());
+    if (!folder.exists()) {
         return;
     }
     // The newest log says what the last run did; without one, the folder itself.
-    const QFileInfoList files = logs.entryInfoList({QStringLiteral("*.log")}, QDir::Files, QDir::Time);
-    const QString target = files.isEmpty() ? logs.absolutePath() : files.first().absoluteFilePath();
+    const QFileInfoList files = folder.entryInfoList({QStringLiteral("*.log")}, QDir::Files, QDir::Time);
+    const QString target = files.isEmpty() ? folder.absolutePath() : files.first().absoluteFilePath();
     QDesktopServices::openUrl(QUrl::fromLocalFile(target));
 }
 

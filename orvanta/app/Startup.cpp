@@ -1,14 +1,13 @@
 #include "app/Startup.h"
 
 #include "app/MainWindow.h"
-#include "app/NativePath.h"
 #include "app/QueueModel.h"
 #include "app/SingleInstance.h"
 #include "engine/BatchProcessor.h"
 #include "engine/CoreStart.h"
 #include "engine/LogCapture.h"
 #include "engine/LogFile.h"
-#include "platform/LocalAppData.h"
+#include "engine/LogFolder.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -78,7 +77,7 @@ int Startup::run(QApplication& app, const CoreAccess::SystemEnvironmentStore& st
     }
 
     LogFile log(QStringLiteral("orvanta-window"));
-    log.setFolder(qtPath(Platform::coreLogsDirectory()));
+    log.setFolder(logFolder());
     LogCapture::captureFFmpeg([&log](const QString& line) { log.write(QStringLiteral("FFmpeg: ") + line); });
     const QuorvexPro::LogCallback coreLines = [&log](std::string line) {
         log.write(QStringLiteral("Core: ") + QString::fromStdString(line));
@@ -86,8 +85,9 @@ int Startup::run(QApplication& app, const CoreAccess::SystemEnvironmentStore& st
     StartedCore core = startCore(store, LogCapture::sharedClientLogger(coreLines));
     if (!core.ok()) {
         LogCapture::releaseFFmpeg();
-        QMessageBox::critical(nullptr, QCoreApplication::applicationName(), core.errorText, QMessageBox::Ok);
-        return core.exitCode;
+        QMessageBox::critical(nullptr, QCoreApplication::applicationName(), core.status.text(),
+                              QMessageBox::Ok);
+        return core.status.code();
     }
 
     int result = 0;

@@ -13,10 +13,12 @@ CliLog& CliLog::instance() {
 }
 
 bool CliLog::openFile(const QString& filePath, QString& error) {
-    return file.openFile(filePath, error);
+    const Status opened = file.openFile(filePath);
+    error = opened.text();
+    return opened.ok();
 }
 
-void CliLog::setDefaultFolder(const QString& folder) {
+void CliLog::setLogFolder(const QString& folder) {
     file.setFolder(folder);
 }
 

@@ -20,7 +20,7 @@ public:
     // Appends to path from now on; false with error set when it cannot be opened.
     bool openFile(const QString& path, QString& error);
     // Without a file of its own, the log is made in folder on its first line.
-    void setDefaultFolder(const QString& folder);
+    void setLogFolder(const QString& folder);
     // With verbose set, every line also goes to echo (or standard error when echo is empty).
     void setVerbose(bool verbose);
     void setEcho(std::function<void(const QString&)> echo);

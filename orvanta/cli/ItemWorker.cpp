@@ -7,9 +7,9 @@
 #include "engine/BatchProcessor.h"
 #include "engine/CoreStart.h"
 #include "engine/LogCapture.h"
+#include "engine/LogFolder.h"
 #include "engine/NativeFileName.h"
 #include "engine/WorkerProtocol.h"
-#include "platform/LocalAppData.h"
 
 #include <QJsonArray>
 
@@ -106,7 +106,7 @@ int run() {
     // FFmpeg's and the core's messages go where the batch sends its own.
     CliLog& log = CliLog::instance();
     log.setVerbose(job.verbose);
-    log.setDefaultFolder(QString::fromStdString(Platform::coreLogsDirectory().string()));
+    log.setLogFolder(Orvanta::logFolder());
     if (QString error; !job.logFile.isEmpty() && !log.openFile(job.logFile, error)) {
         return fail(error);
     }
@@ -118,7 +118,7 @@ int run() {
                            Orvanta::LogCapture::sharedClientLogger(forwardCore ? log.coreCallback()
                                                                                : QuorvexPro::LogCallback()));
     if (!core.ok()) {
-        return fail(core.errorText);
+        return fail(core.status.text());
     }
     const auto watched = std::make_shared<WatchedClient>(core.client);
     // The item runs on the processor's own client, whose lines belong to the item that runs on it.

@@ -12,12 +12,12 @@
 #include "engine/BatchProcessor.h"
 #include "engine/CompletionRecord.h"
 #include "engine/CoreStart.h"
+#include "engine/LogFolder.h"
 #include "engine/NativeFileName.h"
 #include "engine/NativePath.h"
 #include "engine/Settings.h"
 #include "engine/ThreadBudget.h"
 #include "engine/WorkerProtocol.h"
-#include "platform/LocalAppData.h"
 #include "scene/OutputFiles.h"
 #include "scene/SceneFile.h"
 #include "scene/SceneNodes.h"
@@ -85,13 +85,9 @@ bool outputClosed() {
     return ::poll(&output, 1, 0) > 0 && (output.revents & (POLLERR | POLLHUP));
 }
 
-QString logFolder() {
-    return QString::fromStdString(Platform::coreLogsDirectory().string());
-}
-
 int failStart(const QString& text) {
     printLine(stderr, text);
-    printLine(stderr, QStringLiteral("The logs are in %1").arg(logFolder()));
+    printLine(stderr, QStringLiteral("The logs are in %1").arg(Orvanta::logFolder()));
     return ExitUsage;
 }
 
@@ -137,8 +133,8 @@ int printPlan(const QList<Orvanta::QueueItem>& items, bool skipExisting) {
         }
         const Orvanta::ItemOutputPlan plan = Orvanta::ItemOutputPlan::make(
             item.filePath, item.scene, item.outputDirectory, reserved, nullptr, false);
-        if (!plan.errorText.isEmpty()) {
-            printLine(stderr, head + QStringLiteral(": ") + plan.errorText);
+        if (!plan.status.ok()) {
+            printLine(stderr, head + QStringLiteral(": ") + plan.status.text());
             result = ExitItemsFailed;
             continue;
         }
@@ -191,7 +187,7 @@ int main(int argc, char** argv) {
     }
     CliLog& log = CliLog::instance();
     log.setVerbose(command.verbose);
-    log.setDefaultFolder(logFolder());
+    log.setLogFolder(Orvanta::logFolder());
     log.captureFFmpeg();
     // A dry run writes no log of its own.
     if (!command.logFile.isEmpty() && !command.dryRun) {
@@ -208,7 +204,7 @@ int main(int argc, char** argv) {
 
     Orvanta::StartedCore core = Orvanta::startCore(CoreAccess::systemEnvironmentStore(), coreLog);
     if (!core.ok()) {
-        return failStart(core.errorText);
+        return failStart(core.status.text());
     }
     QuorvexPro::SceneList scenes;
     if (!command.scenesFile.isEmpty()) {
@@ -299,7 +295,7 @@ int main(int argc, char** argv) {
             {command.itemTimeout, command.logFile, command.verbose, QCoreApplication::applicationFilePath()});
         FILE* liveStream = stdout;
         const auto style = BatchReporter::styleFor(command.json, command.quiet, liveStream);
-        BatchReporter reporter(processor, command.files, style, logFolder(), liveStream);
+        BatchReporter reporter(processor, command.files, style, Orvanta::logFolder(), liveStream);
         log.setEcho([&reporter](const QString& line) {
             QMetaObject::invokeMethod(
                 &reporter, [&reporter, line] { reporter.message(line); }, Qt::QueuedConnection);

@@ -148,7 +148,7 @@ BatchProcessor::Counts BatchProcessor::runParallel(const QList<QueueItem>& items
         }
         plans[std::size_t(i)] =
             ItemOutputPlan::make(item.filePath, item.scene, directory, reserved, &clearedFolders);
-        if (plans[std::size_t(i)]->errorText.isEmpty()) {
+        if (plans[std::size_t(i)]->status.ok()) {
             emit itemOutputResolved(item.number - 1, plans[std::size_t(i)]->mainOutput());
         }
     }
@@ -330,19 +330,10 @@ void BatchProcessor::noteCompleted(const QueueItem& item, const QString& default
         return;
     }
     const QString directory = item.outputDirectory.isEmpty() ? defaultOutputDirectory : item.outputDirectory;
-    if (const QString error = CompletionRecord::note(directory, item.filePath, *item.scene, plan.files);
-        !error.isEmpty()) {
-        emit itemMessage(item.number - 1, error);
+    if (const Status noted = CompletionRecord::note(directory, item.filePath, *item.scene, plan.files);
+        !noted.ok()) {
+        emit itemMessage(item.number - 1, noted.text());
     }
-}
-
-ItemResult BatchProcessor::transcodeItem(const QueueItem& item, const QString& defaultOutputDirectory,
-                                         int row, QuorvexPro::IClient& core, ItemOutputPlan& plan,
-                                         QString& error) {
-    // The engine's failure becomes the item's text here, where the signals are.
-    const Status status = transcode(item, defaultOutputDirectory, row, core, plan);
-    error = status.text();
-    return status.ok() ? ItemSucceeded : ItemFailed;
 }
 
 Status BatchProcessor::transcode(const QueueItem& item, const QString& defaultOutputDirectory, int row,

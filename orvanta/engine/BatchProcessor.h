@@ -108,8 +108,6 @@ public:
     int runItem(const QueueItem& item, const QString& defaultOutputDirectory, int row,
                 std::shared_ptr<QuorvexPro::IClient> client, std::optional<ItemOutputPlan> plan);
 
-    ItemResult transcodeItem(const QueueItem& item, const QString& defaultOutputDirectory, int row,
-                             QuorvexPro::IClient& client, ItemOutputPlan& plan, QString& error);
     // The events of one row, each turned into its signal.
     ItemEvents eventsFor(int row);
 

@@ -22,20 +22,20 @@ LogFile::~LogFile() {
     }
 }
 
-bool LogFile::openFile(const QString& filePath, QString& error) {
+Status LogFile::openFile(const QString& filePath) {
     const std::lock_guard lock(mutex);
     FILE* opened = std::fopen(QFile::encodeName(filePath).constData(), "a");
     if (!opened) {
-        error = QStringLiteral("Cannot open the log file %1: %2")
-                    .arg(filePath, QString::fromLocal8Bit(std::strerror(errno)));
-        return false;
+        const int error = errno;
+        return Status::failure(-error, QStringLiteral("Cannot open the log file %1: %2")
+                                           .arg(filePath, QString::fromLocal8Bit(std::strerror(error))));
     }
     if (file) {
         std::fclose(file);
     }
     file = opened;
     path = QFileInfo(filePath).absoluteFilePath();
-    return true;
+    return {};
 }
 
 void LogFile::setFolder(const QString& logFolder) {

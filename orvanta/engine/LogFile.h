@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/pipeline/Status.h"
+
 #include <QString>
 
 #include <cstdio>
@@ -21,8 +23,8 @@ public:
     LogFile(const LogFile&) = delete;
     LogFile& operator=(const LogFile&) = delete;
 
-    // Appends to path from now on; false with error set when it cannot be opened.
-    bool openFile(const QString& path, QString& error);
+    // Appends to path from now on; a failure names the file and the reason.
+    Status openFile(const QString& path);
     void setFolder(const QString& folder);
     void write(const QString& line);
     // The file written so far, empty when nothing was written.

@@ -63,7 +63,7 @@ QJsonObject planJson(const ItemOutputPlan& plan) {
             {"singleOutputPath", fileNameToJson(plan.singleOutputPath)},
             {"placeholderCreated", plan.placeholderCreated},
             {"scriptedOutputs", plan.scriptedOutputs},
-            {"errorText", plan.errorText}};
+            {"errorText", plan.status.text()}};
 }
 
 ItemOutputPlan planFrom(const QJsonObject& json) {
@@ -76,7 +76,9 @@ ItemOutputPlan planFrom(const QJsonObject& json) {
     plan.singleOutputPath = pathFrom(json["singleOutputPath"]);
     plan.placeholderCreated = json["placeholderCreated"].toBool();
     plan.scriptedOutputs = json["scriptedOutputs"].toInt();
-    plan.errorText = json["errorText"].toString();
+    if (const QString error = json["errorText"].toString(); !error.isEmpty()) {
+        plan.status = Orvanta::ItemOutputPlan::failure(error);
+    }
     return plan;
 }
 

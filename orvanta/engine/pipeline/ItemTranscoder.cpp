@@ -98,8 +98,8 @@ Status ItemTranscoder::checkScene() const {
 Status ItemTranscoder::preparePlan(const QString& defaultOutputDirectory, ItemOutputPlan& plan) const {
     if (plan.made) {
         // A plan made ahead of the batch: its placeholders may have been taken over since.
-        if (plan.errorText.isEmpty()) {
-            plan.errorText = plan.checkClaims();
+        if (plan.status.ok()) {
+            plan.status = plan.checkClaims();
         }
     } else {
         QSet<QString> reserved;
@@ -107,10 +107,7 @@ Status ItemTranscoder::preparePlan(const QString& defaultOutputDirectory, ItemOu
             item.outputDirectory.isEmpty() ? defaultOutputDirectory : item.outputDirectory;
         plan = ItemOutputPlan::make(item.filePath, item.scene, directory, reserved);
     }
-    if (!plan.errorText.isEmpty()) {
-        return Status::failure(AVERROR(EINVAL), plan.errorText);
-    }
-    return {};
+    return plan.status;
 }
 
 Status ItemTranscoder::openInput() {

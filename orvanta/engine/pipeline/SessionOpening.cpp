@@ -1,9 +1,9 @@
 #include "pipeline/SessionOpening.h"
 
 #include "QuorvexPro/Keys.h"
+#include "engine/LogFolder.h"
 #include "pipeline/RepairLimits.h"
 #include "pipeline/VideoConversion.h"
-#include "platform/LocalAppData.h"
 
 #include <QDir>
 
@@ -222,8 +222,7 @@ std::int64_t timelineOrigin(Timeline& grid, const TranscodeState& state, const A
 // The item's text when the core refuses a session: its number and where the core's log tells the reason.
 QString sessionOpenFailure(int result) {
     // The interface gives only a number; the core writes its reason into its log.
-    const QString logs = QDir::toNativeSeparators(
-        QDir(QString::fromStdString(Platform::coreLogsDirectory().string())).absolutePath());
+    const QString logs = QDir::toNativeSeparators(QDir(logFolder()).absolutePath());
     return QStringLiteral("Failed to open encoding session (error %1); the core's log in \"%2\" says why")
         .arg(coreResultText(result))
         .arg(logs);

@@ -10,6 +10,7 @@
 #include "app/WhenDone.h"
 #include "engine/BatchProcessor.h"
 #include "engine/LogCapture.h"
+#include "engine/NativeFileName.h"
 #include "engine/Settings.h"
 #include "scene/SceneNodes.h"
 
@@ -51,6 +52,7 @@
 #include <QUrl>
 #include <QWindow>
 
+#include <filesystem>
 #include <functional>
 
 using Orvanta::MainWindow;
@@ -309,6 +311,31 @@ private slots:
                  QString("Added 4 media files; skipped 2 other files."));
         QVERIFY(answerer->boxes.isEmpty());
         delete data;
+    }
+
+    // The window's folder walk goes by bytes, as the command line's does: a name that is no UTF-8 is queued
+    // as the file it names, and its row runs.
+    void aFolderBringsNamesThatAreNoUtf8() {
+        const std::filesystem::path folder = QDir(work.path()).filePath("bytes").toStdString();
+        std::filesystem::create_directories(folder);
+        std::filesystem::copy_file(clip.toStdString(), folder / "caf\xe9.mkv",
+                                   std::filesystem::copy_options::overwrite_existing);
+        window->addFiles({QDir(work.path()).filePath("bytes")});
+        QCOMPARE(model().rowCount(), 1);
+        const Orvanta::QueueItem& item = model().items()[0];
+        QCOMPARE(Orvanta::nativeFileName(item.filePath),
+                 QByteArray::fromStdString((folder / "caf\xe9.mkv").string()));
+        QCOMPARE(item.fileSize, QFileInfo(clip).size());
+        QVERIFY(answerer->boxes.isEmpty());
+        model().items()[0].outputDirectory = outputs;
+        start();
+        QVERIFY(waitForIdle());
+        QCOMPARE(statuses(), QList<int>{Orvanta::Completed});
+        const std::filesystem::path written = outputs.toStdString();
+        QVERIFY(std::filesystem::is_regular_file(written / "caf\xe9.mkv"));
+        // QTemporaryDir cannot remove names that are no UTF-8.
+        std::filesystem::remove_all(folder);
+        std::filesystem::remove_all(written);
     }
 
     void bulkSceneAndOutputDirectory() {

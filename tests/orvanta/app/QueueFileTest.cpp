@@ -9,6 +9,7 @@
 #include "app/QueueStore.h"
 #include "app/QueueView.h"
 #include "engine/ItemLog.h"
+#include "engine/NativeFileName.h"
 #include "engine/QueueFile.h"
 #include "scene/OutputFiles.h"
 #include "scene/SceneNodes.h"
@@ -185,6 +186,29 @@ private slots:
             QCOMPARE(b.startedAt, a.startedAt);
             QCOMPARE(b.finishedAt, a.finishedAt);
         }
+    }
+
+    // Names that are no UTF-8, as the window's folder walk queues them, come back with their bytes; the
+    // file says them as {"bytes": ...}.
+    void roundTripKeepsTheBytesOfNames() {
+        const QByteArray input("/in/caf\xe9.mkv");
+        const QByteArray folder("/out/d\xe9j\xe0");
+        const QByteArray output = folder + "/caf\xe9.mkv";
+        QueueItem item = sample(Orvanta::fileNameFromNative(input), Orvanta::Completed);
+        item.outputDirectory = Orvanta::fileNameFromNative(folder);
+        item.outputPath = Orvanta::fileNameFromNative(output);
+        item.outputFiles = {item.outputPath};
+        const QByteArray file = Orvanta::QueueFile::encode({item});
+        QVERIFY2(file.contains("\"filePath\":{\"bytes\":\""), file.constData());
+        const auto decoded = Orvanta::QueueFile::decode(file);
+        QVERIFY2(decoded.ok(), qPrintable(decoded.status().text()));
+        QCOMPARE(decoded.value().size(), 1);
+        const QueueItem& back = decoded.value()[0];
+        QCOMPARE(Orvanta::nativeFileName(back.filePath), input);
+        QCOMPARE(Orvanta::nativeFileName(back.outputDirectory), folder);
+        QCOMPARE(Orvanta::nativeFileName(back.outputPath), output);
+        QCOMPARE(back.outputFiles.size(), 1);
+        QCOMPARE(Orvanta::nativeFileName(back.outputFiles[0]), output);
     }
 
     void damagedFilesAreSetAside_data() {
@@ -390,9 +414,9 @@ private slots:
         // The selection alone.
         window.queueView()->selectRow(2);
         QVERIFY(window.exportQueue(exported));
-        QList<QueueItem> again;
-        QString error;
-        QVERIFY2(Orvanta::QueueFile::read(exported, again, error), qPrintable(error));
+        const auto read = Orvanta::QueueFile::read(exported);
+        QVERIFY2(read.ok(), qPrintable(read.status().text()));
+        const QList<QueueItem>& again = read.value();
         QCOMPARE(again.size(), 1);
         QCOMPARE(again[0].status, Orvanta::Failed);
         window.queueModel()->removeItems({0, 1, 2});
