@@ -200,11 +200,14 @@ Status IsolatedItemRunner::operator()(const QueueItem& item, const QString& defa
     if (!worker.waitForStarted()) {
         run.failure = QStringLiteral("Cannot start the worker process %1 for the item: %2")
                           .arg(QDir::toNativeSeparators(settings.program), worker.errorString());
-    } else if (plan.made && !plan.handOver({worker.processId(), OutputFiles::currentOwner().host})) {
+    } else if (const Status handed = plan.made ? plan.handOver({worker.processId(), OutputFiles::currentOwner().host})
+                                               : Status();
+               !handed.ok()) {
         // The worker's core writes into the partial files only when they carry its name.
         worker.kill();
         worker.waitForFinished();
-        run.failure = QStringLiteral("Cannot give the item's partial files to its worker process");
+        run.failure =
+            QStringLiteral("Cannot give the item's partial files to its worker process: %1").arg(handed.text());
     } else {
         // The row's own budget: a parallel batch gives each item threads by its share of the work.
         worker.write(WorkerProtocol::jobLine(

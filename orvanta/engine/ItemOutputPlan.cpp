@@ -125,16 +125,20 @@ void ItemOutputPlan::releaseClaims() const {
     }
 }
 
-bool ItemOutputPlan::handOver(const OutputFiles::Owner& worker) {
+Status ItemOutputPlan::handOver(const OutputFiles::Owner& worker) {
     for (const Claim& held : claims) {
         const auto file = nativePath(held.file);
-        if (OutputFiles::moveIntoPlace(OutputFiles::partialPath(file, owner),
-                                       OutputFiles::partialPath(file, worker))) {
-            return false;
+        const auto partial = OutputFiles::partialPath(file, owner);
+        if (const std::error_code error = OutputFiles::moveIntoPlace(partial, OutputFiles::partialPath(file, worker))) {
+            // The system's code, negative as FFmpeg's are.
+            return Status::failure(error.value() > 0 ? -error.value() : AVERROR(EIO),
+                                   QStringLiteral("Cannot rename the partial file \"%1\" (%2)")
+                                       .arg(QDir::toNativeSeparators(fileNameFromPath(partial)),
+                                            QString::fromStdString(error.message())));
         }
     }
     owner = worker;
-    return true;
+    return {};
 }
 
 Status ItemOutputPlan::checkClaims() const {

@@ -67,8 +67,8 @@ struct ItemOutputPlan {
     // over.
     Status checkClaims() const;
     // Gives the partial files to the process that will run the item (a worker): they take its name, so that
-    // its core finds them. False when one cannot be renamed.
-    bool handOver(const OutputFiles::Owner& worker);
+    // its core finds them. Else a failure that names the first one that cannot be renamed and why.
+    Status handOver(const OutputFiles::Owner& worker);
 };
 
 } // namespace Orvanta

@@ -5,7 +5,10 @@
 
 #include "access/CoreLoader.h"
 #include "engine/BatchProcessor.h"
+#include "engine/IsolatedItemRunner.h"
 #include "engine/LogCapture.h"
+#include "engine/NativePath.h"
+#include "scene/OutputFiles.h"
 #include "support/TestCores.h"
 
 #include <QDir>
@@ -13,6 +16,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <filesystem>
 
 #include <unistd.h>
 
@@ -372,6 +377,26 @@ private slots:
             QVERIFY(!recorder.rows[row].contains("completed"));
         }
         QVERIFY2(outputFiles().isEmpty(), qPrintable(outputFiles().join(", ")));
+    }
+
+    // A partial file that cannot be given to the worker fails the item naming the file and the system's
+    // reason; the worker is ended and the plan's placeholder goes.
+    void aPartialThatCannotBeHandedOverFailsWithTheReason() {
+        BatchProcessor processor(nullptr, nullptr, nullptr);
+        const Orvanta::IsolatedItemRunner runner(processor, {60, {}, false, ORVANTA_CLI});
+        const Orvanta::QueueItem item = items(tiny, {"handed"}, referenceScene()).first();
+        QSet<QString> reserved;
+        Orvanta::ItemOutputPlan plan = Orvanta::ItemOutputPlan::make(item.filePath, item.scene, outputs, reserved);
+        QVERIFY2(plan.status.ok(), qPrintable(plan.status.text()));
+        QCOMPARE(plan.claims.size(), 1);
+        const auto partial = OutputFiles::partialPath(Orvanta::nativePath(plan.claims[0].file), plan.owner);
+        QVERIFY(std::filesystem::remove(partial));
+        const Orvanta::Status status = runner(item, QString(), 0, plan, Orvanta::ItemEvents{});
+        QCOMPARE(status.text(), QString("Cannot give the item's partial files to its worker process: Cannot rename "
+                                        "the partial file \"%1\" (No such file or directory)")
+                                    .arg(QDir::toNativeSeparators(Orvanta::fileNameFromPath(partial))));
+        QVERIFY2(outputFiles().isEmpty(), qPrintable(outputFiles().join(", ")));
+        QCOMPARE(childProcesses(), 0);
     }
 };
 
