@@ -48,7 +48,8 @@ void statistics(QTextStream& s, const QueueItem& item, const ItemRate& rate) {
     for (const QString& file : item.outputFiles) {
         bytes += QFileInfo(file).size();
     }
-    s << "Output size: " << QueueModel::sizeText(bytes) << " in " << item.outputFiles.size() << " files\n";
+    const auto files = item.outputFiles.size();
+    s << "Output size: " << QueueModel::sizeText(bytes) << " in " << files << (files == 1 ? " file\n" : " files\n");
 }
 
 } // namespace

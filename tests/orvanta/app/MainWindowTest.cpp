@@ -1020,7 +1020,8 @@ private slots:
         QTRY_COMPARE(answerer->boxes.size(), 1);
         select({0});
         QTRY_VERIFY(window->detailsView()->toPlainText().contains(" (average)\nMedia duration: 00:00:"));
-        QVERIFY(window->detailsView()->toPlainText().contains("\nOutput size: "));
+        QVERIFY(window->detailsView()->toPlainText().contains(
+            QRegularExpression("\nOutput size: [0-9.]+ (bytes|KB|MB|GB) in 1 file\n")));
         QAction* open = window->action("Open Output");
         QVERIFY(open->isEnabled());
         open->trigger();
