@@ -162,6 +162,11 @@ void supervise(QProcess& worker, const BatchProcessor& processor, int noProgress
     }
 }
 
+// The worker's core writes into the partial files only when they carry its name.
+Status handOver(ItemOutputPlan& plan, const QProcess& worker) {
+    return plan.made ? plan.handOver({worker.processId(), OutputFiles::currentOwner().host}) : Status();
+}
+
 } // namespace
 
 QString IsolatedItemRunner::besideThisProgram() {
@@ -200,14 +205,11 @@ Status IsolatedItemRunner::operator()(const QueueItem& item, const QString& defa
     if (!worker.waitForStarted()) {
         run.failure = QStringLiteral("Cannot start the worker process %1 for the item: %2")
                           .arg(QDir::toNativeSeparators(settings.program), worker.errorString());
-    } else if (const Status handed = plan.made ? plan.handOver({worker.processId(), OutputFiles::currentOwner().host})
-                                               : Status();
-               !handed.ok()) {
-        // The worker's core writes into the partial files only when they carry its name.
+    } else if (const Status handed = handOver(plan, worker); !handed.ok()) {
         worker.kill();
         worker.waitForFinished();
-        run.failure =
-            QStringLiteral("Cannot give the item's partial files to its worker process: %1").arg(handed.text());
+        run.failure = QStringLiteral("Cannot give the item's partial files to its worker process: %1")
+                          .arg(handed.text());
     } else {
         // The row's own budget: a parallel batch gives each item threads by its share of the work.
         worker.write(WorkerProtocol::jobLine(

@@ -129,7 +129,8 @@ Status ItemOutputPlan::handOver(const OutputFiles::Owner& worker) {
     for (const Claim& held : claims) {
         const auto file = nativePath(held.file);
         const auto partial = OutputFiles::partialPath(file, owner);
-        if (const std::error_code error = OutputFiles::moveIntoPlace(partial, OutputFiles::partialPath(file, worker))) {
+        if (const std::error_code error =
+                OutputFiles::moveIntoPlace(partial, OutputFiles::partialPath(file, worker))) {
             // The system's code, negative as FFmpeg's are.
             return Status::failure(error.value() > 0 ? -error.value() : AVERROR(EIO),
                                    QStringLiteral("Cannot rename the partial file \"%1\" (%2)")

@@ -61,8 +61,9 @@ MediaProbe::Stream streamOf(const AVStream* stream) {
 }
 
 Status failure(MediaProbe::Failure kind, const char* what, const QString& path, int code) {
-    return Status::failure(kind, QStringLiteral("%1 \"%2\" (%3)")
-                                     .arg(QLatin1String(what), QDir::toNativeSeparators(path), ffmpegError(code)));
+    return Status::failure(kind,
+                           QStringLiteral("%1 \"%2\" (%3)")
+                               .arg(QLatin1String(what), QDir::toNativeSeparators(path), ffmpegError(code)));
 }
 
 } // namespace

@@ -386,15 +386,17 @@ private slots:
         const Orvanta::IsolatedItemRunner runner(processor, {60, {}, false, ORVANTA_CLI});
         const Orvanta::QueueItem item = items(tiny, {"handed"}, referenceScene()).first();
         QSet<QString> reserved;
-        Orvanta::ItemOutputPlan plan = Orvanta::ItemOutputPlan::make(item.filePath, item.scene, outputs, reserved);
+        Orvanta::ItemOutputPlan plan =
+            Orvanta::ItemOutputPlan::make(item.filePath, item.scene, outputs, reserved);
         QVERIFY2(plan.status.ok(), qPrintable(plan.status.text()));
         QCOMPARE(plan.claims.size(), 1);
         const auto partial = OutputFiles::partialPath(Orvanta::nativePath(plan.claims[0].file), plan.owner);
         QVERIFY(std::filesystem::remove(partial));
         const Orvanta::Status status = runner(item, QString(), 0, plan, Orvanta::ItemEvents{});
-        QCOMPARE(status.text(), QString("Cannot give the item's partial files to its worker process: Cannot rename "
-                                        "the partial file \"%1\" (No such file or directory)")
-                                    .arg(QDir::toNativeSeparators(Orvanta::fileNameFromPath(partial))));
+        QCOMPARE(status.text(),
+                 QString("Cannot give the item's partial files to its worker process: Cannot rename "
+                         "the partial file \"%1\" (No such file or directory)")
+                     .arg(QDir::toNativeSeparators(Orvanta::fileNameFromPath(partial))));
         QVERIFY2(outputFiles().isEmpty(), qPrintable(outputFiles().join(", ")));
         QCOMPARE(childProcesses(), 0);
     }
