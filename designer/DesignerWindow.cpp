@@ -16,6 +16,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+namespace Designer {
 namespace {
 
 QString nodeLabel(const QuorvexPro::NodeInfo& node) {
@@ -199,3 +200,5 @@ void DesignerWindow::save() {
     }
     accept();
 }
+
+} // namespace Designer

@@ -8,6 +8,8 @@ class QLineEdit;
 class QListWidget;
 class QTableWidget;
 
+namespace Designer {
+
 // Edits one scene: its name, its nodes and their properties (codecs, options, containers, file name
 // templates).
 class DesignerWindow : public QDialog {
@@ -35,3 +37,5 @@ private:
     QTableWidget* propertyTable = nullptr;
     bool showing = false;
 };
+
+} // namespace Designer

@@ -1,15 +1,16 @@
 #include "SceneDocument.h"
 
 #include "OutputRule.h"
-#include "SceneFile.h"
 #include "ffmpeg/Handles.h"
 #include "scene/OutputTemplate.h"
+#include "scene/SceneFile.h"
 #include "scene/SceneNodes.h"
 
 #include <QLockFile>
 #include <QSaveFile>
 #include <QString>
 
+namespace Designer {
 namespace {
 
 std::string checkNode(const QuorvexPro::NodeInfo& node) {
@@ -108,7 +109,7 @@ std::string SceneDocument::check(const QuorvexPro::SceneInfo& scene, const std::
             return problem;
         }
     }
-    if (auto problem = OutputRule::problem(scene); !problem.empty()) {
+    if (auto problem = RefCore::OutputRule::problem(scene); !problem.empty()) {
         problem[0] = char(std::toupper(static_cast<unsigned char>(problem[0])));
         return problem + ".";
     }
@@ -188,3 +189,5 @@ QuorvexPro::SceneInfo SceneDocument::newScene(const std::string& name) {
     };
     return scene;
 }
+
+} // namespace Designer

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+namespace Designer {
+
 // The scene file as the Designer edits it: load, check a scene, put it in place of another, save atomically.
 class SceneDocument {
 public:
@@ -40,3 +42,5 @@ private:
     std::string loadedText; // the file as it was read or last written; empty when there was none
     std::string lastError;
 };
+
+} // namespace Designer

@@ -1,8 +1,8 @@
 // The Designer: without arguments it creates a scene, with "--" and a name it edits that scene.
 #include "DesignerWindow.h"
 #include "SceneDocument.h"
-#include "SceneFile.h"
 #include "platform/LocalAppData.h"
+#include "scene/SceneFile.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
         std::filesystem::copy_file(SceneFile::presetPath(), userScenes,
                                    std::filesystem::copy_options::skip_existing, error);
     }
-    SceneDocument document(userScenes);
+    Designer::SceneDocument document(userScenes);
     if (!document.load()) {
         QMessageBox::critical(nullptr, QStringLiteral("Quorvex Pro Designer"),
                               QStringLiteral("The scene file cannot be read, so it is left as it is:\n%1")
@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
                 QStringLiteral("There is no scene \"%1\".").arg(QString::fromStdString(name)));
             return 1;
         }
-        DesignerWindow window(document, *scene, name);
+        Designer::DesignerWindow window(document, *scene, name);
         return window.exec() == QDialog::Accepted ? 0 : 1;
     }
 
@@ -86,6 +86,6 @@ int main(int argc, char** argv) {
     for (int n = 2; document.find(name); ++n) {
         name = "New Scene " + std::to_string(n);
     }
-    DesignerWindow window(document, SceneDocument::newScene(name), {});
+    Designer::DesignerWindow window(document, Designer::SceneDocument::newScene(name), {});
     return window.exec() == QDialog::Accepted ? 0 : 1;
 }

@@ -14,6 +14,7 @@ extern "C" {
 #include <limits>
 #include <string>
 
+namespace RefCore {
 namespace {
 
 // Encoders without a fixed frame size (PCM) get blocks of this many samples.
@@ -80,7 +81,7 @@ int rawBits(AVSampleFormat encoderFormat, AVSampleFormat source) {
 } // namespace
 
 AudioEncoder::AudioEncoder(const AudioTrack& audioTrack, const QuorvexPro::NodeInfo& node,
-                           AVFormatContext* output)
+                           SharedMuxer& output)
     : track(audioTrack)
     , muxer(output)
     , frame(av_frame_alloc())
@@ -112,7 +113,7 @@ AudioEncoder::AudioEncoder(const AudioTrack& audioTrack, const QuorvexPro::NodeI
     variableFrames = encoder->frame_size <= 0 || (codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE);
     frameSize = variableFrames ? VariableFrameSamples : encoder->frame_size;
 
-    stream = avformat_new_stream(muxer, nullptr);
+    stream = avformat_new_stream(muxer.get(), nullptr);
     if (!stream) {
         throw CoreError(AVERROR(ENOMEM), "out of memory");
     }
@@ -349,3 +350,5 @@ void AudioEncoder::finish() {
     });
     worker.drain();
 }
+
+} // namespace RefCore

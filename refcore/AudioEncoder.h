@@ -2,6 +2,7 @@
 
 #include "EncoderWorker.h"
 #include "QuorvexPro/IClient.h"
+#include "SharedMuxer.h"
 #include "TrackFormat.h"
 #include "ffmpeg/Handles.h"
 
@@ -11,13 +12,15 @@
 #include <string>
 #include <vector>
 
+namespace RefCore {
+
 // One audio encoder of one output: takes the track's continuous run of samples, converts it to what the
 // encoder takes and encodes it in frames of the encoder's size, on a thread of its own. write() returns once
 // the samples are queued; a failure of the encoder is thrown by the next write() or by finish().
 class AudioEncoder {
 public:
     // Adds the encoder's stream to the muxer. Throws CoreError.
-    AudioEncoder(const AudioTrack& track, const QuorvexPro::NodeInfo& node, AVFormatContext* muxer);
+    AudioEncoder(const AudioTrack& track, const QuorvexPro::NodeInfo& node, SharedMuxer& muxer);
 
     void write(const QuorvexPro::Planes& planes, std::size_t bytesPerPlane);
     void finish();
@@ -39,7 +42,7 @@ private:
     void encodeBlock(const Block& block, int samples);
 
     AudioTrack track;
-    AVFormatContext* muxer;
+    SharedMuxer& muxer;
     const AVCodec* codec = nullptr;
     FFmpeg::CodecContext encoder;
     std::string threads;
@@ -61,3 +64,5 @@ private:
     // Last: it stops before the encoder it feeds is freed.
     EncoderWorker worker;
 };
+
+} // namespace RefCore

@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace RefCore {
+
 // A failure inside the core: the negative result for the front-end and the line for the log.
 class CoreError : public std::runtime_error {
 public:
@@ -11,3 +13,5 @@ public:
         , code(code) {}
     const int code;
 };
+
+} // namespace RefCore

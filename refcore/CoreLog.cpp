@@ -13,6 +13,7 @@
 #include <unistd.h>
 #endif
 
+namespace RefCore {
 namespace {
 
 std::string timestamp(const char* format, bool milliseconds) {
@@ -61,3 +62,5 @@ void CoreLog::write(const char* level, const std::string& line) {
         callback(text);
     }
 }
+
+} // namespace RefCore

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <string>
 
+namespace RefCore {
+
 // A client's log: one file per client in <local app data>/QuorvexPro/logs, timestamped lines, and the
 // front-end's callback when it gave one.
 class CoreLog {
@@ -27,3 +29,5 @@ private:
     std::filesystem::path filePath;
     QuorvexPro::LogCallback callback;
 };
+
+} // namespace RefCore

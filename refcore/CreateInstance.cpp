@@ -7,5 +7,5 @@
 #endif
 
 QUORVEXPRO_EXPORT std::shared_ptr<QuorvexPro::IClient> createInstance() {
-    return std::make_shared<RefClient>();
+    return std::make_shared<RefCore::RefClient>();
 }

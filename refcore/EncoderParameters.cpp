@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace EncoderParameters {
+namespace RefCore::EncoderParameters {
 namespace {
 // libx264 reads each part of x264opts with sscanf into buffers of this size; a longer part would be cut.
 constexpr std::size_t PlainPartLimit = 4095;
@@ -60,4 +60,4 @@ std::vector<std::string> readings(const std::string& key) {
     return result;
 }
 
-} // namespace EncoderParameters
+} // namespace RefCore::EncoderParameters

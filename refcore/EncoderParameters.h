@@ -7,7 +7,7 @@ struct AVDictionary;
 
 // The keys of an encoder library's parameter string ("key=value:key=value"), read the way the library that
 // takes the string reads them, so that a rule about keys judges what the encoder will really see.
-namespace EncoderParameters {
+namespace RefCore::EncoderParameters {
 
 struct Keys {
     std::vector<std::string> keys;
@@ -28,4 +28,4 @@ Keys plainKeys(const std::string& text);
 // "true" or "false").
 std::vector<std::string> readings(const std::string& key);
 
-} // namespace EncoderParameters
+} // namespace RefCore::EncoderParameters

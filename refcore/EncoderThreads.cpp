@@ -1,6 +1,6 @@
 #include "EncoderThreads.h"
 
-namespace EncoderThreads {
+namespace RefCore::EncoderThreads {
 
 void request(AVCodecContext* encoder, int budget) {
     encoder->thread_count = budget > 0 ? budget : 0;
@@ -20,4 +20,4 @@ std::string describe(const AVCodecContext* encoder) {
     return std::to_string(encoder->thread_count) + " " + kind + " threads";
 }
 
-} // namespace EncoderThreads
+} // namespace RefCore::EncoderThreads

@@ -1,5 +1,7 @@
 #include "EncoderWorker.h"
 
+namespace RefCore {
+
 EncoderWorker::EncoderWorker(std::size_t queueCapacity)
     : capacity(queueCapacity < 1 ? 1 : queueCapacity)
     , thread([this] { run(); }) {}
@@ -64,3 +66,5 @@ void EncoderWorker::run() {
         changed.notify_all();
     }
 }
+
+} // namespace RefCore

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <thread>
 
+namespace RefCore {
+
 // One encoder's own thread: runs the jobs posted to it in order, holding at most a few at a time, so that
 // the thread that feeds the session only waits when the encoder falls behind. A job's failure is kept and
 // thrown to the poster at its next post or drain; later jobs are dropped.
@@ -37,3 +39,5 @@ private:
     std::exception_ptr failure;
     std::thread thread;
 };
+
+} // namespace RefCore

@@ -7,6 +7,7 @@
 
 #include <set>
 
+namespace RefCore {
 namespace {
 
 std::filesystem::path sessionFile(const QuorvexPro::SessionRecord& record) {
@@ -162,3 +163,5 @@ std::vector<std::string> EncodingSession::encoderThreads() const {
     }
     return lines;
 }
+
+} // namespace RefCore

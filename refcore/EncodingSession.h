@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace RefCore {
+
 // One open session: the scene's outputs, fed with the front-end's frames and samples.
 class EncodingSession {
 public:
@@ -36,3 +38,5 @@ private:
     std::vector<std::unique_ptr<OutputWriter>> outputs;
     bool received = false; // a video frame or an audio sample reached the outputs
 };
+
+} // namespace RefCore

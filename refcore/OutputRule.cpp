@@ -12,7 +12,7 @@ extern "C" {
 #include <array>
 #include <string_view>
 
-namespace OutputRule {
+namespace RefCore::OutputRule {
 namespace {
 
 // Encoder options whose value is a file the encoder writes.
@@ -163,4 +163,4 @@ std::string problem(const QuorvexPro::SceneInfo& scene) {
     return {};
 }
 
-} // namespace OutputRule
+} // namespace RefCore::OutputRule

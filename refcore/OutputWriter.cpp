@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 
+namespace RefCore {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -58,30 +59,33 @@ std::int64_t seekInFile(void* opaque, std::int64_t offset, int whence) {
     return position < 0 ? AVERROR(EIO) : position;
 }
 
-} // namespace
-
-OutputWriter::OutputWriter(const std::filesystem::path& path, const QuorvexPro::NodeInfo& output,
-                           const QuorvexPro::SceneInfo& scene, const SessionTracks& tracks)
-    : filePath(path)
-    , partial(OutputFiles::partialPath(path)) {
-    const auto container = SceneNodes::propertyOr(output, SceneNodes::Container, "");
+// The container's muxer, writing under the partial name: muxers that read their own file back (MP4's
+// "faststart") find it there.
+AVFormatContext* allocateMuxer(const std::string& container, const std::filesystem::path& partial) {
     AVFormatContext* context = nullptr;
-    // Muxers that read their own file back (MP4's "faststart") find it under this name.
     const int result =
         avformat_alloc_output_context2(&context, nullptr, container.c_str(), partial.string().c_str());
     if (result < 0 || !context) {
         throw CoreError(result < 0 ? result : AVERROR_MUXER_NOT_FOUND,
                         "there is no container \"" + container + "\"");
     }
-    muxer.reset(context);
-    muxer->opaque = &muxerLock;
+    return context;
+}
+
+} // namespace
+
+OutputWriter::OutputWriter(const std::filesystem::path& path, const QuorvexPro::NodeInfo& output,
+                           const QuorvexPro::SceneInfo& scene, const SessionTracks& tracks)
+    : filePath(path)
+    , partial(OutputFiles::partialPath(path))
+    , muxer(allocateMuxer(SceneNodes::propertyOr(output, SceneNodes::Container, ""), partial)) {
     const auto* videoNode = encoderNode(scene, output, SceneNodes::Video, SceneNodes::VideoEncoder);
     const auto* audioNode = encoderNode(scene, output, SceneNodes::Audio, SceneNodes::AudioEncoder);
     if (videoNode && tracks.video) {
-        video = std::make_unique<VideoEncoder>(*tracks.video, *videoNode, muxer.get());
+        video = std::make_unique<VideoEncoder>(*tracks.video, *videoNode, muxer);
     }
     if (audioNode && tracks.audio) {
-        audio = std::make_unique<AudioEncoder>(*tracks.audio, *audioNode, muxer.get());
+        audio = std::make_unique<AudioEncoder>(*tracks.audio, *audioNode, muxer);
     }
     if (!video && !audio) {
         throw CoreError(AVERROR(EINVAL),
@@ -137,7 +141,7 @@ void OutputWriter::createFile() {
 }
 
 void OutputWriter::freeIo() {
-    if (muxer && muxer->pb) {
+    if (muxer->pb) {
         avio_flush(muxer->pb);
         av_freep(&muxer->pb->buffer);
         avio_context_free(&muxer->pb);
@@ -269,3 +273,5 @@ std::vector<std::string> OutputWriter::encoderThreads() const {
     }
     return lines;
 }
+
+} // namespace RefCore

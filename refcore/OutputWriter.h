@@ -3,6 +3,7 @@
 #include "AudioEncoder.h"
 #include "CoreLog.h"
 #include "QuorvexPro/IClient.h"
+#include "SharedMuxer.h"
 #include "TrackFormat.h"
 #include "VideoEncoder.h"
 #include "ffmpeg/Handles.h"
@@ -11,10 +12,11 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace RefCore {
 
 // One output file of a session: its muxer and the encoders the output node names. The file is written under
 // its partial name and given its final name by commit(), never over a file that is not the front-end's own
@@ -54,10 +56,9 @@ private:
     void closeIo();
 
     std::filesystem::path filePath;
-    // Taken by the encoders' threads around each write to the muxer.
-    std::mutex muxerLock;
     std::filesystem::path partial;
-    FFmpeg::OutputFormat muxer;
+    // Before the encoders that write to it, so that it outlives them.
+    SharedMuxer muxer;
     std::unique_ptr<VideoEncoder> video;
     std::unique_ptr<AudioEncoder> audio;
     int descriptor = -1;
@@ -68,3 +69,5 @@ private:
     using Duration = std::chrono::steady_clock::duration;
     Duration flushTime{}, trailerTime{}, syncTime{}, renameTime{};
 };
+
+} // namespace RefCore

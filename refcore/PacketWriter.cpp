@@ -2,11 +2,12 @@
 
 #include "CoreError.h"
 
-#include <mutex>
 #include <string>
 #include <vector>
 
-void encodeAndWrite(AVCodecContext* encoder, const AVFrame* frame, AVFormatContext* muxer, AVStream* stream,
+namespace RefCore {
+
+void encodeAndWrite(AVCodecContext* encoder, const AVFrame* frame, SharedMuxer& muxer, AVStream* stream,
                     AVPacket* packet, const char* what) {
     int result = avcodec_send_frame(encoder, frame);
     if (result < 0) {
@@ -24,12 +25,7 @@ void encodeAndWrite(AVCodecContext* encoder, const AVFrame* frame, AVFormatConte
         }
         av_packet_rescale_ts(packet, encoder->time_base, stream->time_base);
         packet->stream_index = stream->index;
-        if (auto* lock = static_cast<std::mutex*>(muxer->opaque)) {
-            const std::lock_guard guard(*lock);
-            result = av_interleaved_write_frame(muxer, packet);
-        } else {
-            result = av_interleaved_write_frame(muxer, packet);
-        }
+        result = muxer.writePacket(packet);
         if (result < 0) {
             throw CoreError(result, std::string("cannot write ") + what + " to " + muxer->url + ": " +
                                         FFmpeg::errorText(result));
@@ -53,3 +49,5 @@ void openEncoder(AVCodecContext* encoder, const AVCodec* codec,
                                                       " does not know the options " + dictionary.keys());
     }
 }
+
+} // namespace RefCore

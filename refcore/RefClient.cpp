@@ -3,11 +3,12 @@
 #include "CoreError.h"
 #include "OutputRule.h"
 #include "RefSceneStore.h"
-#include "SceneFile.h"
 #include "scene/OutputFiles.h"
+#include "scene/SceneFile.h"
 
 #include <string>
 
+namespace RefCore {
 namespace {
 constexpr int NotReady = AVERROR(EINVAL);
 // More would only be a typing mistake; encoders cap their own counts far lower.
@@ -169,3 +170,5 @@ int RefClient::event(const std::string& name, const QuorvexPro::EventParameters&
 std::shared_ptr<QuorvexPro::ISceneStore> RefClient::sceneStore() {
     return std::make_shared<RefSceneStore>(coreLog);
 }
+
+} // namespace RefCore

@@ -7,6 +7,8 @@
 #include <memory>
 #include <mutex>
 
+namespace RefCore {
+
 // The reference core's client: one scene, at most one encoding session, its own log.
 class RefClient final : public QuorvexPro::IClient {
 public:
@@ -32,3 +34,5 @@ private:
     std::unique_ptr<EncodingSession> session;
     int encoderThreads = 0;
 };
+
+} // namespace RefCore

@@ -1,7 +1,8 @@
 #include "RefSceneStore.h"
 
-#include "SceneFile.h"
+#include "scene/SceneFile.h"
 
+namespace RefCore {
 namespace {
 constexpr int LoadFailed = -1;
 }
@@ -16,3 +17,5 @@ int RefSceneStore::loadScenes(QuorvexPro::SceneList& scenes) {
     scenes = std::move(parsed.scenes);
     return 0;
 }
+
+} // namespace RefCore

@@ -5,6 +5,8 @@
 
 #include <memory>
 
+namespace RefCore {
+
 // Reads the scenes from the scene file each time it is asked.
 class RefSceneStore final : public QuorvexPro::ISceneStore {
 public:
@@ -15,3 +17,5 @@ public:
 private:
     std::shared_ptr<CoreLog> log;
 };
+
+} // namespace RefCore

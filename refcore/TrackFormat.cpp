@@ -10,6 +10,7 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+namespace RefCore {
 namespace {
 
 namespace Keys = QuorvexPro::Keys;
@@ -191,3 +192,5 @@ SessionTracks parseSessionTracks(const QuorvexPro::SessionRecord& record) {
     }
     return tracks;
 }
+
+} // namespace RefCore

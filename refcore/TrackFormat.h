@@ -5,6 +5,8 @@
 
 #include <optional>
 
+namespace RefCore {
+
 // The formats of the session's tracks as the front-end described them.
 struct VideoTrack {
     // The largest picture side taken: far beyond any real picture, small enough that no size arithmetic of
@@ -67,3 +69,5 @@ AVSampleFormat closestSampleFormat(const AVSampleFormat* offered, AVSampleFormat
 
 // Reads the track maps; throws CoreError naming the first key that is missing or wrong.
 SessionTracks parseSessionTracks(const QuorvexPro::SessionRecord& record);
+
+} // namespace RefCore

@@ -14,6 +14,7 @@ extern "C" {
 #include <cstring>
 #include <string>
 
+namespace RefCore {
 namespace {
 
 // Enough to keep the encoder busy while the feeding thread decodes the next picture; 1080p pictures take
@@ -82,7 +83,7 @@ void markFields(AVFrame* frame, AVFieldOrder order) {
 } // namespace
 
 VideoEncoder::VideoEncoder(const VideoTrack& videoTrack, const QuorvexPro::NodeInfo& node,
-                           AVFormatContext* output)
+                           SharedMuxer& output)
     : track(videoTrack)
     , muxer(output)
     , packet(av_packet_alloc())
@@ -122,7 +123,7 @@ VideoEncoder::VideoEncoder(const VideoTrack& videoTrack, const QuorvexPro::NodeI
     openEncoder(encoder.get(), codec, SceneNodes::options(node));
     threads = std::string("video encoder ") + codec->name + ": " + EncoderThreads::describe(encoder.get());
 
-    stream = avformat_new_stream(muxer, nullptr);
+    stream = avformat_new_stream(muxer.get(), nullptr);
     if (!stream) {
         throw CoreError(AVERROR(ENOMEM), "out of memory");
     }
@@ -353,3 +354,5 @@ void VideoEncoder::finish() {
     worker.post([this] { encode(nullptr); });
     worker.drain();
 }
+
+} // namespace RefCore

@@ -2,11 +2,14 @@
 
 #include "EncoderWorker.h"
 #include "QuorvexPro/IClient.h"
+#include "SharedMuxer.h"
 #include "TrackFormat.h"
 #include "ffmpeg/Handles.h"
 
 #include <string>
 #include <vector>
+
+namespace RefCore {
 
 // One video encoder of one output: converts the track's frames to what the encoder takes and encodes them
 // at their frame index on a thread of its own. write() returns once the picture is queued; a failure of the
@@ -14,7 +17,7 @@
 class VideoEncoder {
 public:
     // Adds the encoder's stream to the muxer. Throws CoreError.
-    VideoEncoder(const VideoTrack& track, const QuorvexPro::NodeInfo& node, AVFormatContext* muxer);
+    VideoEncoder(const VideoTrack& track, const QuorvexPro::NodeInfo& node, SharedMuxer& muxer);
 
     void write(std::int64_t frameIndex, const QuorvexPro::Planes& planes,
                const QuorvexPro::LineSizes& lineSizes);
@@ -33,7 +36,7 @@ private:
     void encode(AVFrame* frame);
 
     VideoTrack track;
-    AVFormatContext* muxer;
+    SharedMuxer& muxer;
     const AVCodec* codec = nullptr;
     FFmpeg::CodecContext encoder;
     std::string threads;
@@ -56,3 +59,5 @@ private:
     // Last: it stops before the encoder it feeds is freed.
     EncoderWorker worker;
 };
+
+} // namespace RefCore

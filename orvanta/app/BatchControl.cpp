@@ -72,6 +72,10 @@ void BatchControl::connectProcessor() {
         model->setItemStatus(row, Failed, error);
         emit itemEnded(row);
     });
+    connect(processor, &BatchProcessor::itemLog, this, [this](int row, const QString& line) {
+        model->appendItemLog(row, line);
+        emit logged(row);
+    });
     connect(processor, &BatchProcessor::batchFinished, this, &BatchControl::onFinished);
 }
 

@@ -54,6 +54,8 @@ signals:
     // An item completed or failed.
     void itemEnded(int row);
     void rateMeasured(int row);
+    // The row's run caused a line of the core's or FFmpeg's log (now in its item's logLines).
+    void logged(int row);
     // A file now exists on disk for the item: the queue file should know it at once.
     void outputNamed(int row);
     // After the model took the end (unlocked, unfinished rows back to Pending), before the when-done action.

@@ -1,7 +1,7 @@
 #include "app/FileReveal.h"
 
 #include "access/CoreHome.h"
-#include "app/NativePath.h"
+#include "engine/NativePath.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -53,7 +53,7 @@ void startDesigner(const QStringList& arguments) {
     if (!CoreAccess::coreHomeProblem(coreHome).empty()) {
         return; // a relative home would start whatever "Designer" the current folder holds
     }
-    const QString home = qtPath(std::filesystem::path(coreHome));
+    const QString home = fileNameFromPath(std::filesystem::path(coreHome));
     QProcess::startDetached(QDir(home).filePath(program), arguments);
 }
 

@@ -4,17 +4,11 @@
 #include "app/QueueModel.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
 
-#include <algorithm>
-
 namespace Orvanta {
 namespace {
-
-constexpr int StampLength = 23; // "yyyy-MM-dd HH:mm:ss.zzz"
-constexpr qint64 SlackMs = 1000;
 
 QString when(const QDateTime& time) {
     return time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
@@ -54,12 +48,13 @@ void statistics(QTextStream& s, const QueueItem& item, const ItemRate& rate) {
     for (const QString& file : item.outputFiles) {
         bytes += QFileInfo(file).size();
     }
-    s << "Output size: " << QueueModel::sizeText(bytes) << " in " << item.outputFiles.size() << " files\n";
+    const auto files = item.outputFiles.size();
+    s << "Output size: " << QueueModel::sizeText(bytes) << " in " << files << (files == 1 ? " file\n" : " files\n");
 }
 
 } // namespace
 
-QString ItemDetails::text(const QueueItem& item, const QStringList& logLines, const ItemRate* rate) {
+QString ItemDetails::text(const QueueItem& item, const ItemRate* rate) {
     QString out;
     QTextStream s(&out);
     s << "Input: " << QDir::toNativeSeparators(item.filePath) << " (" << item.fileSizeText << ")\n";
@@ -96,49 +91,13 @@ QString ItemDetails::text(const QueueItem& item, const QStringList& logLines, co
         }
         s << '\n';
     }
-    if (!logLines.isEmpty()) {
-        s << "\nCore log during the run:\n";
-        for (const QString& line : logLines) {
+    if (!item.logLines.isEmpty()) {
+        s << "\nLog of the run:\n";
+        for (const QString& line : item.logLines) {
             s << line << '\n';
         }
     }
     return out;
-}
-
-QStringList ItemDetails::coreLogLines(const QString& logFolder, const QDateTime& from, const QDateTime& to) {
-    if (!from.isValid()) {
-        return {};
-    }
-    const QDateTime first = from.addMSecs(-SlackMs);
-    const QDateTime last = (to.isValid() ? to : QDateTime::currentDateTime()).addMSecs(SlackMs);
-    QList<std::pair<QDateTime, QString>> lines;
-    const QFileInfoList files =
-        QDir(logFolder).entryInfoList({QStringLiteral("*.log")}, QDir::Files, QDir::Time);
-    for (const QFileInfo& info : files) {
-        if (info.lastModified() < first) {
-            break; // sorted newest first: the rest were written before the run
-        }
-        QFile file(info.absoluteFilePath());
-        if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-            continue;
-        }
-        QTextStream in(&file);
-        QString line;
-        while (in.readLineInto(&line)) {
-            const QDateTime stamp =
-                QDateTime::fromString(line.left(StampLength), QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-            if (stamp.isValid() && stamp >= first && stamp <= last) {
-                lines.append({stamp, line});
-            }
-        }
-    }
-    std::stable_sort(lines.begin(), lines.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    QStringList result;
-    for (qsizetype i = std::max<qsizetype>(0, lines.size() - MaxLogLines); i < lines.size(); ++i) {
-        result.append(lines[i].second);
-    }
-    return result;
 }
 
 } // namespace Orvanta

@@ -17,19 +17,14 @@ struct ItemRate {
     qint64 wallMs = 0;
 };
 
-// What the details view says about one item: input, scene, outputs, status, error, time and the core's log.
+// What the details view says about one item: input, scene, outputs, status, error, time, and the lines of the
+// core's and FFmpeg's log that its run caused.
 class ItemDetails {
 public:
-    static constexpr int MaxLogLines = 200;
-
     // With a rate: the live speed of a running item, the average speed and output sizes of a completed one.
-    static QString text(const QueueItem& item, const QStringList& logLines, const ItemRate* rate = nullptr);
+    static QString text(const QueueItem& item, const ItemRate* rate = nullptr);
     // "Speed: 125.0 fps · 5.00x real time"; fps only when frames were written; empty before a measure.
     static QString rateText(const ItemRate& rate);
-
-    // The lines of the core's log files in logFolder whose time stamps lie within the item's run (a second
-    // of slack on each side); the newest MaxLogLines of them.
-    static QStringList coreLogLines(const QString& logFolder, const QDateTime& from, const QDateTime& to);
 };
 
 } // namespace Orvanta

@@ -8,7 +8,6 @@
 #include "app/FileReveal.h"
 #include "app/ItemDetails.h"
 #include "app/MediaInfo.h"
-#include "app/NativePath.h"
 #include "app/OutputDirDelegate.h"
 #include "app/ProgressBarDelegate.h"
 #include "app/QueueContextMenu.h"
@@ -21,8 +20,9 @@
 #include "app/SettingsDialog.h"
 #include "app/StatusDelegate.h"
 #include "engine/BatchProcessor.h"
+#include "engine/LogFile.h"
+#include "engine/LogFolder.h"
 #include "engine/Settings.h"
-#include "platform/LocalAppData.h"
 
 #include <QAction>
 #include <QApplication>
@@ -334,11 +334,14 @@ void MainWindow::connectBatch() {
     connect(batch, &BatchControl::started, this, &MainWindow::batchStarted);
     connect(batch, &BatchControl::finished, this, &MainWindow::batchFinished);
     connect(batch, &BatchControl::itemEnded, this, &MainWindow::updateOverview);
-    connect(batch, &BatchControl::rateMeasured, this, [this](int row) {
+    // Live, but at most once per the timer's interval however fast the speed or the log lines come.
+    const auto refreshDetails = [this](int row) {
         if (row == detailsRow() && !detailsTimer->isActive()) {
             detailsTimer->start();
         }
-    });
+    };
+    connect(batch, &BatchControl::rateMeasured, this, refreshDetails);
+    connect(batch, &BatchControl::logged, this, refreshDetails);
     // A file now exists on disk for the item: the queue file knows it at once, not after the delay.
     connect(batch, &BatchControl::outputNamed, this, &MainWindow::saveQueue);
     connect(batch, &BatchControl::closeWanted, this, &QWidget::close);
@@ -622,13 +625,17 @@ void MainWindow::showOutputFolder() {
 }
 
 void MainWindow::openLogFolder() {
-    const QDir logs(qtPath(Platform::coreLogsDirectory()));
-    if (!logs.exists()) {
+    if (const QString whole = wholeLog ? wholeLog->filePath() : QString(); !whole.isEmpty()) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(whole));
+        return;
+    }
+    const QDir folder(logFolder());
+    if (!folder.exists()) {
         return;
     }
     // The newest log says what the last run did; without one, the folder itself.
-    const QFileInfoList files = logs.entryInfoList({QStringLiteral("*.log")}, QDir::Files, QDir::Time);
-    const QString target = files.isEmpty() ? logs.absolutePath() : files.first().absoluteFilePath();
+    const QFileInfoList files = folder.entryInfoList({QStringLiteral("*.log")}, QDir::Files, QDir::Time);
+    const QString target = files.isEmpty() ? folder.absolutePath() : files.first().absoluteFilePath();
     QDesktopServices::openUrl(QUrl::fromLocalFile(target));
 }
 
@@ -851,20 +858,7 @@ void MainWindow::updateDetails() {
                                               : QString());
         return;
     }
-    const QueueItem& item = model->items()[row];
-    // The core's log is read once an item has ended, and once per run, not at every progress step.
-    const bool ended = item.status == Completed || item.status == Failed;
-    const QString key = ended ? item.filePath + item.startedAt.toString(Qt::ISODateWithMs) +
-                                    item.finishedAt.toString(Qt::ISODateWithMs)
-                              : QString();
-    if (key != detailsLogKey) {
-        detailsLogKey = key;
-        detailsLog = ended ? ItemDetails::coreLogLines(qtPath(Platform::coreLogsDirectory()), item.startedAt,
-                                                       item.finishedAt)
-                           : QStringList();
-    }
-    const QStringList& log = detailsLog;
-    const QString text = ItemDetails::text(item, log, batch->rate(row));
+    const QString text = ItemDetails::text(model->items()[row], batch->rate(row));
     if (details->toPlainText() != text) {
         details->setPlainText(text);
     }

@@ -23,6 +23,7 @@ namespace Orvanta {
 
 class BatchControl;
 class BatchProcessor;
+class LogFile;
 class MainWindowActions;
 class OutputDirDelegate;
 class ProgressBarDelegate;
@@ -67,6 +68,9 @@ public:
     // queue; false after saying why.
     bool exportQueue(const QString& path);
     bool importQueue(const QString& path);
+    // The log of everything the window's batches logged, which Open Log opens; without one (or before its
+    // first line), Open Log opens the newest log of the logs folder.
+    void setWholeLog(const LogFile* log) { wholeLog = log; }
     // What the window does when a batch ends while it is not in front; a desktop notification by default.
     void setNotifier(std::function<void(const QString& title, const QString& body)> notify);
 
@@ -155,8 +159,7 @@ private:
     QPlainTextEdit* details = nullptr;
     QHBoxLayout* detailsButtons = nullptr;
     QTimer* detailsTimer = nullptr;
-    QString detailsLogKey;
-    QStringList detailsLog;
+    const LogFile* wholeLog = nullptr;
     QLabel* overview = nullptr;
     QLabel* pausedLabel = nullptr;
     QToolButton* followButton = nullptr;

@@ -33,12 +33,12 @@ void MediaCheck::check(const QList<QueueItem>& items) {
         seen.insert(item.filePath);
         QPointer<MediaCheck> self(this);
         pool.start([self, path = item.filePath] {
-            const MediaProbe probe = MediaProbe::of(path);
-            if (probe.outcome == MediaProbe::Probed) {
+            const Result<MediaProbe> probe = MediaProbe::of(path);
+            if (probe.ok()) {
                 return;
             }
             QMetaObject::invokeMethod(
-                self, [self, path, error = probe.error] { emit self->unreadable(path, error); },
+                self, [self, path, error = probe.status().text()] { emit self->unreadable(path, error); },
                 Qt::QueuedConnection);
         });
     }

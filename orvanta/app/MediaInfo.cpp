@@ -97,13 +97,13 @@ QString report(const MediaProbe& probe) {
 } // namespace
 
 MediaReport probeMediaReport(const QString& path) {
-    const MediaProbe probe = MediaProbe::of(path);
+    const Result<MediaProbe> probe = MediaProbe::of(path);
     MediaReport result;
-    result.opened = probe.outcome != MediaProbe::CannotOpen;
-    result.streamInfo = probe.outcome == MediaProbe::Probed;
-    result.error = probe.error;
+    result.opened = probe.status().code() != MediaProbe::CannotOpen;
+    result.streamInfo = probe.ok();
+    result.error = probe.status().text();
     if (result.streamInfo) {
-        result.text = report(probe);
+        result.text = report(probe.value());
     }
     return result;
 }

@@ -120,10 +120,9 @@ bool QueueFiles::exportRows(const QString& path, const QList<int>& rows) {
             items.append(model->items()[r]);
         }
     }
-    QString error;
-    if (!QueueFile::write(path, items, error)) {
+    if (const Status written = QueueFile::write(path, items); !written.ok()) {
         QMessageBox::warning(window, QStringLiteral("Export Queue"),
-                             QStringLiteral("The queue could not be written: %1").arg(error));
+                             QStringLiteral("The queue could not be written: %1").arg(written.text()));
         return false;
     }
     emit message(QStringLiteral("Exported %1 to %2")
@@ -136,13 +135,13 @@ bool QueueFiles::import(const QString& path) {
     if (model->isLocked()) {
         return false;
     }
-    QList<QueueItem> items;
-    QString error;
-    if (!QueueFile::read(path, items, error)) {
+    const Result<QList<QueueItem>> read = QueueFile::read(path);
+    if (!read.ok()) {
         QMessageBox::warning(window, QStringLiteral("Import Queue"),
-                             QStringLiteral("The queue could not be read: %1").arg(error));
+                             QStringLiteral("The queue could not be read: %1").arg(read.status().text()));
         return false;
     }
+    QList<QueueItem> items = read.value();
     for (QueueItem& item : items) {
         // A run another session had going is not running here.
         if (item.status == Processing) {

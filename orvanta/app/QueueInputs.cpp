@@ -6,12 +6,12 @@
 #include "app/QueueView.h"
 #include "app/SceneCatalogue.h"
 #include "engine/MediaFiles.h"
+#include "engine/NativePath.h"
 #include "engine/Settings.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -21,6 +21,11 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <filesystem>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 namespace Orvanta {
 namespace {
@@ -50,6 +55,21 @@ QStringList pastedPaths(const QMimeData* data) {
     return paths;
 }
 
+// A file that can be queued, checked by native bytes: a name that is no UTF-8, found in a folder, is the file
+// it names, which QFileInfo would not find.
+bool isReadableFile(const QString& path) {
+    const auto native = nativePath(path);
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(native, error)) {
+        return false;
+    }
+#ifdef Q_OS_UNIX
+    return ::access(native.c_str(), R_OK) == 0;
+#else
+    return QFileInfo(path).isReadable();
+#endif
+}
+
 } // namespace
 
 QueueInputs::QueueInputs(QWidget* window, QueueModel* model, QueueView* view, const SceneCatalogue* catalogue)
@@ -70,33 +90,6 @@ QStringList QueueInputs::localFiles(const QMimeData* data) {
         }
     }
     return paths;
-}
-
-QStringList QueueInputs::expandFolders(const QStringList& paths, int& skipped, int& folders) const {
-    QStringList files;
-    for (const QString& path : paths) {
-        if (!QFileInfo(path).isDir()) {
-            files.append(path);
-            continue;
-        }
-        // A folder brings its media files, those of its subfolders too, in name order; the rest is counted.
-        ++folders;
-        QStringList found;
-        QDirIterator walk(path, QDir::Files | QDir::Readable | QDir::Hidden, QDirIterator::Subdirectories);
-        while (walk.hasNext()) {
-            const QString file = walk.next();
-            if (MediaFiles::isMediaName(file)) {
-                found.append(file);
-            } else {
-                ++skipped;
-            }
-        }
-        std::sort(found.begin(), found.end(), [](const QString& a, const QString& b) {
-            return QString::compare(a, b, Qt::CaseInsensitive) < 0;
-        });
-        files.append(found);
-    }
-    return files;
 }
 
 void QueueInputs::reportUnreadable(const QStringList& names) {
@@ -151,21 +144,22 @@ void QueueInputs::addFiles(const QStringList& paths) {
     const auto& sceneList = catalogue->scenes();
     const std::shared_ptr<QuorvexPro::SceneInfo> scene = sceneList.empty() ? nullptr : sceneList.front();
     const QString directory = Settings::outputDirectory();
-    int skipped = 0;
-    int folders = 0;
-    const QStringList files = expandFolders(paths, skipped, folders);
+    // A folder brings its media files, those of its subfolders too, in name order; the rest is counted.
+    const MediaFiles::ExpandedPaths expanded = MediaFiles::expandFolders(paths, true);
     QList<QueueItem> items;
     QStringList unreadable;
-    for (const QString& path : files) {
-        const QFileInfo info(path);
-        if (!info.exists() || !info.isReadable() || !info.isFile()) {
-            unreadable.append(info.fileName());
+    for (const QString& path : expanded.files) {
+        const auto native = nativePath(path);
+        if (!isReadableFile(path)) {
+            unreadable.append(fileNameFromPath(native.filename()));
             continue;
         }
+        std::error_code error;
+        const auto size = std::filesystem::file_size(native, error);
         QueueItem item;
-        item.filePath = info.absoluteFilePath();
-        item.fileName = info.fileName();
-        item.fileSize = info.size();
+        item.filePath = QDir::cleanPath(absoluteFileName(path));
+        item.fileName = fileNameFromPath(native.filename());
+        item.fileSize = error ? 0 : qint64(size);
         item.fileSizeText = QueueModel::sizeText(item.fileSize);
         item.scene = scene;
         item.sceneName = scene ? QString::fromStdString(scene->name) : QString();
@@ -178,9 +172,10 @@ void QueueInputs::addFiles(const QStringList& paths) {
     askAboutQueuedTwins(items);
     model->addItems(items);
     checker->check(items);
-    if (folders > 0) {
-        emit message(
-            QStringLiteral("Added %1 media files; skipped %2 other files.").arg(items.size()).arg(skipped));
+    if (expanded.folders > 0) {
+        emit message(QStringLiteral("Added %1 media files; skipped %2 other files.")
+                         .arg(items.size())
+                         .arg(expanded.otherFiles));
     }
     emit changed();
 }

@@ -47,7 +47,6 @@ signals:
     void message(const QString& text);
 
 private:
-    QStringList expandFolders(const QStringList& paths, int& skipped, int& folders) const;
     void reportUnreadable(const QStringList& names);
     // Files already queued with the same scene and folder: one question for them all.
     void askAboutQueuedTwins(QList<QueueItem>& items);

@@ -1,5 +1,7 @@
 #include "app/QueueModel.h"
 
+#include "engine/ItemLog.h"
+
 #include <QApplication>
 #include <QColor>
 #include <QDir>
@@ -95,6 +97,7 @@ QueueItem QueueModel::resetCopy(const QueueItem& item) {
     copy.outputFiles.clear();
     copy.startedAt = QDateTime();
     copy.finishedAt = QDateTime();
+    copy.logLines.clear();
     return copy;
 }
 
@@ -460,6 +463,9 @@ void QueueModel::setItemStatus(int row, ItemStatus status, const QString& messag
         return;
     }
     QueueItem& item = list[row];
+    if (status == Processing && item.status != Processing) {
+        item.logLines.clear(); // a new run: before its first line
+    }
     item.status = status;
     item.errorMessage = message;
     if (status == Completed) {
@@ -476,6 +482,7 @@ void QueueModel::setItemStatus(int row, ItemStatus status, const QString& messag
         item.outputFiles.clear();
         item.startedAt = QDateTime();
         item.finishedAt = QDateTime();
+        item.logLines.clear();
     }
     emit dataChanged(index(row, 0), index(row, ColumnCount - 1),
                      {Qt::DisplayRole, Qt::ForegroundRole, StatusTextRole, TimeRole});
@@ -621,6 +628,13 @@ void QueueModel::setItemOutputFiles(int row, const QStringList& files) {
     if (validRow(row)) {
         list[row].outputFiles = files;
         list[row].finishedAt = QDateTime::currentDateTime();
+    }
+}
+
+void QueueModel::appendItemLog(int row, const QString& line) {
+    // One line beyond the item's own bound: ItemLog's line that says where the rest is.
+    if (validRow(row) && list[row].logLines.size() <= ItemLog::MaxLines) {
+        list[row].logLines.append(line);
     }
 }
 

@@ -92,6 +92,8 @@ public:
     void markEncodingStarted(int row);
     // The files the run wrote, and finishedAt now.
     void setItemOutputFiles(int row, const QStringList& files);
+    // A line of the core's or FFmpeg's log that the row's run caused; a new run starts with none.
+    void appendItemLog(int row, const QString& line);
     void refreshRunningTimes();
     void renumber();
 

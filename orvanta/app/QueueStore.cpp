@@ -36,9 +36,12 @@ QByteArray QueueStore::encode(const QList<QueueItem>& items) {
 }
 
 bool QueueStore::decode(const QByteArray& data, QList<QueueItem>& items, QString& error) {
-    if (!QueueFile::decode(data, items, error)) {
+    Result<QList<QueueItem>> decoded = QueueFile::decode(data);
+    if (!decoded.ok()) {
+        error = decoded.status().text();
         return false;
     }
+    items = decoded.value();
     for (QueueItem& item : items) {
         item.fileSizeText = QueueModel::sizeText(item.fileSize);
     }
@@ -46,10 +49,9 @@ bool QueueStore::decode(const QByteArray& data, QList<QueueItem>& items, QString
 }
 
 bool QueueStore::save(const QList<QueueItem>& items, QString* error) const {
-    QString reason;
-    if (!QueueFile::write(file, items, reason)) {
+    if (const Status written = QueueFile::write(file, items); !written.ok()) {
         if (error) {
-            *error = reason;
+            *error = written.text();
         }
         return false;
     }
@@ -65,8 +67,11 @@ QueueStore::Loaded QueueStore::load() const {
     }
     QString error;
     QList<QueueItem> items;
-    QByteArray data;
-    if (QueueFile::readRegularFile(file, data, error) && decode(data, items, error)) {
+    const Result<QByteArray> data = QueueFile::readRegularFile(file);
+    if (!data.ok()) {
+        error = data.status().text();
+    }
+    if (data.ok() && decode(data.value(), items, error)) {
         for (QueueItem& item : items) {
             if (item.status == Processing) {
                 // Waiting items of the batch were Processing too; those that ran had named their output.

@@ -1,6 +1,6 @@
 #include "app/SceneCatalogue.h"
 
-#include "app/NativePath.h"
+#include "engine/NativePath.h"
 #include "platform/LocalAppData.h"
 
 #include <QDir>
@@ -15,7 +15,7 @@ SceneCatalogue::SceneCatalogue(std::shared_ptr<QuorvexPro::IClient> coreClient, 
     , client(std::move(coreClient))
     , watcher(new QFileSystemWatcher(this))
     , debounce(new QTimer(this))
-    , file(qtPath(Platform::coreSceneFile())) {
+    , file(fileNameFromPath(Platform::coreSceneFile())) {
     debounce->setSingleShot(true);
     debounce->setInterval(DebounceMs);
     connect(debounce, &QTimer::timeout, this, &SceneCatalogue::reload);

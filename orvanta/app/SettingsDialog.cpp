@@ -56,6 +56,13 @@ SettingsDialog::SettingsDialog(QWidget* parent)
         "Skips an item only when its output folder records that this input, unchanged, with this scene as it "
         "is now, made outputs that are all still there and complete; anything else is encoded."));
     processingForm->addRow(QString(), skip);
+    isolate = new QCheckBox(QStringLiteral("Run each item in its own &process"), processing);
+    isolate->setToolTip(QStringLiteral("Runs each item in a worker process of its own (orvanta-cli, beside "
+                                       "Orvanta), as orvanta-cli --isolate "
+                                       "does: a core that crashes or hangs fails that item only, and the "
+                                       "batch goes on. Each item then starts "
+                                       "the core once more."));
+    processingForm->addRow(QString(), isolate);
     layout->addWidget(processing);
 
     auto* ending = new QGroupBox(QStringLiteral("When a Batch Ends"), this);
@@ -81,6 +88,7 @@ SettingsDialog::SettingsDialog(QWidget* parent)
     threads->setValue(Settings::parallelThreadCount());
     threads->setEnabled(mode->currentIndex() == 1);
     skip->setChecked(Settings::skipCompleted());
+    isolate->setChecked(Settings::isolateItems());
     whenDone->setCurrentIndex(WhenDone::action());
     command->setText(WhenDone::command());
     command->setEnabled(whenDone->currentIndex() == WhenDone::RunCommand);
@@ -135,6 +143,7 @@ void SettingsDialog::save() {
     Settings::setProcessingMode(mode->currentIndex());
     Settings::setParallelThreadCount(threads->value());
     Settings::setSkipCompleted(skip->isChecked());
+    Settings::setIsolateItems(isolate->isChecked());
     WhenDone::setAction(WhenDone::Action(whenDone->currentIndex()));
     WhenDone::setCommand(command->text().trimmed());
     accept();

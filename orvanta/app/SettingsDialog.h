@@ -20,6 +20,7 @@ public:
     QComboBox* modeBox() const { return mode; }
     QSpinBox* threadsBox() const { return threads; }
     QCheckBox* skipBox() const { return skip; }
+    QCheckBox* isolateBox() const { return isolate; }
     QComboBox* whenDoneBox() const { return whenDone; }
     QLineEdit* commandEdit() const { return command; }
 
@@ -33,6 +34,7 @@ private:
     QComboBox* mode;
     QSpinBox* threads;
     QCheckBox* skip;
+    QCheckBox* isolate;
     QComboBox* whenDone;
     QLineEdit* command;
 };

@@ -1,8 +1,13 @@
 #include "app/Startup.h"
 
 #include "app/MainWindow.h"
+#include "app/QueueModel.h"
 #include "app/SingleInstance.h"
+#include "engine/BatchProcessor.h"
 #include "engine/CoreStart.h"
+#include "engine/LogCapture.h"
+#include "engine/LogFile.h"
+#include "engine/LogFolder.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -31,6 +36,23 @@ SingleInstance::Role claimOrHandOver(SingleInstance& instance, const QStringList
     return role;
 }
 
+// The window's whole log, as orvanta-cli writes its own: FFmpeg's lines, the core's, and each item's outcome.
+void logOutcomes(LogFile& log, MainWindow& window) {
+    BatchProcessor* processor = window.batchProcessor();
+    const auto input = [&window](int row) {
+        const QList<QueueItem>& items = window.queueModel()->items();
+        return row >= 0 && row < items.size() ? items[row].filePath : QString();
+    };
+    QObject::connect(processor, &BatchProcessor::itemCompleted, &window,
+                     [&log, input](int row, const QString& output) {
+                         log.write(QStringLiteral("Completed %1 -> %2").arg(input(row), output));
+                     });
+    QObject::connect(processor, &BatchProcessor::itemFailed, &window,
+                     [&log, input](int row, const QString& error) {
+                         log.write(QStringLiteral("Failed %1: %2").arg(input(row), error));
+                     });
+}
+
 // Out of the dock when minimised, but a maximised window stays maximised.
 void bringForward(MainWindow& window) {
     window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
@@ -54,15 +76,26 @@ int Startup::run(QApplication& app, const CoreAccess::SystemEnvironmentStore& st
         return 0;
     }
 
-    StartedCore core = startCore(store);
+    LogFile log(QStringLiteral("orvanta-window"));
+    log.setFolder(logFolder());
+    LogCapture::captureFFmpeg([&log](const QString& line) { log.write(QStringLiteral("FFmpeg: ") + line); });
+    const QuorvexPro::LogCallback coreLines = [&log](std::string line) {
+        log.write(QStringLiteral("Core: ") + QString::fromStdString(line));
+    };
+    StartedCore core = startCore(store, LogCapture::sharedClientLogger(coreLines));
     if (!core.ok()) {
-        QMessageBox::critical(nullptr, QCoreApplication::applicationName(), core.errorText, QMessageBox::Ok);
-        return core.exitCode;
+        LogCapture::releaseFFmpeg();
+        QMessageBox::critical(nullptr, QCoreApplication::applicationName(), core.status.text(),
+                              QMessageBox::Ok);
+        return core.status.code();
     }
 
     int result = 0;
     {
         MainWindow window(core.client);
+        window.batchProcessor()->setItemClientLog(coreLines);
+        window.setWholeLog(&log);
+        logOutcomes(log, window);
         window.show();
         window.addFiles(options.paths);
         QObject::connect(&instance, &SingleInstance::pathsReceived, &window,
@@ -80,6 +113,7 @@ int Startup::run(QApplication& app, const CoreAccess::SystemEnvironmentStore& st
     // Teardown order: the window (and its batch processor), the client, then the factory with the library.
     core.client.reset();
     core.factory = nullptr;
+    LogCapture::releaseFFmpeg();
     return result;
 }
 

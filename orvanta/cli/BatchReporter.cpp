@@ -64,10 +64,10 @@ int terminalWidth(FILE* stream) {
 } // namespace
 
 BatchReporter::BatchReporter(Orvanta::BatchProcessor& processor, QStringList fileList, Style reportStyle,
-                             QString logs, FILE* liveStream)
+                             QString logFolder, FILE* liveStream)
     : files(std::move(fileList))
     , style(reportStyle)
-    , logFolder(std::move(logs))
+    , logFolder(std::move(logFolder))
     , live(liveStream) {
     using Orvanta::BatchProcessor;
     connect(&processor, &BatchProcessor::itemEncodingStarted, this, &BatchReporter::started);

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "QuorvexPro/IClient.h"
+#include "engine/LogFile.h"
 
 #include <QString>
 
-#include <cstdio>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -20,7 +20,7 @@ public:
     // Appends to path from now on; false with error set when it cannot be opened.
     bool openFile(const QString& path, QString& error);
     // Without a file of its own, the log is made in folder on its first line.
-    void setDefaultFolder(const QString& folder);
+    void setLogFolder(const QString& folder);
     // With verbose set, every line also goes to echo (or standard error when echo is empty).
     void setVerbose(bool verbose);
     void setEcho(std::function<void(const QString&)> echo);
@@ -38,16 +38,12 @@ public:
 
 private:
     CliLog() = default;
-    ~CliLog();
-    bool ensureFile();
     // Appends to the file; false when verbose asks for the line on the terminal too. Holds the mutex.
     bool append(const QString& line);
 
+    // Lock order: mutex, then the file's own.
     mutable std::mutex mutex;
-    FILE* file = nullptr;
-    QString path;
-    QString defaultFolder;
-    bool fileFailed = false;
+    LogFile file{QStringLiteral("orvanta-cli")};
     bool verbose = false;
     std::function<void(const QString&)> echo;
 };

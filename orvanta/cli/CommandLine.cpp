@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 
 #include "InputList.h"
+#include "engine/MediaFiles.h"
 #include "engine/Settings.h"
 
 #include <QCommandLineParser>
@@ -189,9 +190,10 @@ std::optional<int> CommandLine::parse(QCoreApplication& app, const QStringList& 
         return fail(QStringLiteral("--queue brings its own files and scenes: give no --scene, files, "
                                    "--files-from or --slice with it."));
     }
-    QStringList emptyFolders;
-    files = InputList::expandFolders(parser.positionalArguments(), recursive, emptyFolders);
-    for (const QString& folder : emptyFolders) {
+    const Orvanta::MediaFiles::ExpandedPaths expanded =
+        Orvanta::MediaFiles::expandFolders(parser.positionalArguments(), recursive);
+    files = expanded.files;
+    for (const QString& folder : expanded.emptyFolders) {
         std::fprintf(
             stderr, "%s\n",
             QStringLiteral("The folder %1 holds no media files.").arg(folder).toLocal8Bit().constData());

@@ -1,16 +1,10 @@
 #include "InputList.h"
 
-#include "engine/MediaFiles.h"
 #include "engine/NativeFileName.h"
-#include "engine/NativePath.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
-#include <algorithm>
 #include <cstdio>
-#include <filesystem>
 
 namespace Orvanta::Cli {
 
@@ -53,60 +47,6 @@ bool read(const QString& path, bool nullSeparated, QStringList& files, QString& 
         }
     }
     return true;
-}
-
-namespace {
-
-// The media files under a folder, by bytes, so that names that are no UTF-8 are found and kept; links to
-// folders are not followed, as a folder walk of the window does not follow them either.
-QStringList mediaFilesUnder(const std::filesystem::path& folder, bool recursive) {
-    QStringList found;
-    const auto take = [&found](const std::filesystem::directory_entry& entry) {
-        std::error_code error;
-        if (entry.is_regular_file(error)) {
-            if (const QString file = Orvanta::fileNameFromPath(entry.path());
-                Orvanta::MediaFiles::isMediaName(file)) {
-                found.append(file);
-            }
-        }
-    };
-    std::error_code error;
-    const auto options = std::filesystem::directory_options::skip_permission_denied;
-    if (recursive) {
-        for (std::filesystem::recursive_directory_iterator walk(folder, options, error), end;
-             !error && walk != end; walk.increment(error)) {
-            take(*walk);
-        }
-    } else {
-        for (std::filesystem::directory_iterator walk(folder, options, error), end; !error && walk != end;
-             walk.increment(error)) {
-            take(*walk);
-        }
-    }
-    return found;
-}
-
-} // namespace
-
-QStringList expandFolders(const QStringList& paths, bool recursive, QStringList& emptyFolders) {
-    QStringList files;
-    for (const QString& path : paths) {
-        std::error_code error;
-        const auto folder = Orvanta::nativePath(path);
-        if (!std::filesystem::is_directory(folder, error)) {
-            files.append(path);
-            continue;
-        }
-        QStringList found = mediaFilesUnder(folder, recursive);
-        std::sort(found.begin(), found.end(), [](const QString& a, const QString& b) {
-            return QString::compare(a, b, Qt::CaseInsensitive) < 0;
-        });
-        if (found.isEmpty()) {
-            emptyFolders.append(path);
-        }
-        files.append(found);
-    }
-    return files;
 }
 
 bool parseSlice(const QString& text, int& index, int& count) {

@@ -17,11 +17,6 @@ inline constexpr qint64 MaxBytes = 64LL * 1024 * 1024;
 // larger than MaxBytes, or is a line list with a NUL byte in it.
 bool read(const QString& path, bool nullSeparated, QStringList& files, QString& error);
 
-// The paths with each folder among them replaced by its media files (MediaFiles), those of its subfolders
-// too unless !recursive, in name order, as the window's Add Folder takes them. Folders that bring none are
-// added to emptyFolders.
-QStringList expandFolders(const QStringList& paths, bool recursive, QStringList& emptyFolders);
-
 // Parses "INDEX/COUNT" (0 <= INDEX < COUNT).
 bool parseSlice(const QString& text, int& index, int& count);
 

@@ -1,17 +1,16 @@
 #include "ItemWorker.h"
 
 #include "WatchedClient.h"
-#include "WorkerProtocol.h"
 
 #include "CliLog.h"
-#include "SceneFile.h"
 #include "access/SystemEnvironmentStore.h"
 #include "engine/BatchProcessor.h"
 #include "engine/CoreStart.h"
+#include "engine/LogCapture.h"
+#include "engine/LogFolder.h"
 #include "engine/NativeFileName.h"
-#include "platform/LocalAppData.h"
+#include "engine/WorkerProtocol.h"
 
-#include <QFile>
 #include <QJsonArray>
 
 #include <atomic>
@@ -33,6 +32,8 @@ namespace Orvanta::Cli {
 namespace ItemWorker {
 
 namespace {
+
+namespace WorkerProtocol = Orvanta::WorkerProtocol;
 
 // How often the worker tells the parent that the core still returns from its calls.
 constexpr std::chrono::milliseconds AlivePeriod{500};
@@ -105,35 +106,23 @@ int run() {
     // FFmpeg's and the core's messages go where the batch sends its own.
     CliLog& log = CliLog::instance();
     log.setVerbose(job.verbose);
-    log.setDefaultFolder(QString::fromStdString(Platform::coreLogsDirectory().string()));
+    log.setLogFolder(Orvanta::logFolder());
     if (QString error; !job.logFile.isEmpty() && !log.openFile(job.logFile, error)) {
         return fail(error);
     }
     log.captureFFmpeg();
     const bool forwardCore = !job.logFile.isEmpty() || job.verbose;
-    Orvanta::StartedCore core = Orvanta::startCore(
-        CoreAccess::systemEnvironmentStore(), forwardCore ? log.coreCallback() : QuorvexPro::LogCallback());
+    // The core's lines go to the item's log as well, which the parent shows with the item.
+    Orvanta::StartedCore core =
+        Orvanta::startCore(CoreAccess::systemEnvironmentStore(),
+                           Orvanta::LogCapture::sharedClientLogger(forwardCore ? log.coreCallback()
+                                                                               : QuorvexPro::LogCallback()));
     if (!core.ok()) {
-        return fail(core.errorText);
+        return fail(core.status.text());
     }
-    // The scenes as the parent found them: from the file it was given, else from the core.
-    QuorvexPro::SceneList scenes;
-    if (!job.scenesFile.isEmpty()) {
-        scenes = SceneFile::read(QFile::encodeName(job.scenesFile).toStdString()).scenes;
-    } else if (const auto store = core.client->sceneStore(); !store || store->loadScenes(scenes) != 0) {
-        scenes.clear();
-    }
-    for (const auto& scene : scenes) {
-        if (scene && QString::fromStdString(scene->name) == job.item.sceneName) {
-            job.item.scene = scene;
-        }
-    }
-    if (job.plan) {
-        job.plan->scene = job.item.scene;
-    }
-
     const auto watched = std::make_shared<WatchedClient>(core.client);
-    Orvanta::BatchProcessor processor(core.client);
+    // The item runs on the processor's own client, whose lines belong to the item that runs on it.
+    Orvanta::BatchProcessor processor(watched);
     processor.setThreadBudget(job.budget);
     using Orvanta::BatchProcessor;
     // Every event of the item goes to the parent, whose processor tells it as its own.
@@ -155,6 +144,9 @@ int run() {
     QObject::connect(&processor, &BatchProcessor::itemMessage, [](int, const QString& text) {
         send(WorkerProtocol::eventLine(QStringLiteral("message"), {{"text", text}}));
     });
+    QObject::connect(&processor, &BatchProcessor::itemLog, [](int, const QString& line) {
+        send(WorkerProtocol::eventLine(QStringLiteral("log"), {{"line", line}}));
+    });
     QObject::connect(&processor, &BatchProcessor::itemFilesWritten, [](int, const QStringList& files) {
         QJsonArray names;
         for (const QString& file : files) {
@@ -171,7 +163,7 @@ int run() {
     int result = Orvanta::ItemFailed;
     {
         const AliveReporter alive(*watched);
-        result = processor.runItem(job.item, job.defaultOutputDirectory, job.row, watched, job.plan);
+        result = processor.runItem(job.item, job.defaultOutputDirectory, job.row, nullptr, job.plan);
     }
     stopTarget.store(nullptr);
     return result;

@@ -9,10 +9,12 @@ namespace Orvanta::Cli {
 namespace QueueInput {
 
 bool read(const QString& path, QList<Orvanta::QueueItem>& items, QString& error) {
-    QList<Orvanta::QueueItem> all;
-    if (!Orvanta::QueueFile::read(path, all, error)) {
+    const auto read = Orvanta::QueueFile::read(path);
+    if (!read.ok()) {
+        error = read.status().text();
         return false;
     }
+    const QList<Orvanta::QueueItem>& all = read.value();
     // What the window would run: Ready and Failed items; those that were running when the file was written
     // run again. Completed and disabled items stay as they are.
     for (const Orvanta::QueueItem& item : std::as_const(all)) {

@@ -2,25 +2,24 @@
 #include "BatchReporter.h"
 #include "CliLog.h"
 #include "CommandLine.h"
-#include "IsolatedItemRunner.h"
 #include "ItemWorker.h"
 #include "QueueInput.h"
 #include "SignalStop.h"
 #include "TaskCores.h"
-#include "WorkerProtocol.h"
 
-#include "SceneFile.h"
 #include "access/CoreHome.h"
 #include "access/SystemEnvironmentStore.h"
 #include "engine/BatchProcessor.h"
 #include "engine/CompletionRecord.h"
 #include "engine/CoreStart.h"
+#include "engine/LogFolder.h"
 #include "engine/NativeFileName.h"
 #include "engine/NativePath.h"
 #include "engine/Settings.h"
 #include "engine/ThreadBudget.h"
-#include "platform/LocalAppData.h"
+#include "engine/WorkerProtocol.h"
 #include "scene/OutputFiles.h"
+#include "scene/SceneFile.h"
 #include "scene/SceneNodes.h"
 
 #include <QCoreApplication>
@@ -86,13 +85,9 @@ bool outputClosed() {
     return ::poll(&output, 1, 0) > 0 && (output.revents & (POLLERR | POLLHUP));
 }
 
-QString logFolder() {
-    return QString::fromStdString(Platform::coreLogsDirectory().string());
-}
-
 int failStart(const QString& text) {
     printLine(stderr, text);
-    printLine(stderr, QStringLiteral("The logs are in %1").arg(logFolder()));
+    printLine(stderr, QStringLiteral("The logs are in %1").arg(Orvanta::logFolder()));
     return ExitUsage;
 }
 
@@ -138,8 +133,8 @@ int printPlan(const QList<Orvanta::QueueItem>& items, bool skipExisting) {
         }
         const Orvanta::ItemOutputPlan plan = Orvanta::ItemOutputPlan::make(
             item.filePath, item.scene, item.outputDirectory, reserved, nullptr, false);
-        if (!plan.errorText.isEmpty()) {
-            printLine(stderr, head + QStringLiteral(": ") + plan.errorText);
+        if (!plan.status.ok()) {
+            printLine(stderr, head + QStringLiteral(": ") + plan.status.text());
             result = ExitItemsFailed;
             continue;
         }
@@ -157,14 +152,14 @@ Orvanta::BatchOptions batchOptions(const CommandLine& command, int itemCount) {
     // A farm task's share of the node, not the whole node.
     const int cores = taskCores();
     if (command.parallel) {
-        return {*command.parallel > 1, *command.parallel, command.skipExisting, cores};
+        return {*command.parallel > 1, *command.parallel, command.skipExisting, cores, command.isolate};
     }
     if (command.useAppSettings && !command.parallelAuto) {
         return {Orvanta::Settings::processingMode() != Orvanta::Settings::Sequential,
-                Orvanta::Settings::parallelThreadCount(), command.skipExisting, cores};
+                Orvanta::Settings::parallelThreadCount(), command.skipExisting, cores, command.isolate};
     }
     const int automatic = Orvanta::ThreadBudget::automaticItemsAtOnce(itemCount, cores);
-    return {automatic > 1, automatic, command.skipExisting, cores};
+    return {automatic > 1, automatic, command.skipExisting, cores, command.isolate};
 }
 
 } // namespace
@@ -177,7 +172,7 @@ int main(int argc, char** argv) {
     QCoreApplication::setOrganizationName(QStringLiteral("QRVX"));
     QCoreApplication::setApplicationName(QStringLiteral("orvanta-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ORVANTA_VERSION));
-    if (argc == 2 && std::strcmp(argv[1], WorkerProtocol::WorkerArgument) == 0) {
+    if (argc == 2 && std::strcmp(argv[1], Orvanta::WorkerProtocol::WorkerArgument) == 0) {
         return ItemWorker::run();
     }
 
@@ -192,7 +187,7 @@ int main(int argc, char** argv) {
     }
     CliLog& log = CliLog::instance();
     log.setVerbose(command.verbose);
-    log.setDefaultFolder(logFolder());
+    log.setLogFolder(Orvanta::logFolder());
     log.captureFFmpeg();
     // A dry run writes no log of its own.
     if (!command.logFile.isEmpty() && !command.dryRun) {
@@ -209,7 +204,7 @@ int main(int argc, char** argv) {
 
     Orvanta::StartedCore core = Orvanta::startCore(CoreAccess::systemEnvironmentStore(), coreLog);
     if (!core.ok()) {
-        return failStart(core.errorText);
+        return failStart(core.status.text());
     }
     QuorvexPro::SceneList scenes;
     if (!command.scenesFile.isEmpty()) {
@@ -295,13 +290,12 @@ int main(int argc, char** argv) {
     {
         Orvanta::BatchProcessor processor(core.client);
         processor.setItemClientLog(coreLog);
-        if (command.isolate) {
-            processor.setItemRunner(IsolatedItemRunner(
-                processor, {command.itemTimeout, command.scenesFile, command.logFile, command.verbose}));
-        }
+        // The workers are this program, named here on the main thread.
+        processor.setIsolation(
+            {command.itemTimeout, command.logFile, command.verbose, QCoreApplication::applicationFilePath()});
         FILE* liveStream = stdout;
         const auto style = BatchReporter::styleFor(command.json, command.quiet, liveStream);
-        BatchReporter reporter(processor, command.files, style, logFolder(), liveStream);
+        BatchReporter reporter(processor, command.files, style, Orvanta::logFolder(), liveStream);
         log.setEcho([&reporter](const QString& line) {
             QMetaObject::invokeMethod(
                 &reporter, [&reporter, line] { reporter.message(line); }, Qt::QueuedConnection);

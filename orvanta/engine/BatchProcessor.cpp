@@ -4,6 +4,7 @@
 #include "engine/BatchSchedule.h"
 #include "engine/CompletionRecord.h"
 #include "engine/CoreStart.h"
+#include "engine/LogCapture.h"
 #include "engine/Settings.h"
 #include "pipeline/ItemTranscoder.h"
 
@@ -26,10 +27,17 @@ BatchProcessor::BatchProcessor(std::shared_ptr<QuorvexPro::IClient> coreClient, 
     , client(std::move(coreClient))
     , buildFactory(std::move(factoryBuilder)) {}
 
+BatchOptions BatchOptions::fromSettings() {
+    BatchOptions options;
+    options.parallel = Settings::processingMode() != Settings::Sequential;
+    options.threadCount = Settings::parallelThreadCount();
+    options.skipCompleted = Settings::skipCompleted();
+    options.isolated = Settings::isolateItems();
+    return options;
+}
+
 void BatchProcessor::start(const QList<QueueItem>& items, const QString& defaultOutputDirectory) {
-    start(items, defaultOutputDirectory,
-          BatchOptions{Settings::processingMode() != Settings::Sequential, Settings::parallelThreadCount(),
-                       Settings::skipCompleted()});
+    start(items, defaultOutputDirectory, BatchOptions::fromSettings());
 }
 
 void BatchProcessor::start(const QList<QueueItem>& items, const QString& defaultOutputDirectory,
@@ -48,6 +56,18 @@ void BatchProcessor::start(const QList<QueueItem>& items, const QString& default
         batchThread.join();
     }
     itemBudgets.clear();
+    {
+        const std::lock_guard lock(itemLogsMutex);
+        itemLogs.clear();
+    }
+    batchRunner = itemRunner;
+    if (options.isolated) {
+        IsolatedItemRunner::Settings workers = isolation;
+        if (workers.program.isEmpty()) {
+            workers.program = IsolatedItemRunner::besideThisProgram();
+        }
+        batchRunner = IsolatedItemRunner(*this, std::move(workers));
+    }
     // A joined std::thread, so that the thread has ended completely (Qt's per-thread data included) before
     // the processor goes, even when the process exits right after.
     batchThread = std::thread([this, items, defaultOutputDirectory, options] {
@@ -75,8 +95,8 @@ BatchProcessor::Counts BatchProcessor::runSequential(const QList<QueueItem>& ite
             continue;
         }
         const int result =
-            itemRunner ? runThroughRunner(item, defaultOutputDirectory, item.number - 1, std::nullopt)
-                       : runItem(item, defaultOutputDirectory, item.number - 1, nullptr, std::nullopt);
+            batchRunner ? runThroughRunner(item, defaultOutputDirectory, item.number - 1, std::nullopt)
+                        : runItem(item, defaultOutputDirectory, item.number - 1, nullptr, std::nullopt);
         (result == ItemSucceeded ? counts.succeeded : counts.failed) += 1;
     }
     return counts;
@@ -128,7 +148,7 @@ BatchProcessor::Counts BatchProcessor::runParallel(const QList<QueueItem>& items
         }
         plans[std::size_t(i)] =
             ItemOutputPlan::make(item.filePath, item.scene, directory, reserved, &clearedFolders);
-        if (plans[std::size_t(i)]->errorText.isEmpty()) {
+        if (plans[std::size_t(i)]->status.ok()) {
             emit itemOutputResolved(item.number - 1, plans[std::size_t(i)]->mainOutput());
         }
     }
@@ -143,7 +163,8 @@ BatchProcessor::Counts BatchProcessor::runParallel(const QList<QueueItem>& items
 
     CoreAccess::ClientFactory factory;
     try {
-        factory = buildFactory ? buildFactory() : CoreAccess::ClientFactory();
+        // Items run by a runner need no clients of this process.
+        factory = buildFactory && !batchRunner ? buildFactory() : CoreAccess::ClientFactory();
     } catch (...) {
         factory = nullptr;
     }
@@ -186,13 +207,13 @@ BatchProcessor::Counts BatchProcessor::runParallel(const QList<QueueItem>& items
                 finished.release(1);
                 return;
             }
-            if (itemRunner) {
+            if (batchRunner) {
                 ++(runThroughRunner(item, defaultOutputDirectory, row, plan) == ItemSucceeded ? succeeded
                                                                                               : failed);
                 finished.release(1);
                 return;
             }
-            std::shared_ptr<QuorvexPro::IClient> itemClient = startItemClient(factory, itemClientLog);
+            std::shared_ptr<QuorvexPro::IClient> itemClient = startItemClient(factory, itemClientLogger(row));
             if (itemClient) {
                 const int result = runItem(item, defaultOutputDirectory, row, itemClient, plan);
                 ++(result == ItemSucceeded ? succeeded : failed);
@@ -239,7 +260,7 @@ int BatchProcessor::runThroughRunner(const QueueItem& item, const QString& defau
     return finishItem(
         item, defaultOutputDirectory, row, std::move(plan),
         [&](ItemOutputPlan& itemPlan) {
-            return itemRunner(item, defaultOutputDirectory, row, itemPlan, events);
+            return batchRunner(item, defaultOutputDirectory, row, itemPlan, events);
         },
         false);
 }
@@ -309,23 +330,16 @@ void BatchProcessor::noteCompleted(const QueueItem& item, const QString& default
         return;
     }
     const QString directory = item.outputDirectory.isEmpty() ? defaultOutputDirectory : item.outputDirectory;
-    if (const QString error = CompletionRecord::note(directory, item.filePath, *item.scene, plan.files);
-        !error.isEmpty()) {
-        emit itemMessage(item.number - 1, error);
+    if (const Status noted = CompletionRecord::note(directory, item.filePath, *item.scene, plan.files);
+        !noted.ok()) {
+        emit itemMessage(item.number - 1, noted.text());
     }
-}
-
-ItemResult BatchProcessor::transcodeItem(const QueueItem& item, const QString& defaultOutputDirectory,
-                                         int row, QuorvexPro::IClient& core, ItemOutputPlan& plan,
-                                         QString& error) {
-    // The engine's failure becomes the item's text here, where the signals are.
-    const Status status = transcode(item, defaultOutputDirectory, row, core, plan);
-    error = status.text();
-    return status.ok() ? ItemSucceeded : ItemFailed;
 }
 
 Status BatchProcessor::transcode(const QueueItem& item, const QString& defaultOutputDirectory, int row,
                                  QuorvexPro::IClient& core, ItemOutputPlan& plan) {
+    // Declared before the transcoder, so that its contexts are freed before the scope forgets them.
+    const LogCapture::ItemScope logScope(itemLogFor(row), &core == client.get());
     ItemTranscoder transcoder(item, core, threadBudget(row), eventsFor(row),
                               [this] { return stopRequested.load(); });
     return transcoder.run(defaultOutputDirectory, plan);
@@ -341,7 +355,26 @@ ItemEvents BatchProcessor::eventsFor(int row) {
         emit itemThroughput(row, frames, mediaSeconds, durationSeconds);
     };
     events.message = [this, row](const QString& text) { emit itemMessage(row, text); };
+    events.log = [this, row](const QString& line) { emit itemLog(row, line); };
     return events;
+}
+
+std::shared_ptr<ItemLog> BatchProcessor::itemLogFor(int row) {
+    const std::lock_guard lock(itemLogsMutex);
+    std::shared_ptr<ItemLog>& log = itemLogs[row];
+    if (!log) {
+        log = std::make_shared<ItemLog>(eventsFor(row).log);
+    }
+    return log;
+}
+
+QuorvexPro::LogCallback BatchProcessor::itemClientLogger(int row) {
+    return [base = itemClientLog, log = itemLogFor(row)](std::string line) {
+        log->add(QStringLiteral("Core: ") + QString::fromStdString(line));
+        if (base) {
+            base(std::move(line));
+        }
+    };
 }
 
 } // namespace Orvanta

@@ -2,7 +2,9 @@
 
 #include "QuorvexPro/IClient.h"
 #include "access/CoreLoader.h"
+#include "engine/IsolatedItemRunner.h"
 #include "engine/ItemLock.h"
+#include "engine/ItemLog.h"
 #include "engine/ItemOutputPlan.h"
 #include "engine/ItemResult.h"
 #include "engine/PauseGate.h"
@@ -20,6 +22,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -36,6 +39,12 @@ struct BatchOptions {
     bool skipCompleted = false;
     // The CPUs the batch may use; 0 for all of the machine's (ThreadBudget::cores()).
     int cores = 0;
+    // Each item runs in a worker process of its own (IsolatedItemRunner, set up by setIsolation()), so that a
+    // core that crashes or hangs fails that item only.
+    bool isolated = false;
+
+    // The window's settings: how batches run that start() starts without options.
+    static BatchOptions fromSettings();
 
     // How many items really run at once in a batch of itemCount items.
     int itemsAtOnce(int itemCount) const {
@@ -69,8 +78,11 @@ public:
     void start(const QList<QueueItem>& items, const QString& defaultOutputDirectory,
                const BatchOptions& options);
 
-    // Items of later batches run through runner instead of a core client of this process.
+    // Items of later batches run through runner instead of a core client of this process; an isolated batch
+    // runs its items through an IsolatedItemRunner instead.
     void setItemRunner(ItemRunner runner) { itemRunner = std::move(runner); }
+    // The workers of later isolated batches. Set before start().
+    void setIsolation(IsolatedItemRunner::Settings settings) { isolation = std::move(settings); }
 
     void stop() {
         stopRequested.store(true);
@@ -96,8 +108,6 @@ public:
     int runItem(const QueueItem& item, const QString& defaultOutputDirectory, int row,
                 std::shared_ptr<QuorvexPro::IClient> client, std::optional<ItemOutputPlan> plan);
 
-    ItemResult transcodeItem(const QueueItem& item, const QString& defaultOutputDirectory, int row,
-                             QuorvexPro::IClient& client, ItemOutputPlan& plan, QString& error);
     // The events of one row, each turned into its signal.
     ItemEvents eventsFor(int row);
 
@@ -120,6 +130,8 @@ signals:
     void itemOutputFiles(int row, const QStringList& files);
     // Something a user should know about an item that did not make it fail.
     void itemMessage(int row, const QString& text);
+    // A line of the core's or FFmpeg's log that the item caused (ItemEvents::log); emitted from any thread.
+    void itemLog(int row, const QString& line);
     // The items that ran, by result, and those a stop kept from starting.
     void batchFinished(int successCount, int failCount, int notStartedCount);
 
@@ -146,6 +158,10 @@ private:
                          std::optional<ItemOutputPlan> plan);
     void noteCompleted(const QueueItem& item, const QString& defaultOutputDirectory,
                        const ItemOutputPlan& plan);
+    // The row's log in the current batch, shared by its client's callback and its FFmpeg lines.
+    std::shared_ptr<ItemLog> itemLogFor(int row);
+    // itemClientLog, and the row's log too.
+    QuorvexPro::LogCallback itemClientLogger(int row);
 
     std::shared_ptr<QuorvexPro::IClient> client;
     std::atomic<bool> stopRequested{false};
@@ -155,11 +171,17 @@ private:
     std::thread batchThread;
     FactoryBuilder buildFactory;
     ItemRunner itemRunner;
+    IsolatedItemRunner::Settings isolation;
+    // What runs the items of the current batch instead of this process's clients: none, itemRunner or the
+    // isolated runner. Set before the batch's thread starts.
+    ItemRunner batchRunner;
     ThreadBudget budget = ThreadBudget::forItemsAtOnce(1, ThreadBudget::cores());
     // A parallel batch's budget of each row, by its share of the work; rows without one take budget. Written
     // before the batch's items start, only read while they run.
     QHash<int, ThreadBudget> itemBudgets;
     QuorvexPro::LogCallback itemClientLog;
+    std::mutex itemLogsMutex;
+    QHash<int, std::shared_ptr<ItemLog>> itemLogs; // guarded by itemLogsMutex
 };
 
 } // namespace Orvanta

@@ -1,5 +1,6 @@
 #include "engine/BatchSchedule.h"
 
+#include "engine/NativeFileName.h"
 #include "ffmpeg/Handles.h"
 
 #include <algorithm>
@@ -27,7 +28,7 @@ qint64 statedDuration(const AVFormatContext& input) {
 
 qint64 headerDuration(const QString& path) {
     AVFormatContext* raw = nullptr;
-    if (avformat_open_input(&raw, path.toUtf8().constData(), nullptr, nullptr) < 0) {
+    if (avformat_open_input(&raw, nativeFileName(path).constData(), nullptr, nullptr) < 0) {
         return 0;
     }
     const FFmpeg::InputFormat input(raw);

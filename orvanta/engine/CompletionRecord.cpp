@@ -12,11 +12,17 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cerrno>
 #include <chrono>
 #include <optional>
 
 namespace Orvanta {
 namespace {
+
+// A failure of the record's own files: the system's code (negative, as FFmpeg's are), I/O error when none.
+Status recordFailure(const QString& text, std::error_code error = std::make_error_code(std::errc::io_error)) {
+    return Status::failure(error.value() > 0 ? -error.value() : -EIO, text);
+}
 
 constexpr int FormatVersion = 1;
 const char* const LockFileName = ".orvanta-completed.lock";
@@ -78,7 +84,7 @@ std::optional<QJsonArray> readItems(const QString& folder) {
 
 // Writes the record under a partial name of its own and renames it over the old one: a reader sees the old
 // record or the new one, never half of one.
-QString writeItems(const QString& folder, const QJsonArray& items) {
+Status writeItems(const QString& folder, const QJsonArray& items) {
     const QString path = recordPath(folder);
     const auto partial = OutputFiles::partialPath(nativePath(path));
     const QByteArray text =
@@ -87,8 +93,10 @@ QString writeItems(const QString& folder, const QJsonArray& items) {
     std::error_code error;
     const int descriptor = OutputFiles::openForWriting(partial, false, identity, error);
     if (descriptor < 0) {
-        return QStringLiteral("Cannot write the completion record \"%1\" (%2)")
-            .arg(QDir::toNativeSeparators(path), QString::fromStdString(error.message()));
+        return recordFailure(
+            QStringLiteral("Cannot write the completion record \"%1\" (%2)")
+                .arg(QDir::toNativeSeparators(path), QString::fromStdString(error.message())),
+            error);
     }
     bool written = OutputFiles::writeAll(descriptor, text.constData(), std::size_t(text.size()));
     error = written ? OutputFiles::syncFile(descriptor) : std::make_error_code(std::errc::io_error);
@@ -101,8 +109,10 @@ QString writeItems(const QString& folder, const QJsonArray& items) {
     OutputFiles::closeFile(descriptor);
     if (error) {
         OutputFiles::removeIfUnchanged(partial, identity, false);
-        return QStringLiteral("Cannot write the completion record \"%1\" (%2)")
-            .arg(QDir::toNativeSeparators(path), QString::fromStdString(error.message()));
+        return recordFailure(
+            QStringLiteral("Cannot write the completion record \"%1\" (%2)")
+                .arg(QDir::toNativeSeparators(path), QString::fromStdString(error.message())),
+            error);
     }
     return {};
 }
@@ -165,20 +175,21 @@ QString CompletionRecord::sceneHash(const QuorvexPro::SceneInfo& scene) {
     return QStringLiteral("sha256:") + QString::fromLatin1(hash.result().toHex());
 }
 
-QString CompletionRecord::note(const QString& folder, const QString& inputPath,
-                               const QuorvexPro::SceneInfo& scene, const QStringList& files) {
+Status CompletionRecord::note(const QString& folder, const QString& inputPath,
+                              const QuorvexPro::SceneInfo& scene, const QStringList& files) {
     const auto input = identify(inputPath);
     if (!input) {
-        return QStringLiteral("Cannot note the finished item: the input \"%1\" cannot be read")
-            .arg(QDir::toNativeSeparators(inputPath));
+        return recordFailure(QStringLiteral("Cannot note the finished item: the input \"%1\" cannot be read")
+                                 .arg(QDir::toNativeSeparators(inputPath)));
     }
     const QString base = QDir::cleanPath(absoluteFileName(folder));
     QJsonArray outputs;
     for (const QString& file : files) {
         const auto written = OutputFiles::regularFile(nativePath(file));
         if (!written) {
-            return QStringLiteral("Cannot note the finished item: its output \"%1\" is missing")
-                .arg(QDir::toNativeSeparators(file));
+            return recordFailure(QStringLiteral("Cannot note the finished item: its output \"%1\" is missing")
+                                     .arg(QDir::toNativeSeparators(file)),
+                                 std::make_error_code(std::errc::no_such_file_or_directory));
         }
         outputs.append(QJsonObject{{"name", fileNameToJson(QDir(base).relativeFilePath(file))},
                                    {"size", qint64(written->size)}});
@@ -197,8 +208,10 @@ QString CompletionRecord::note(const QString& folder, const QString& inputPath,
         if (lock >= 0) {
             Platform::closeLockFile(lock);
         }
-        return QStringLiteral("Cannot lock the completion record in \"%1\" (%2)")
-            .arg(QDir::toNativeSeparators(base), QString::fromStdString(error.message()));
+        return recordFailure(
+            QStringLiteral("Cannot lock the completion record in \"%1\" (%2)")
+                .arg(QDir::toNativeSeparators(base), QString::fromStdString(error.message())),
+            error);
     }
     QJsonArray items;
     for (const QJsonValue& old : readItems(base).value_or(QJsonArray())) {
@@ -207,7 +220,7 @@ QString CompletionRecord::note(const QString& folder, const QString& inputPath,
         }
     }
     items.append(entry);
-    const QString written = writeItems(base, items);
+    Status written = writeItems(base, items);
     Platform::closeLockFile(lock);
     return written;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QuorvexPro/SceneInfo.h"
+#include "engine/pipeline/Status.h"
 
 #include <QString>
 #include <QStringList>
@@ -19,10 +20,9 @@ public:
     static constexpr qint64 MaxBytes = 64LL * 1024 * 1024;
 
     // Notes that inputPath, encoded with scene into folder, made files (paths in folder or its subfolders).
-    // Replaces an entry of the same input and scene. Empty on success, else a text that names the file and
-    // the reason.
-    static QString note(const QString& folder, const QString& inputPath, const QuorvexPro::SceneInfo& scene,
-                        const QStringList& files);
+    // Replaces an entry of the same input and scene. A failure's text names the file and the reason.
+    static Status note(const QString& folder, const QString& inputPath, const QuorvexPro::SceneInfo& scene,
+                       const QStringList& files);
 
     // The outputs that inputPath, as it is now, made with scene, as it is now, when the record says so and
     // every one of them is still there at the size recorded; empty otherwise. A missing, unreadable or

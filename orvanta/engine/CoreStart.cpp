@@ -19,8 +19,7 @@ void disableLogWindow(QuorvexPro::IClient& client) {
 StartedCore failed(StartedCore& core, const QString& text, int exitCode) {
     core.client.reset();
     core.factory = nullptr;
-    core.errorText = text;
-    core.exitCode = exitCode;
+    core.status = Status::failure(exitCode, text);
     return std::move(core);
 }
 

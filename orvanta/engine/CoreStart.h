@@ -3,6 +3,7 @@
 #include "QuorvexPro/IClient.h"
 #include "access/CoreLoader.h"
 #include "access/SystemEnvironmentStore.h"
+#include "engine/pipeline/Status.h"
 
 #include <QString>
 
@@ -15,8 +16,8 @@ namespace Orvanta {
 struct StartedCore {
     CoreAccess::ClientFactory factory;
     std::shared_ptr<QuorvexPro::IClient> client;
-    QString errorText; // empty on success
-    int exitCode = 0;
+    // Why the core did not start; its code is the start's exit code.
+    Status status;
 
     bool ok() const { return client != nullptr; }
 };

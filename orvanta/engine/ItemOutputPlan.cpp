@@ -8,6 +8,10 @@
 #include <QDir>
 #include <QFileInfo>
 
+extern "C" {
+#include <libavutil/error.h>
+}
+
 namespace Orvanta {
 namespace {
 
@@ -26,9 +30,9 @@ void release(const ItemOutputPlan::Claim& claim, const OutputFiles::Owner& owner
     }
 }
 
-// Empty when every folder from base down to folder is there (made when missing) and none of them below base
+// Fine when every folder from base down to folder is there (made when missing) and none of them below base
 // is a link.
-QString makeSubfolders(const QString& base, const QString& folder) {
+Status makeSubfolders(const QString& base, const QString& folder) {
     const auto relative = nativePath(folder).lexically_relative(nativePath(base));
     // The output folder itself is the user's choice, a link or not, and is made as it is named.
     std::filesystem::path at = nativePath(base);
@@ -38,22 +42,24 @@ QString makeSubfolders(const QString& base, const QString& folder) {
         error = OutputFiles::makeFolders(nativePath(base), relative, at);
     }
     if (error == std::errc::too_many_symbolic_link_levels) {
-        return QStringLiteral("The folder \"%1\" in the output folder is a symbolic link; outputs are never "
-                              "written through a link")
-            .arg(QDir::toNativeSeparators(fileNameFromPath(at)));
+        return ItemOutputPlan::failure(
+            QStringLiteral("The folder \"%1\" in the output folder is a symbolic link; outputs "
+                           "are never written through a link")
+                .arg(QDir::toNativeSeparators(fileNameFromPath(at))));
     }
     if (error) {
-        return QStringLiteral("Failed to create directory:\n%1\nReason: %2")
-            .arg(QDir::toNativeSeparators(fileNameFromPath(at)), QString::fromLocal8Bit(error.message()));
+        return ItemOutputPlan::failure(QStringLiteral("Failed to create directory:\n%1\nReason: %2")
+                                           .arg(QDir::toNativeSeparators(fileNameFromPath(at)),
+                                                QString::fromLocal8Bit(error.message())));
     }
     return {};
 }
 
-enum class ClaimResult { Claimed, Taken, Failed };
+enum class ClaimResult { Claimed, Taken };
 
 // The placeholder first, then the partial: a partial of a dead process then always vouches for the
 // placeholder beside it, which is what lets a later run clear both.
-ClaimResult claim(const QString& file, QList<ItemOutputPlan::Claim>& claims, QString& error) {
+Result<ClaimResult> claim(const QString& file, QList<ItemOutputPlan::Claim>& claims) {
     ItemOutputPlan::Claim made{file, {}, {}, std::make_shared<OutputFiles::PartialLock>()};
     std::error_code result = OutputFiles::createNew(nativePath(file), &made.placeholder);
     if (!result) {
@@ -69,12 +75,16 @@ ClaimResult claim(const QString& file, QList<ItemOutputPlan::Claim>& claims, QSt
     if (result == std::errc::file_exists || result == std::errc::is_a_directory) {
         return ClaimResult::Taken;
     }
-    error = QStringLiteral("Cannot create the output file \"%1\" (%2)")
-                .arg(QDir::toNativeSeparators(file), QString::fromStdString(result.message()));
-    return ClaimResult::Failed;
+    return ItemOutputPlan::failure(
+        QStringLiteral("Cannot create the output file \"%1\" (%2)")
+            .arg(QDir::toNativeSeparators(file), QString::fromStdString(result.message())));
 }
 
 } // namespace
+
+Status ItemOutputPlan::failure(const QString& text) {
+    return Status::failure(AVERROR(EINVAL), text);
+}
 
 QString ItemOutputPlan::mainOutput() const {
     if (!singleOutputPath.isEmpty()) {
@@ -115,24 +125,29 @@ void ItemOutputPlan::releaseClaims() const {
     }
 }
 
-bool ItemOutputPlan::handOver(const OutputFiles::Owner& worker) {
+Status ItemOutputPlan::handOver(const OutputFiles::Owner& worker) {
     for (const Claim& held : claims) {
         const auto file = nativePath(held.file);
-        if (OutputFiles::moveIntoPlace(OutputFiles::partialPath(file, owner),
-                                       OutputFiles::partialPath(file, worker))) {
-            return false;
+        const auto partial = OutputFiles::partialPath(file, owner);
+        if (const std::error_code error =
+                OutputFiles::moveIntoPlace(partial, OutputFiles::partialPath(file, worker))) {
+            // The system's code, negative as FFmpeg's are.
+            return Status::failure(error.value() > 0 ? -error.value() : AVERROR(EIO),
+                                   QStringLiteral("Cannot rename the partial file \"%1\" (%2)")
+                                       .arg(QDir::toNativeSeparators(fileNameFromPath(partial)),
+                                            QString::fromStdString(error.message())));
         }
     }
     owner = worker;
-    return true;
+    return {};
 }
 
-QString ItemOutputPlan::checkClaims() const {
+Status ItemOutputPlan::checkClaims() const {
     for (const Claim& held : claims) {
         const auto file = OutputFiles::regularFile(nativePath(held.file));
         if (!file || !(file->identity == held.placeholder) || file->size != 0) {
-            return QStringLiteral("The output file \"%1\" exists already")
-                .arg(QDir::toNativeSeparators(held.file));
+            return ItemOutputPlan::failure(QStringLiteral("The output file \"%1\" exists already")
+                                               .arg(QDir::toNativeSeparators(held.file)));
         }
     }
     return {};
@@ -147,14 +162,15 @@ ItemOutputPlan ItemOutputPlan::make(const QString& inputPath, std::shared_ptr<Qu
     const QString sceneName = QString::fromStdString(plan.scene->name);
     const auto outputs = SceneNodes::nodesOfType(*plan.scene, SceneNodes::Output);
     if (outputs.empty()) {
-        plan.errorText = QStringLiteral("Scene \"%1\" has no output").arg(sceneName);
+        plan.status = ItemOutputPlan::failure(QStringLiteral("Scene \"%1\" has no output").arg(sceneName));
         return plan;
     }
     const QString stem = QFileInfo(inputPath).completeBaseName();
     const QString extension = QString::fromStdString(SceneNodes::outputExtension(*outputs.front()));
     if (extension.contains('/') || extension.contains('\\')) {
-        plan.errorText = QStringLiteral("The extension \"%1\" of scene \"%2\" must not name a folder")
-                             .arg(extension, sceneName);
+        plan.status = ItemOutputPlan::failure(
+            QStringLiteral("The extension \"%1\" of scene \"%2\" must not name a folder")
+                .arg(extension, sceneName));
         return plan;
     }
     const QString folderPath = QDir::cleanPath(absoluteFileName(directory));
@@ -179,29 +195,32 @@ ItemOutputPlan ItemOutputPlan::make(const QString& inputPath, std::shared_ptr<Qu
                 SceneNodes::propertyOr(*output, SceneNodes::FileName, SceneNodes::DefaultFileNameTemplate);
             const auto resolved = SceneNodes::resolveOutputTemplate(fileNameTemplate, nativePath(outputFile));
             if (!resolved) {
-                plan.errorText =
+                plan.status = ItemOutputPlan::failure(
                     QStringLiteral("The file name template \"%1\" of scene \"%2\" cannot be resolved")
-                        .arg(QString::fromStdString(fileNameTemplate), sceneName);
+                        .arg(QString::fromStdString(fileNameTemplate), sceneName));
                 return plan;
             }
             if (!SceneNodes::liesInside(*resolved, nativePath(folderPath))) {
-                plan.errorText = QStringLiteral("The file name template \"%1\" of scene \"%2\" writes "
-                                                "outside the output folder \"%3\"")
-                                     .arg(QString::fromStdString(fileNameTemplate), sceneName,
-                                          QDir::toNativeSeparators(folderPath));
+                plan.status = ItemOutputPlan::failure(
+                    QStringLiteral("The file name template \"%1\" of scene \"%2\" writes "
+                                   "outside the output folder \"%3\"")
+                        .arg(QString::fromStdString(fileNameTemplate), sceneName,
+                             QDir::toNativeSeparators(folderPath)));
                 return plan;
             }
             if (SceneNodes::namesAPartialFile(*resolved)) {
-                plan.errorText = QStringLiteral("The output file \"%1\" of scene \"%2\" %3")
-                                     .arg(QDir::toNativeSeparators(fileNameFromPath(*resolved)), sceneName,
-                                          QLatin1String(SceneNodes::PartialNameProblem));
+                plan.status = ItemOutputPlan::failure(
+                    QStringLiteral("The output file \"%1\" of scene \"%2\" %3")
+                        .arg(QDir::toNativeSeparators(fileNameFromPath(*resolved)), sceneName,
+                             QLatin1String(SceneNodes::PartialNameProblem)));
                 return plan;
             }
             const QString file = fileNameFromPath(*resolved);
             const QString key = reservationKey(file);
             if (keys.contains(key)) {
-                plan.errorText = QStringLiteral("Two outputs of the scene write the same file \"%1\"")
-                                     .arg(QDir::toNativeSeparators(file));
+                plan.status = ItemOutputPlan::failure(
+                    QStringLiteral("Two outputs of the scene write the same file \"%1\"")
+                        .arg(QDir::toNativeSeparators(file)));
                 return plan;
             }
             keys.insert(key);
@@ -226,23 +245,26 @@ ItemOutputPlan ItemOutputPlan::make(const QString& inputPath, std::shared_ptr<Qu
             if (!cleared.contains(parent)) {
                 // Subfolders that templates name are made here, never through a link; the core finds them in
                 // place.
-                if (plan.errorText = makeSubfolders(folderPath, parent); !plan.errorText.isEmpty()) {
-                    result = ClaimResult::Failed;
+                if (plan.status = makeSubfolders(folderPath, parent); !plan.status.ok()) {
                     break;
                 }
                 clearOutputLeftovers(parent);
                 cleared.insert(parent);
             }
-            result = claim(file, claims, plan.errorText);
-            if (result != ClaimResult::Claimed) {
+            const Result<ClaimResult> claimed = claim(file, claims);
+            if (!claimed.ok()) {
+                plan.status = claimed.status();
+                break;
+            }
+            if (result = claimed.value(); result != ClaimResult::Claimed) {
                 break;
             }
         }
-        if (result != ClaimResult::Claimed) {
+        if (result != ClaimResult::Claimed || !plan.status.ok()) {
             for (const Claim& held : claims) {
                 release(held, plan.owner, true);
             }
-            if (result == ClaimResult::Failed) {
+            if (!plan.status.ok()) {
                 return plan;
             }
             continue;
@@ -261,7 +283,8 @@ ItemOutputPlan ItemOutputPlan::make(const QString& inputPath, std::shared_ptr<Qu
         }
         return plan;
     }
-    plan.errorText = QStringLiteral("Cannot find output file names that don't exist yet");
+    plan.status =
+        ItemOutputPlan::failure(QStringLiteral("Cannot find output file names that don't exist yet"));
     return plan;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QuorvexPro/SceneInfo.h"
+#include "engine/pipeline/Status.h"
 #include "scene/OutputFiles.h"
 #include "scene/PartialLock.h"
 
@@ -35,8 +36,8 @@ struct ItemOutputPlan {
     QList<Claim> claims;                                    // one per entry of files
     OutputFiles::Owner owner = OutputFiles::currentOwner(); // whose name the partial files carry
     int scriptedOutputs = 0; // outputs named by JavaScript templates: not checked for existing files
-    QString errorText;
-    bool made = false; // false for the empty plan that asks the item to plan for itself
+    Status status;           // why the outputs cannot be planned; ok for a plan that holds its names
+    bool made = false;       // false for the empty plan that asks the item to plan for itself
 
     // The path shown for the item: the single output, else the first file, else empty.
     QString mainOutput() const;
@@ -51,6 +52,9 @@ struct ItemOutputPlan {
                                const QString& directory, QSet<QString>& reserved,
                                QSet<QString>* clearedFolders = nullptr, bool claimNames = true);
 
+    // A plan fails on its names, never on the media: its code says that the request is invalid.
+    static Status failure(const QString& text);
+
     // The form in which paths are reserved and compared.
     static QString reservationKey(const QString& path);
 
@@ -59,11 +63,12 @@ struct ItemOutputPlan {
     void removePlaceholder() const;
     // After a finished session: removes partial files that the core left unused.
     void releaseClaims() const;
-    // Empty while every placeholder is still the plan's own; else the text of the first name taken over.
-    QString checkClaims() const;
+    // Fine while every placeholder is still the plan's own; else a failure that names the first one taken
+    // over.
+    Status checkClaims() const;
     // Gives the partial files to the process that will run the item (a worker): they take its name, so that
-    // its core finds them. False when one cannot be renamed.
-    bool handOver(const OutputFiles::Owner& worker);
+    // its core finds them. Else a failure that names the first one that cannot be renamed and why.
+    Status handOver(const OutputFiles::Owner& worker);
 };
 
 } // namespace Orvanta

@@ -19,6 +19,20 @@ QString dialogFilter();
 // By the extension, in any case.
 bool isMediaName(const QString& fileName);
 
+// Paths with each folder among them replaced by the media files it holds.
+struct ExpandedPaths {
+    QStringList files;
+    QStringList emptyFolders; // the folders that hold no media file
+    int folders = 0;          // the paths that are folders
+    int otherFiles = 0;       // the files in those folders that are no media, left out
+};
+
+// Each folder among paths gives its media files, those of its subfolders too when recursive, in name order
+// (case-insensitive); other paths stay as they are. Folders are walked by native bytes, so that names that
+// are no UTF-8 are found and keep their bytes; links to folders are not followed, and a folder that cannot be
+// read is passed over. One walk for the window's Add Folder and the command line's folder arguments.
+ExpandedPaths expandFolders(const QStringList& paths, bool recursive);
+
 } // namespace MediaFiles
 
 } // namespace Orvanta

@@ -60,29 +60,25 @@ MediaProbe::Stream streamOf(const AVStream* stream) {
     return result;
 }
 
-QString failure(const char* what, const QString& path, int code) {
-    return QStringLiteral("%1 \"%2\" (%3)")
-        .arg(QLatin1String(what), QDir::toNativeSeparators(path),
-             QString::fromStdString(FFmpeg::errorText(code)));
+Status failure(MediaProbe::Failure kind, const char* what, const QString& path, int code) {
+    return Status::failure(kind,
+                           QStringLiteral("%1 \"%2\" (%3)")
+                               .arg(QLatin1String(what), QDir::toNativeSeparators(path), ffmpegError(code)));
 }
 
 } // namespace
 
-MediaProbe MediaProbe::of(const QString& path) {
-    MediaProbe probe;
+Result<MediaProbe> MediaProbe::of(const QString& path) {
     AVFormatContext* raw = nullptr;
     if (const int opened = avformat_open_input(&raw, nativeFileName(path).constData(), nullptr, nullptr);
         opened < 0) {
-        probe.error = failure("Cannot open", path, opened);
-        return probe;
+        return failure(CannotOpen, "Cannot open", path, opened);
     }
     const FFmpeg::InputFormat input(raw);
     if (const int found = avformat_find_stream_info(input.get(), nullptr); found < 0) {
-        probe.outcome = NoStreamInfo;
-        probe.error = failure("Cannot read the streams of", path, found);
-        return probe;
+        return failure(NoStreamInfo, "Cannot read the streams of", path, found);
     }
-    probe.outcome = Probed;
+    MediaProbe probe;
     probe.format = nameOrEmpty(input->iformat->long_name ? input->iformat->long_name : input->iformat->name);
     probe.durationMicroseconds = input->duration > 0 ? input->duration : 0;
     probe.bitRate = input->bit_rate > 0 ? input->bit_rate : 0;

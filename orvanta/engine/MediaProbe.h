@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/pipeline/Status.h"
+
 #include <QList>
 #include <QString>
 #include <QtGlobal>
@@ -9,7 +11,8 @@ namespace Orvanta {
 // What the demuxer tells of a file's container and streams; nothing is decoded. Plain values, so that the
 // window shows them without FFmpeg.
 struct MediaProbe {
-    enum Outcome { Probed, CannotOpen, NoStreamInfo };
+    // The code of a failed probe's Status: how far it got. Its text names the file and FFmpeg's reason.
+    enum Failure { CannotOpen = -1, NoStreamInfo = -2 };
     enum StreamKind { Video, Audio, Subtitle, OtherStream };
 
     struct Stream {
@@ -37,15 +40,12 @@ struct MediaProbe {
         QString sampleFormat;  // empty when unnamed
     };
 
-    Outcome outcome = CannotOpen;
-    // Names the file and FFmpeg's reason when the outcome is not Probed.
-    QString error;
     QString format;                  // the container's long name, else its short name
     qint64 durationMicroseconds = 0; // 0 when the container states none
     qint64 bitRate = 0;              // 0 when not stated
     QList<Stream> streams;           // every stream, in the file's order
 
-    static MediaProbe of(const QString& path);
+    static Result<MediaProbe> of(const QString& path);
 };
 
 } // namespace Orvanta

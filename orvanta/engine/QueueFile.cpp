@@ -1,5 +1,7 @@
 #include "engine/QueueFile.h"
 
+#include "engine/NativeFileName.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -9,8 +11,9 @@
 #include <QJsonObject>
 #include <QSaveFile>
 
-#ifdef Q_OS_UNIX
 #include <cerrno>
+
+#ifdef Q_OS_UNIX
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -22,16 +25,31 @@ namespace {
 
 constexpr int FormatVersion = 1;
 
+// A queue file that is no queue of this version; the code says the data is invalid.
+Status damaged(const QString& text) {
+    return Status::failure(-EINVAL, text);
+}
+
+// Paths keep their bytes: a name that is no UTF-8 is written as {"bytes": base64}, as the window can queue
+// it.
 QJsonArray toArray(const QStringList& list) {
-    return QJsonArray::fromStringList(list);
+    QJsonArray array;
+    for (const QString& name : list) {
+        array.append(fileNameToJson(name));
+    }
+    return array;
 }
 
 QStringList toStrings(const QJsonValue& value) {
     QStringList list;
     for (const QJsonValue& entry : value.toArray()) {
-        list.append(entry.toString());
+        list.append(fileNameFromJson(entry).value_or(QString()));
     }
     return list;
+}
+
+QString pathFrom(const QJsonValue& value) {
+    return fileNameFromJson(value).value_or(QString());
 }
 
 } // namespace
@@ -40,13 +58,13 @@ QByteArray encode(const QList<QueueItem>& items) {
     QJsonArray array;
     for (const QueueItem& item : items) {
         QJsonObject o;
-        o["filePath"] = item.filePath;
+        o["filePath"] = fileNameToJson(item.filePath);
         o["fileSize"] = double(item.fileSize);
         o["duration"] = double(item.duration);
         o["durationText"] = item.durationText;
         o["sceneName"] = item.sceneName;
-        o["outputDirectory"] = item.outputDirectory;
-        o["outputPath"] = item.outputPath;
+        o["outputDirectory"] = fileNameToJson(item.outputDirectory);
+        o["outputPath"] = fileNameToJson(item.outputPath);
         o["status"] = int(item.status);
         o["progress"] = item.progress;
         o["errorMessage"] = item.errorMessage;
@@ -60,26 +78,24 @@ QByteArray encode(const QList<QueueItem>& items) {
         .toJson(QJsonDocument::Compact);
 }
 
-bool decode(const QByteArray& data, QList<QueueItem>& items, QString& error) {
+Result<QList<QueueItem>> decode(const QByteArray& data) {
+    QList<QueueItem> items;
     QJsonParseError parse{};
     const QJsonDocument document = QJsonDocument::fromJson(data, &parse);
     if (parse.error != QJsonParseError::NoError) {
-        error = QStringLiteral("%1 at offset %2").arg(parse.errorString()).arg(parse.offset);
-        return false;
+        return damaged(QStringLiteral("%1 at offset %2").arg(parse.errorString()).arg(parse.offset));
     }
     const QJsonObject root = document.object();
     if (!document.isObject() || root.value("version").toInt() != FormatVersion ||
         !root.value("items").isArray()) {
-        error = QStringLiteral("not a queue file of this version");
-        return false;
+        return damaged(QStringLiteral("not a queue file of this version"));
     }
     for (const QJsonValue& value : root.value("items").toArray()) {
         const QJsonObject o = value.toObject();
-        const QString path = o.value("filePath").toString();
+        const QString path = pathFrom(o.value("filePath"));
         const int status = o.value("status").toInt(-1);
         if (!value.isObject() || path.isEmpty() || status < Pending || status > Disabled) {
-            error = QStringLiteral("item %1 is damaged").arg(items.size() + 1);
-            return false;
+            return damaged(QStringLiteral("item %1 is damaged").arg(items.size() + 1));
         }
         QueueItem item;
         item.filePath = path;
@@ -88,8 +104,8 @@ bool decode(const QByteArray& data, QList<QueueItem>& items, QString& error) {
         item.duration = qint64(o.value("duration").toDouble(-1));
         item.durationText = o.value("durationText").toString(item.durationText);
         item.sceneName = o.value("sceneName").toString();
-        item.outputDirectory = o.value("outputDirectory").toString();
-        item.outputPath = o.value("outputPath").toString();
+        item.outputDirectory = pathFrom(o.value("outputDirectory"));
+        item.outputPath = pathFrom(o.value("outputPath"));
         item.status = ItemStatus(status);
         item.progress = o.value("progress").toDouble();
         item.errorMessage = o.value("errorMessage").toString();
@@ -99,73 +115,70 @@ bool decode(const QByteArray& data, QList<QueueItem>& items, QString& error) {
         item.finishedAt = QDateTime::fromString(o.value("finishedAt").toString(), Qt::ISODateWithMs);
         items.append(item);
     }
-    return true;
+    return items;
 }
 
 // Opened without blocking and checked through the open descriptor, so that a FIFO put in its place after a
 // check cannot hold the caller up.
-bool readRegularFile(const QString& path, QByteArray& data, QString& error) {
+Result<QByteArray> readRegularFile(const QString& path) {
 #ifdef Q_OS_UNIX
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        error = QString::fromLocal8Bit(std::strerror(errno));
-        return false;
+        const int error = errno;
+        return Status::failure(-error, QString::fromLocal8Bit(std::strerror(error)));
     }
     struct stat status {};
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(fd);
-        error = QStringLiteral("not a regular file");
-        return false;
+        return Status::failure(-EINVAL, QStringLiteral("not a regular file"));
     }
     QFile in;
     if (!in.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        error = in.errorString();
-        return false;
+        return Status::failure(-EIO, in.errorString());
     }
 #else
     if (!QFileInfo(path).isFile()) {
-        error = QStringLiteral("not a regular file");
-        return false;
+        return Status::failure(-EINVAL, QStringLiteral("not a regular file"));
     }
     QFile in(path);
     if (!in.open(QIODevice::ReadOnly)) {
-        error = in.errorString();
-        return false;
+        return Status::failure(-EIO, in.errorString());
     }
 #endif
+    const Status tooLarge =
+        Status::failure(-EFBIG, QStringLiteral("larger than %1 MB").arg(MaxFileBytes / (1024 * 1024)));
     if (in.size() > MaxFileBytes) {
-        error = QStringLiteral("larger than %1 MB").arg(MaxFileBytes / (1024 * 1024));
-        return false;
+        return tooLarge;
     }
     // Read to the limit and one byte more, in case the file grows while it is read.
-    data = in.read(MaxFileBytes + 1);
+    QByteArray data = in.read(MaxFileBytes + 1);
     if (data.size() > MaxFileBytes) {
-        error = QStringLiteral("larger than %1 MB").arg(MaxFileBytes / (1024 * 1024));
-        return false;
+        return tooLarge;
     }
-    return true;
+    return data;
 }
 
-bool read(const QString& path, QList<QueueItem>& items, QString& error) {
-    QByteArray data;
-    QString reason;
-    if (!readRegularFile(path, data, reason) || !decode(data, items, reason)) {
-        error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), reason);
-        return false;
+Result<QList<QueueItem>> read(const QString& path) {
+    const Result<QByteArray> data = readRegularFile(path);
+    Result<QList<QueueItem>> items = data.ok() ? decode(data.value()) : data.status();
+    if (!items.ok()) {
+        return Status::failure(
+            items.status().code(),
+            QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), items.status().text()));
     }
-    return true;
+    return items;
 }
 
-bool write(const QString& path, const QList<QueueItem>& items, QString& error) {
+Status write(const QString& path, const QList<QueueItem>& items) {
     QSaveFile out(path);
     // QSaveFile writes a temporary file beside the target and renames it over the old one on commit.
     if (!QDir().mkpath(QFileInfo(path).absolutePath()) || !out.open(QIODevice::WriteOnly) ||
         out.write(encode(items)) < 0 || !out.commit()) {
-        error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), out.errorString());
-        return false;
+        return Status::failure(
+            -EIO, QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), out.errorString()));
     }
-    return true;
+    return {};
 }
 
 } // namespace Orvanta::QueueFile

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/QueueItem.h"
+#include "engine/pipeline/Status.h"
 
 #include <QByteArray>
 #include <QList>
@@ -17,17 +18,17 @@ namespace QueueFile {
 constexpr qint64 MaxFileBytes = qint64(256) * 1024 * 1024;
 
 QByteArray encode(const QList<QueueItem>& items);
-// False with error set when data is not a queue file of this version or an item is damaged. Items get no
-// scene (only its name) and no size text.
-bool decode(const QByteArray& data, QList<QueueItem>& items, QString& error);
+// Fails when data is not a queue file of this version or an item is damaged. Items get no scene (only its
+// name) and no size text.
+Result<QList<QueueItem>> decode(const QByteArray& data);
 
 // Reads path when it is a regular file within MaxFileBytes (a FIFO, a device, a folder or a link to one is
-// refused unread, without blocking); false with the reason otherwise.
-bool readRegularFile(const QString& path, QByteArray& data, QString& error);
-// Reads and decodes; the error names the file.
-bool read(const QString& path, QList<QueueItem>& items, QString& error);
-// Replaces path atomically; the error names the file.
-bool write(const QString& path, const QList<QueueItem>& items, QString& error);
+// refused unread, without blocking); fails with the reason otherwise.
+Result<QByteArray> readRegularFile(const QString& path);
+// Reads and decodes; a failure names the file.
+Result<QList<QueueItem>> read(const QString& path);
+// Replaces path atomically; a failure names the file.
+Status write(const QString& path, const QList<QueueItem>& items);
 
 } // namespace QueueFile
 

@@ -36,6 +36,8 @@ struct QueueItem {
     QStringList outputFiles;
     QDateTime startedAt;
     QDateTime finishedAt;
+    // The lines of the core's and FFmpeg's log that the item's last run caused (ItemLog bounds them).
+    QStringList logLines;
 };
 
 } // namespace Orvanta

@@ -12,6 +12,7 @@ const QString OutputDirectoryKey = QStringLiteral("outputDirectory");
 const QString ProcessingModeKey = QStringLiteral("processingMode");
 const QString ParallelThreadCountKey = QStringLiteral("parallelThreadCount");
 const QString SkipCompletedKey = QStringLiteral("skipCompletedItems");
+const QString IsolateItemsKey = QStringLiteral("isolateItems");
 
 int clampedThreadCount(int count) {
     return std::clamp(count, Settings::MinParallelThreadCount, Settings::MaxParallelThreadCount);
@@ -48,6 +49,10 @@ bool Settings::skipCompleted() {
     return store().value(SkipCompletedKey, false).toBool();
 }
 
+bool Settings::isolateItems() {
+    return store().value(IsolateItemsKey, false).toBool();
+}
+
 void Settings::setOutputDirectory(const QString& directory) {
     store().setValue(OutputDirectoryKey, directory);
     store().sync();
@@ -65,6 +70,11 @@ void Settings::setParallelThreadCount(int count) {
 
 void Settings::setSkipCompleted(bool skip) {
     store().setValue(SkipCompletedKey, skip);
+    store().sync();
+}
+
+void Settings::setIsolateItems(bool isolate) {
+    store().setValue(IsolateItemsKey, isolate);
     store().sync();
 }
 

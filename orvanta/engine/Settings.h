@@ -22,11 +22,14 @@ public:
     // Whether a batch skips items whose outputs the completion record proves made by the same input and
     // scene (off by default).
     static bool skipCompleted();
+    // Whether a batch runs each item in a worker process of its own (off by default).
+    static bool isolateItems();
 
     static void setOutputDirectory(const QString& directory);
     static void setProcessingMode(int mode);
     static void setParallelThreadCount(int count);
     static void setSkipCompleted(bool skip);
+    static void setIsolateItems(bool isolate);
 
     // The one store of the program, created on first use.
     static QSettings& store();

@@ -1,5 +1,5 @@
 #include "SceneDocument.h"
-#include "SceneFile.h"
+#include "scene/SceneFile.h"
 #include "support/EncoderOptionCases.h"
 #include "support/TempDirectory.h"
 
@@ -10,6 +10,8 @@
 #include <fstream>
 #include <functional>
 #include <ostream>
+
+using Designer::SceneDocument;
 
 namespace {
 

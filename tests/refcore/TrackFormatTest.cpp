@@ -7,6 +7,11 @@
 #include <ostream>
 #include <string>
 
+using RefCore::AudioTrack;
+using RefCore::closestSampleFormat;
+using RefCore::parseSessionTracks;
+using RefCore::SessionTracks;
+
 namespace {
 
 namespace Keys = QuorvexPro::Keys;

@@ -29,8 +29,17 @@ enum class AudioEntry { Decoded, Released, InSequence };
 // place within the input's span).
 enum class AudioAlignment { Write, Hold, Drop };
 
-Status placeFrame(TranscodeState& state, const AVFrame* frame, AudioEntry entry);
-Status releaseHeld(TranscodeState& state, AudioEntry firstEntry);
+// What one call of the audio timing works with: the parts it changes (its placement, and the converter and
+// writer it hands samples to), and the state it reads as it stands at each decision.
+struct AudioStep {
+    AudioPlacement& audio;
+    AudioConverter& converter;
+    AudioOutput& output;
+    const TranscodeState& state;
+};
+
+Status placeFrame(AudioStep& step, const AVFrame* frame, AudioEntry entry);
+Status releaseHeld(AudioStep& step, AudioEntry firstEntry);
 
 AVRational trackTimeBase(const AudioTrackFormat& track) {
     return AVRational{1, track.sampleRate};
@@ -48,11 +57,11 @@ std::int64_t position(const TranscodeState& state) {
     return audioPosition(state.audioOutput, state.audioConverter, state.session.audioFormat);
 }
 
-Status holdFrame(TranscodeState& state, const AVFrame* frame) {
-    if (Status status = state.audio.held.push(frame); !status.ok()) {
+Status holdFrame(AudioStep& step, const AVFrame* frame) {
+    if (Status status = step.audio.held.push(frame); !status.ok()) {
         return status;
     }
-    return state.audio.held.duration <= HoldLimit ? Status() : releaseHeld(state, AudioEntry::Released);
+    return step.audio.held.duration <= HoldLimit ? Status() : releaseHeld(step, AudioEntry::Released);
 }
 
 // Gap (positive) or overlap (negative) of a frame at ts samples against the timeline, for a shift.
@@ -67,8 +76,9 @@ std::int64_t audioTimeUs(const TranscodeState& state, const AVFrame* frame) {
 // The frame after a held suspect decides: one that continues it confirms the step, which then waits for
 // the video as any audio jump does (or, without video, is taken at once); one that does not shows that the
 // suspect's timestamp alone was wrong, and the suspect is written in sequence.
-Status confirmSuspect(TranscodeState& state, const AVFrame* frame) {
-    AudioPlacement& audio = state.audio;
+Status confirmSuspect(AudioStep& step, const AVFrame* frame) {
+    const TranscodeState& state = step.state;
+    AudioPlacement& audio = step.audio;
     audio.suspect = false;
     const AVFrame* suspect = audio.held.frames.front().get();
     const std::int64_t length =
@@ -80,17 +90,18 @@ Status confirmSuspect(TranscodeState& state, const AVFrame* frame) {
         // A confirmed jump waits for the video as any audio jump does; a gap or overlap is corrected now.
         const bool waitForVideo =
             audio.suspectJump && state.session.videoTrack >= 0 && state.video.framesWritten > 0;
-        Status held = holdFrame(state, frame);
+        Status held = holdFrame(step, frame);
         return !held.ok() || waitForVideo || audio.held.empty() ? held
-                                                                : releaseHeld(state, AudioEntry::Released);
+                                                                : releaseHeld(step, AudioEntry::Released);
     }
-    if (Status status = releaseHeld(state, AudioEntry::InSequence); !status.ok()) {
+    if (Status status = releaseHeld(step, AudioEntry::InSequence); !status.ok()) {
         return status;
     }
-    return placeFrame(state, frame, AudioEntry::Decoded);
+    return placeFrame(step, frame, AudioEntry::Decoded);
 }
 
-Status writeSilence(TranscodeState& state, std::int64_t count) {
+Status writeSilence(AudioStep& step, std::int64_t count) {
+    const TranscodeState& state = step.state;
     const AudioTrackFormat& track = state.session.audioFormat;
     FFmpeg::Frame silence(av_frame_alloc());
     if (!silence) {
@@ -113,7 +124,7 @@ Status writeSilence(TranscodeState& state, std::int64_t count) {
             return Status::cancelled();
         }
         const std::int64_t n = std::min<std::int64_t>(count, SilenceBlockSamples);
-        if (Status status = writeSamples(state.audioOutput, state.session, silence->extended_data, n);
+        if (Status status = writeSamples(step.output, state.session, silence->extended_data, n);
             !status.ok()) {
             return status;
         }
@@ -133,36 +144,38 @@ std::int64_t spanEndUs(const TranscodeState& state) {
         timeline.origin == AV_NOPTS_VALUE) {
         return AV_NOPTS_VALUE;
     }
-    const std::int64_t shift = state.session.videoTrack >= 0 ? timeline.videoShift : timeline.audioShift;
+    const std::int64_t shift =
+        state.session.videoTrack >= 0 ? state.video.jumps.shift : state.audio.jumps.shift;
     return input->start_time + input->duration - timeline.origin + shift;
 }
 
 // Audio that would end beyond the input's span has no place: it is dropped, not padded to.
-bool beyondSpan(TranscodeState& state, std::int64_t endUs) {
-    const std::int64_t end = spanEndUs(state);
+bool beyondSpan(AudioStep& step, std::int64_t endUs) {
+    const std::int64_t end = spanEndUs(step.state);
     if (end == AV_NOPTS_VALUE || endUs <= end + SpanMargin) {
         return false;
     }
-    if (state.audio.droppedBeyondSpan == 0) {
-        state.session.log(QStringLiteral("Audio at %1 s lies beyond the input's span (%2 s), dropped")
-                              .arg(double(endUs) / 1e6, 0, 'f', 2)
-                              .arg(double(end) / 1e6, 0, 'f', 2));
+    if (step.audio.droppedBeyondSpan == 0) {
+        step.state.session.log(QStringLiteral("Audio at %1 s lies beyond the input's span (%2 s), dropped")
+                                   .arg(double(endUs) / 1e6, 0, 'f', 2)
+                                   .arg(double(end) / 1e6, 0, 'f', 2));
     }
-    ++state.audio.droppedBeyondSpan;
+    ++step.audio.droppedBeyondSpan;
     return true;
 }
 
-Status correct(TranscodeState& state, std::int64_t difference, bool first) {
-    AudioPlacement& audio = state.audio;
+Status correct(AudioStep& step, std::int64_t difference, bool first) {
+    const TranscodeState& state = step.state;
+    AudioPlacement& audio = step.audio;
     if (Status status = RepairLimits::checkSilence(state, difference); !status.ok()) {
         return status;
     }
     if (first) {
         // The first frame is put exactly on the timeline, silently.
         if (difference > 0) {
-            return writeSilence(state, difference);
+            return writeSilence(step, difference);
         }
-        trimSamples(state.audioOutput, -difference);
+        trimSamples(step.output, -difference);
         return {};
     }
     if (audio.corrections < MaxLoggedCorrections) {
@@ -176,10 +189,10 @@ Status correct(TranscodeState& state, std::int64_t difference, bool first) {
     ++audio.corrections;
     if (difference > 0) {
         audio.silenceAdded += difference;
-        return writeSilence(state, difference);
+        return writeSilence(step, difference);
     }
     audio.trimmed += -difference;
-    trimSamples(state.audioOutput, -difference);
+    trimSamples(step.output, -difference);
     return {};
 }
 
@@ -194,17 +207,13 @@ struct AudioFrameTime {
     std::int64_t videoLead = AV_NOPTS_VALUE;
 };
 
-// The first frame with a timestamp sets the timeline's origin when the video has not.
-AudioFrameTime frameTime(TranscodeState& state, const AVFrame* frame) {
+AudioFrameTime frameTime(const TranscodeState& state, const AVFrame* frame) {
     const AudioTrackFormat& track = state.session.audioFormat;
-    Timeline& timeline = state.timeline;
+    const Timeline& timeline = state.timeline;
     const AVRational streamBase = state.audioStream->time_base;
     AudioFrameTime at;
     at.us = av_rescale_q(frame->best_effort_timestamp, streamBase, AV_TIME_BASE_Q);
     at.samples = av_rescale_q(frame->best_effort_timestamp, streamBase, trackTimeBase(track));
-    if (timeline.origin == AV_NOPTS_VALUE) {
-        timeline.origin = at.us - samplesToUs(track, position(state));
-    }
     at.position = position(state);
     at.positionUs = samplesToUs(track, at.position);
     at.videoKnown = state.session.videoTrack >= 0 && state.video.framesWritten > 0;
@@ -224,14 +233,15 @@ struct JumpTaken {
 
 // A jump that this frame makes: the video's shift when the audio adopts it, else a new shift that continues
 // without a gap, unless the frame must wait for the video to make the same jump.
-JumpTaken takeJump(TranscodeState& state, const AudioFrameTime& at, std::int64_t jumpSamples, bool adopted,
+JumpTaken takeJump(AudioStep& step, const AudioFrameTime& at, std::int64_t jumpSamples, bool adopted,
                    bool waits) {
-    Timeline& timeline = state.timeline;
+    const TranscodeState& state = step.state;
+    StreamShift& jumps = step.audio.jumps;
     JumpTaken taken;
     QString outcome;
     if (adopted) {
-        timeline.audioShift = timeline.lastJumpShift;
-        taken.difference = differenceFor(state, at.samples, timeline.audioShift);
+        jumps.adopt(state.video.jumps);
+        taken.difference = differenceFor(state, at.samples, jumps.shift);
         outcome = QStringLiteral("shifted as the video (off by %1 samples)").arg(taken.difference);
         taken.exact = true;
     } else {
@@ -239,8 +249,7 @@ JumpTaken takeJump(TranscodeState& state, const AudioFrameTime& at, std::int64_t
             taken.held = true; // until the video makes the same jump
             return taken;
         }
-        timeline.audioShift = timeline.lastJumpShift = timeline.origin - at.us + at.positionUs;
-        timeline.lastJumpPosition = at.positionUs;
+        jumps.jump(state.timeline.origin - at.us + at.positionUs, at.positionUs, state.video.jumps);
         outcome = QStringLiteral("continuing without a gap");
     }
     state.session.log(QStringLiteral("Audio timestamp jump by %1 samples at sample %2, %3")
@@ -252,8 +261,9 @@ JumpTaken takeJump(TranscodeState& state, const AudioFrameTime& at, std::int64_t
 
 // The gap or overlap left once any jump is taken: a small one stays (unless it is exact or the first
 // frame's), one that would reach beyond the input's span drops the frame, any other is corrected.
-Result<AudioAlignment> correctDifference(TranscodeState& state, const AudioFrameTime& at,
-                                         std::int64_t difference, bool first, bool exact) {
+Result<AudioAlignment> correctDifference(AudioStep& step, const AudioFrameTime& at, std::int64_t difference,
+                                         bool first, bool exact) {
+    const TranscodeState& state = step.state;
     const AudioTrackFormat& track = state.session.audioFormat;
     if (difference == 0) {
         return AudioAlignment::Write;
@@ -261,40 +271,66 @@ Result<AudioAlignment> correctDifference(TranscodeState& state, const AudioFrame
     if (!first && !exact && std::llabs(samplesToUs(track, difference)) <= SmallAudioDeviation) {
         return AudioAlignment::Write;
     }
-    if (difference > 0 && beyondSpan(state, at.positionUs + samplesToUs(track, difference))) {
+    if (difference > 0 && beyondSpan(step, at.positionUs + samplesToUs(track, difference))) {
         return AudioAlignment::Drop;
     }
-    if (state.audioConverter.resampler) {
-        if (Status status = drainResampler(state.audioConverter, state.audioOutput, state.session);
-            !status.ok()) {
+    if (step.converter.resampler) {
+        if (Status status = drainResampler(step.converter, step.output, state.session); !status.ok()) {
             return status;
         }
-        difference = differenceFor(state, at.samples, state.timeline.audioShift);
+        difference = differenceFor(state, at.samples, step.audio.jumps.shift);
     }
-    if (Status status = correct(state, difference, first); !status.ok()) {
+    if (Status status = correct(step, difference, first); !status.ok()) {
         return status;
     }
     return AudioAlignment::Write;
 }
 
-// The timing step of a frame that nothing holds back: corrects a gap or overlap, absorbs or follows a jump,
-// or holds the frame (a suspect, or a jump that waits for the video).
-Result<AudioAlignment> alignAudioFrame(TranscodeState& state, const AVFrame* frame, AudioEntry entry) {
-    AudioPlacement& audio = state.audio;
+// The timing step of a timed frame that is placed as decoded or released: absorbs or follows a jump, holds
+// the frame (a suspect, or a jump that waits for the video), or corrects a gap or overlap.
+Result<AudioAlignment> alignTimed(AudioStep& step, const AudioFrameTime& at, std::int64_t difference,
+                                  bool first, bool released) {
+    const TranscodeState& state = step.state;
     const AudioTrackFormat& track = state.session.audioFormat;
     const Timeline& timeline = state.timeline;
-    const bool first = !audio.started;
-    audio.started = true;
-    // Released frames waited already: they are placed now, not held again.
-    const bool released = entry != AudioEntry::Decoded;
+    const std::int64_t tolerance = first ? JumpThreshold : AudioJumpTolerance;
+    const bool jump = timeline.isJump(samplesToUs(track, difference), tolerance, first, at.videoLead);
+    const bool adopted =
+        jump && step.audio.jumps.adoptsJumpOf(state.video.jumps, at.positionUs, [&](std::int64_t shift) {
+            return timeline.isJump(samplesToUs(track, differenceFor(state, at.samples, shift)), JumpThreshold,
+                                   first, at.videoLead);
+        });
+    if (!adopted && !first && !released && timeline.discontinuous &&
+        std::llabs(samplesToUs(track, difference)) > SmallAudioDeviation) {
+        // One corrupted timestamp must not move the rest of the file: the next frame decides.
+        step.audio.suspect = true;
+        step.audio.suspectJump = jump;
+        return AudioAlignment::Hold;
+    }
+    if (!jump) {
+        return correctDifference(step, at, difference, first, false);
+    }
+    const JumpTaken taken = takeJump(step, at, difference, adopted, !released && !first && at.videoKnown);
+    if (taken.held) {
+        return AudioAlignment::Hold;
+    }
+    return correctDifference(step, at, taken.difference, first, taken.exact);
+}
+
+// The timing step of a frame that nothing holds back: one without a timestamp or beyond the input's span,
+// and the first after a rejected suspect, are settled here; any other is aligned by its timestamp.
+Result<AudioAlignment> alignAudioFrame(AudioStep& step, const AVFrame* frame, AudioEntry entry) {
+    const TranscodeState& state = step.state;
+    const bool first = !step.audio.started;
+    step.audio.started = true;
     if (frame->best_effort_timestamp == AV_NOPTS_VALUE) {
         return AudioAlignment::Write;
     }
     const AudioFrameTime at = frameTime(state, frame);
-    if (beyondSpan(state, at.positionUs)) {
+    if (beyondSpan(step, at.positionUs)) {
         return AudioAlignment::Drop;
     }
-    const std::int64_t difference = differenceFor(state, at.samples, timeline.audioShift);
+    const std::int64_t difference = differenceFor(state, at.samples, step.audio.jumps.shift);
     if (entry == AudioEntry::InSequence) {
         state.session.log(
             QStringLiteral("Audio timestamp off by %1 samples at sample %2 and not followed by the next "
@@ -303,56 +339,36 @@ Result<AudioAlignment> alignAudioFrame(TranscodeState& state, const AVFrame* fra
                 .arg(at.position));
         return AudioAlignment::Write;
     }
-    const std::int64_t tolerance = first ? JumpThreshold : AudioJumpTolerance;
-    const bool jump = timeline.isJump(samplesToUs(track, difference), tolerance, first, at.videoLead);
-    const bool adopted =
-        jump && timeline.adoptsLastJump(timeline.audioShift, at.positionUs, [&](std::int64_t shift) {
-            return timeline.isJump(samplesToUs(track, differenceFor(state, at.samples, shift)), JumpThreshold,
-                                   first, at.videoLead);
-        });
-    if (!adopted && !first && !released && timeline.discontinuous &&
-        std::llabs(samplesToUs(track, difference)) > SmallAudioDeviation) {
-        // One corrupted timestamp must not move the rest of the file: the next frame decides.
-        audio.suspect = true;
-        audio.suspectJump = jump;
-        return AudioAlignment::Hold;
-    }
-    if (!jump) {
-        return correctDifference(state, at, difference, first, false);
-    }
-    const JumpTaken taken = takeJump(state, at, difference, adopted, !released && !first && at.videoKnown);
-    if (taken.held) {
-        return AudioAlignment::Hold;
-    }
-    return correctDifference(state, at, taken.difference, first, taken.exact);
+    // Released frames waited already: they are placed now, not held again.
+    return alignTimed(step, at, difference, first, entry != AudioEntry::Decoded);
 }
 
-Status placeFrame(TranscodeState& state, const AVFrame* frame, AudioEntry entry) {
-    if (!state.audio.held.empty() && state.audio.suspect) {
-        return confirmSuspect(state, frame);
+Status placeFrame(AudioStep& step, const AVFrame* frame, AudioEntry entry) {
+    if (!step.audio.held.empty() && step.audio.suspect) {
+        return confirmSuspect(step, frame);
     }
-    if (!state.audio.held.empty()) {
-        return holdFrame(state, frame);
+    if (!step.audio.held.empty()) {
+        return holdFrame(step, frame);
     }
-    const Result<AudioAlignment> aligned = alignAudioFrame(state, frame, entry);
+    const Result<AudioAlignment> aligned = alignAudioFrame(step, frame, entry);
     if (!aligned.ok()) {
         return aligned.status();
     }
     if (aligned.value() == AudioAlignment::Hold) {
-        return holdFrame(state, frame);
+        return holdFrame(step, frame);
     }
     if (aligned.value() == AudioAlignment::Drop) {
         return {};
     }
-    return convertAudio(state.audioConverter, state.audioOutput, state.session, frame);
+    return convertAudio(step.converter, step.output, step.state.session, frame);
 }
 
-Status releaseHeld(TranscodeState& state, AudioEntry firstEntry) {
-    const std::deque<FFmpeg::Frame> frames = state.audio.held.take();
-    state.audio.suspect = false;
+Status releaseHeld(AudioStep& step, AudioEntry firstEntry) {
+    const std::deque<FFmpeg::Frame> frames = step.audio.held.take();
+    step.audio.suspect = false;
     AudioEntry entry = firstEntry;
     for (const auto& frame : frames) {
-        if (Status status = placeFrame(state, frame.get(), entry); !status.ok()) {
+        if (Status status = placeFrame(step, frame.get(), entry); !status.ok()) {
             return status;
         }
         entry = AudioEntry::Decoded;
@@ -362,32 +378,43 @@ Status releaseHeld(TranscodeState& state, AudioEntry firstEntry) {
 
 } // namespace
 
-Status placeAudioFrame(TranscodeState& state, const AVFrame* frame) {
-    return placeFrame(state, frame, AudioEntry::Decoded);
+Status placeAudioFrame(AudioPlacement& audio, AudioConverter& converter, AudioOutput& output,
+                       const TranscodeState& state, const AVFrame* frame) {
+    AudioStep step{audio, converter, output, state};
+    return placeFrame(step, frame, AudioEntry::Decoded);
 }
 
-Status releaseHeldAudio(TranscodeState& state) {
-    return releaseHeld(state, AudioEntry::Released);
+Status releaseHeldAudio(AudioPlacement& audio, AudioConverter& converter, AudioOutput& output,
+                        const TranscodeState& state) {
+    AudioStep step{audio, converter, output, state};
+    return releaseHeld(step, AudioEntry::Released);
 }
 
-Status finishAudio(TranscodeState& state) {
-    if (!state.audio.held.empty()) {
-        if (Status status = releaseHeld(state, AudioEntry::Released); !status.ok()) {
+Status finishAudio(AudioPlacement& audio, AudioConverter& converter, AudioOutput& output,
+                   const TranscodeState& state) {
+    AudioStep step{audio, converter, output, state};
+    if (!audio.held.empty()) {
+        if (Status status = releaseHeld(step, AudioEntry::Released); !status.ok()) {
             return status;
         }
     }
-    if (Status status = drainResampler(state.audioConverter, state.audioOutput, state.session);
-        !status.ok()) {
+    if (Status status = drainResampler(converter, output, state.session); !status.ok()) {
         return status;
     }
-    const std::int64_t written = state.audioOutput.samplesWritten;
+    const std::int64_t written = output.samplesWritten;
     if (state.session.audioTrack < 0 || written < 1 || written >= MinimumAudioSamples) {
         return {};
     }
     state.session.log(QStringLiteral("The audio has only %1 samples, padded with silence to %2")
                           .arg(written)
                           .arg(MinimumAudioSamples));
-    return writeSilence(state, MinimumAudioSamples - written);
+    return writeSilence(step, MinimumAudioSamples - written);
+}
+
+std::int64_t audioOriginAt(const TranscodeState& state, const AVFrame* frame) {
+    const std::int64_t us =
+        av_rescale_q(frame->best_effort_timestamp, state.audioStream->time_base, AV_TIME_BASE_Q);
+    return us - samplesToUs(state.session.audioFormat, position(state));
 }
 
 AudioReach audioReach(const TranscodeState& state) {

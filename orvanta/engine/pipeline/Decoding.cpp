@@ -34,7 +34,7 @@ Result<bool> decode(TranscodeState& state, AVCodecContext* decoder, const AVPack
         if (!accepted.ok()) {
             return accepted;
         }
-        reportProgress(state);
+        reportProgress(state.lastPercent, state);
     }
 }
 

@@ -11,12 +11,38 @@ namespace {
 
 constexpr std::int64_t EarlyAudioLimit = 10000000; // 10 s of audio before a video frame
 
-Status openAndReplay(TranscodeState& state, const AVFrame* videoFrame) {
-    if (Status status = openSession(state, videoFrame); !status.ok()) {
-        return status;
+// When the session's first frame had no timestamp, the first frame of either stream that has one anchors the
+// timeline, at that stream's position.
+void anchorTimeline(TranscodeState& state, const AVFrame* frame,
+                    std::int64_t (*originAt)(const TranscodeState&, const AVFrame*)) {
+    if (state.timeline.origin == AV_NOPTS_VALUE && frame->best_effort_timestamp != AV_NOPTS_VALUE) {
+        state.timeline.origin = originAt(state, frame);
     }
+}
+
+Status placeAudio(TranscodeState& state, const AVFrame* frame) {
+    anchorTimeline(state, frame, audioOriginAt);
+    return placeAudioFrame(state.audio, state.audioConverter, state.audioOutput, state, frame);
+}
+
+HeldAudioRelease audioRelease(TranscodeState& state) {
+    return [&state] { return releaseHeldAudio(state.audio, state.audioConverter, state.audioOutput, state); };
+}
+
+Status placeVideo(TranscodeState& state, const AVFrame* frame) {
+    anchorTimeline(state, frame, videoOriginAt);
+    return placeVideoFrame(state.video, state.videoConverter, state, frame, audioRelease(state));
+}
+
+Status openAndReplay(TranscodeState& state, const AVFrame* videoFrame) {
+    const Result<TimelineStart> start = openSession(state.session, state, videoFrame);
+    if (!start.ok()) {
+        return start.status();
+    }
+    state.timeline.origin = start.value().origin;
+    state.timeline.frameRate = start.value().frameRate;
     for (const FFmpeg::Frame& frame : state.early.audio.take()) {
-        if (Status status = placeAudioFrame(state, frame.get()); !status.ok()) {
+        if (Status status = placeAudio(state, frame.get()); !status.ok()) {
             return status;
         }
     }
@@ -45,7 +71,7 @@ Status openAndPlaceProbe(TranscodeState& state) {
             return status;
         }
     }
-    return placeVideoFrame(state, probe.get());
+    return placeVideo(state, probe.get());
 }
 
 } // namespace
@@ -69,12 +95,12 @@ Status enterVideoFrame(TranscodeState& state, const AVFrame* frame) {
             return status;
         }
     }
-    return placeVideoFrame(state, frame);
+    return placeVideo(state, frame);
 }
 
 Status enterAudioFrame(TranscodeState& state, const AVFrame* frame) {
     if (state.session.open) {
-        return placeAudioFrame(state, frame);
+        return placeAudio(state, frame);
     }
     if (Status status = state.early.audio.push(frame); !status.ok()) {
         return status;
@@ -91,7 +117,7 @@ Status endVideo(TranscodeState& state) {
             return status;
         }
     }
-    return finishVideo(state);
+    return finishVideo(state.video, state.videoConverter, state, audioRelease(state));
 }
 
 } // namespace Orvanta

@@ -1,5 +1,6 @@
 #include "pipeline/ItemTranscoder.h"
 
+#include "engine/LogCapture.h"
 #include "engine/NativeFileName.h"
 #include "pipeline/AudioTiming.h"
 #include "pipeline/Decoding.h"
@@ -97,8 +98,8 @@ Status ItemTranscoder::checkScene() const {
 Status ItemTranscoder::preparePlan(const QString& defaultOutputDirectory, ItemOutputPlan& plan) const {
     if (plan.made) {
         // A plan made ahead of the batch: its placeholders may have been taken over since.
-        if (plan.errorText.isEmpty()) {
-            plan.errorText = plan.checkClaims();
+        if (plan.status.ok()) {
+            plan.status = plan.checkClaims();
         }
     } else {
         QSet<QString> reserved;
@@ -106,10 +107,7 @@ Status ItemTranscoder::preparePlan(const QString& defaultOutputDirectory, ItemOu
             item.outputDirectory.isEmpty() ? defaultOutputDirectory : item.outputDirectory;
         plan = ItemOutputPlan::make(item.filePath, item.scene, directory, reserved);
     }
-    if (!plan.errorText.isEmpty()) {
-        return Status::failure(AVERROR(EINVAL), plan.errorText);
-    }
-    return {};
+    return plan.status;
 }
 
 Status ItemTranscoder::openInput() {
@@ -195,6 +193,8 @@ Status ItemTranscoder::openDecoder(AVStream* stream, FFmpeg::CodecContext& decod
 #pragma GCC diagnostic pop
 #endif
     }
+    // Its frame threads log from threads of FFmpeg's own.
+    LogCapture::adopt(decoder.get());
     if (const int result = avcodec_open2(decoder.get(), codec, nullptr); result < 0) {
         return Status::failure(result, QStringLiteral("Cannot open %1 decoder").arg(QLatin1String(kind)));
     }
@@ -278,7 +278,7 @@ Status ItemTranscoder::finishInput(TranscodeState& state) {
         return Status::failure(AVERROR_INVALIDDATA,
                                QStringLiteral("No audio could be decoded from the input file"));
     }
-    return finishAudio(state);
+    return finishAudio(state.audio, state.audioConverter, state.audioOutput, state);
 }
 
 void ItemTranscoder::logSummary(const TranscodeState& state) const {
@@ -313,13 +313,7 @@ void ItemTranscoder::logSummary(const TranscodeState& state) const {
     }
 }
 
-Status ItemTranscoder::run(const QString& defaultOutputDirectory, ItemOutputPlan& plan) {
-    if (Status status = checkScene(); !status.ok()) {
-        return status;
-    }
-    if (Status status = preparePlan(defaultOutputDirectory, plan); !status.ok()) {
-        return status;
-    }
+void ItemTranscoder::prepareCore(const ItemOutputPlan& plan) const {
     if (const int result = client.setScene(plan.scene); result < 0) {
         logLine(client, QStringLiteral("The core refused scene \"%1\" (error %2)")
                             .arg(QString::fromStdString(plan.scene->name), coreResultText(result)));
@@ -340,6 +334,42 @@ Status ItemTranscoder::run(const QString& defaultOutputDirectory, ItemOutputPlan
                     .arg(plan.scriptedOutputs)
                     .arg(QString::fromStdString(plan.scene->name)));
     }
+}
+
+Status ItemTranscoder::closeSession(const TranscodeState& state, SessionGuard& guard) const {
+    logSummary(state);
+    if (state.video.framesWritten == 0 && state.audioOutput.samplesWritten == 0) {
+        // A file without streams is no output; the guard closes the session without keeping its files.
+        return Status::failure(AVERROR_INVALIDDATA,
+                               QStringLiteral("\"%1\" gave no video frame and no audio sample that could be "
+                                              "encoded; nothing was written")
+                                   .arg(item.filePath));
+    }
+    guard.disarm();
+    const int closed = client.close(true);
+    if (closed == QuorvexPro::Result::NoData) {
+        return Status::failure(closed,
+                               QStringLiteral("Nothing was encoded from \"%1\": the core received no "
+                                              "video frame and no audio sample that made a packet, so "
+                                              "no output was kept")
+                                   .arg(item.filePath));
+    }
+    if (closed < 0) {
+        return Status::failure(
+            closed,
+            QStringLiteral("Encoding failed during finalization (error %1)").arg(coreResultText(closed)));
+    }
+    return {};
+}
+
+Status ItemTranscoder::run(const QString& defaultOutputDirectory, ItemOutputPlan& plan) {
+    if (Status status = checkScene(); !status.ok()) {
+        return status;
+    }
+    if (Status status = preparePlan(defaultOutputDirectory, plan); !status.ok()) {
+        return status;
+    }
+    prepareCore(plan);
     if (Status status = openDecoders(); !status.ok()) {
         return status;
     }
@@ -385,30 +415,7 @@ Status ItemTranscoder::run(const QString& defaultOutputDirectory, ItemOutputPlan
     if (!read.ok()) {
         return read;
     }
-    logSummary(state);
-    if (state.video.framesWritten == 0 && state.audioOutput.samplesWritten == 0) {
-        // A file without streams is no output; the guard closes the session without keeping its files.
-        return Status::failure(AVERROR_INVALIDDATA,
-                               QStringLiteral("\"%1\" gave no video frame and no audio sample that could be "
-                                              "encoded; nothing was written")
-                                   .arg(item.filePath));
-    }
-    guard.disarm();
-    state.session.open = false;
-    const int closed = client.close(true);
-    if (closed == QuorvexPro::Result::NoData) {
-        return Status::failure(closed,
-                               QStringLiteral("Nothing was encoded from \"%1\": the core received no "
-                                              "video frame and no audio sample that made a packet, so "
-                                              "no output was kept")
-                                   .arg(item.filePath));
-    }
-    if (closed < 0) {
-        return Status::failure(
-            closed,
-            QStringLiteral("Encoding failed during finalization (error %1)").arg(coreResultText(closed)));
-    }
-    return {};
+    return closeSession(state, guard);
 }
 
 } // namespace Orvanta

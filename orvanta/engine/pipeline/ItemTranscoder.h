@@ -26,6 +26,8 @@ public:
 private:
     Status checkScene() const;
     Status preparePlan(const QString& defaultOutputDirectory, ItemOutputPlan& plan) const;
+    // Tells the core the scene and the thread hint, and the events the output, before the input is opened.
+    void prepareCore(const ItemOutputPlan& plan) const;
     // Opens the input, chooses its streams and opens their decoders.
     Status openDecoders();
     Status openInput();
@@ -34,6 +36,9 @@ private:
     Status readLoop(TranscodeState& state, AVPacket* packet);
     Status finishInput(TranscodeState& state);
     void logSummary(const TranscodeState& state) const;
+    // After the input's end: the summary, then the session closed with its outputs kept (an item that wrote
+    // nothing keeps none).
+    Status closeSession(const TranscodeState& state, SessionGuard& guard) const;
 
     const QueueItem& item;
     QuorvexPro::IClient& client;

@@ -4,7 +4,7 @@
 
 namespace Orvanta {
 
-void reportProgress(TranscodeState& state) {
+void reportProgress(int& lastPercent, const TranscodeState& state) {
     const std::int64_t frames = state.video.framesWritten;
     const int sampleRate = state.session.audioFormat.sampleRate;
     const double videoTime =
@@ -20,8 +20,8 @@ void reportProgress(TranscodeState& state) {
         return;
     }
     const int percent = int(std::min(100.0, done / state.durationSeconds * 100.0));
-    if (percent != state.lastPercent) {
-        state.lastPercent = percent;
+    if (percent != lastPercent) {
+        lastPercent = percent;
         if (state.progress) {
             state.progress(percent);
         }

@@ -5,7 +5,7 @@
 namespace Orvanta {
 
 // Tells the driver how far the item is: the media time the tracks reached, as throughput after every frame
-// and as a percent of the input's duration when that changes.
-void reportProgress(TranscodeState& state);
+// and as a percent of the input's duration when that changes (lastPercent is the one it told last).
+void reportProgress(int& lastPercent, const TranscodeState& state);
 
 } // namespace Orvanta

@@ -1,9 +1,9 @@
 #include "pipeline/SessionOpening.h"
 
 #include "QuorvexPro/Keys.h"
+#include "engine/LogFolder.h"
 #include "pipeline/RepairLimits.h"
 #include "pipeline/VideoConversion.h"
-#include "platform/LocalAppData.h"
 
 #include <QDir>
 
@@ -60,16 +60,9 @@ AVRational rateFromTimestamps(const TranscodeState& state, AVRational nominal) {
     return measured;
 }
 
-Status describeVideo(TranscodeState& state, const AVFrame* frame, QuorvexPro::Description& track) {
-    const AVCodecContext* decoder = state.videoDecoder;
-    int width = frame ? frame->width : decoder->width;
-    int height = frame ? frame->height : decoder->height;
-    const int pixelFormat = frame ? frame->format : decoder->pix_fmt;
-    const char* formatName = av_get_pix_fmt_name(AVPixelFormat(pixelFormat));
-    if (width < 1 || height < 1 || !formatName) {
-        return Status::failure(AVERROR_INVALIDDATA,
-                               QStringLiteral("Cannot determine the video format of the input file"));
-    }
+// The video track's frame rate: the stated or guessed one, the one the timestamps show when that is beyond
+// the limit, or 25 fps when none is known.
+Result<AVRational> videoFrameRate(const TranscodeState& state, const AVFrame* frame) {
     AVRational rate = av_guess_frame_rate(state.input, state.videoStream, const_cast<AVFrame*>(frame));
     if (!RepairLimits::checkFrameRate(rate).ok()) {
         rate = rateFromTimestamps(state, rate);
@@ -81,18 +74,36 @@ Status describeVideo(TranscodeState& state, const AVFrame* frame, QuorvexPro::De
     if (Status status = RepairLimits::checkFrameRate(rate); !status.ok()) {
         return status;
     }
+    return rate;
+}
+
+// Fixes the video track's format and gives the timeline's frame rate.
+Result<AVRational> describeVideo(VideoTrackFormat& format, const TranscodeState& state, const AVFrame* frame,
+                                 QuorvexPro::Description& track) {
+    const AVCodecContext* decoder = state.videoDecoder;
+    int width = frame ? frame->width : decoder->width;
+    int height = frame ? frame->height : decoder->height;
+    const int pixelFormat = frame ? frame->format : decoder->pix_fmt;
+    const char* formatName = av_get_pix_fmt_name(AVPixelFormat(pixelFormat));
+    if (width < 1 || height < 1 || !formatName) {
+        return Status::failure(AVERROR_INVALIDDATA,
+                               QStringLiteral("Cannot determine the video format of the input file"));
+    }
+    const Result<AVRational> frameRate = videoFrameRate(state, frame);
+    if (!frameRate.ok()) {
+        return frameRate.status();
+    }
+    const AVRational rate = frameRate.value();
     AVRational aspect =
         av_guess_sample_aspect_ratio(state.input, state.videoStream, const_cast<AVFrame*>(frame));
     if (aspect.num < 1 || aspect.den < 1) {
         aspect = AVRational{1, 1};
     }
-    VideoTrackFormat& format = state.session.videoFormat;
     format.rotationFilter = rotationFilterFor(state.videoStream);
     if (format.rotationFilter.find("transpose") != std::string::npos) {
         std::swap(width, height);
         std::swap(aspect.num, aspect.den);
     }
-    state.timeline.frameRate = rate;
     format.width = width;
     format.height = height;
     format.pixelFormat = AVPixelFormat(pixelFormat);
@@ -115,10 +126,11 @@ Status describeVideo(TranscodeState& state, const AVFrame* frame, QuorvexPro::De
     putName(track, Keys::ColorPrimaries, av_color_primaries_name(primaries),
             primaries != AVCOL_PRI_UNSPECIFIED);
     putName(track, Keys::ColorTransfer, av_color_transfer_name(transfer), transfer != AVCOL_TRC_UNSPECIFIED);
-    return {};
+    return rate;
 }
 
-Status describeAudio(TranscodeState& state, QuorvexPro::Description& track) {
+Status describeAudio(AudioTrackFormat& audioFormat, const TranscodeState& state,
+                     QuorvexPro::Description& track) {
     const AudioQueue& queued = state.early.audio;
     const AVFrame* first = queued.empty() ? nullptr : queued.frames.front().get();
     const int rate = first ? first->sample_rate : state.audioDecoder->sample_rate;
@@ -131,12 +143,12 @@ Status describeAudio(TranscodeState& state, QuorvexPro::Description& track) {
     const char* formatName = av_get_sample_fmt_name(format);
     const QString description = QString::fromStdString(FFmpeg::layoutText(layout));
     if (rate < 1 || !formatName || layout.nb_channels < 1 || description.isEmpty() ||
-        state.session.audioFormat.layout.copyFrom(layout) < 0) {
+        audioFormat.layout.copyFrom(layout) < 0) {
         return Status::failure(AVERROR_INVALIDDATA,
                                QStringLiteral("Cannot determine the audio format of the input file"));
     }
-    state.session.audioFormat.sampleRate = rate;
-    state.session.audioFormat.sampleFormat = format;
+    audioFormat.sampleRate = rate;
+    audioFormat.sampleFormat = format;
     track[Keys::Type] = std::string(Keys::TypeAudio);
     track[Keys::SamplingRate] = std::int64_t(rate);
     track[Keys::Format] = std::string(formatName);
@@ -162,7 +174,7 @@ std::int64_t firstTimestamp(const TranscodeState& state, const AVFrame* videoFra
 // Audio that starts before the first picture is kept: the timeline starts that many whole frames earlier, on
 // the video's frame grid, and the first picture is repeated over them. Less than a frame (AAC priming) is
 // trimmed as before.
-std::int64_t audioLead(const TranscodeState& state, std::int64_t videoStart) {
+std::int64_t audioLead(const TranscodeState& state, const Timeline& grid, std::int64_t videoStart) {
     const AudioQueue& queued = state.early.audio;
     if (queued.empty() || queued.frames.front()->best_effort_timestamp == AV_NOPTS_VALUE) {
         return 0;
@@ -173,25 +185,27 @@ std::int64_t audioLead(const TranscodeState& state, std::int64_t videoStart) {
     if (videoStart - audioStart > queued.duration + AudioJumpTolerance) {
         return 0;
     }
-    const std::int64_t frames = av_rescale_q_rnd(videoStart - audioStart, AV_TIME_BASE_Q,
-                                                 av_inv_q(state.timeline.frameRate), AV_ROUND_DOWN);
-    return frames >= 1 ? state.timeline.framesToUs(frames) : 0;
+    const std::int64_t frames =
+        av_rescale_q_rnd(videoStart - audioStart, AV_TIME_BASE_Q, av_inv_q(grid.frameRate), AV_ROUND_DOWN);
+    return frames >= 1 ? grid.framesToUs(frames) : 0;
 }
 
 // Where the timeline starts in input time, from the first frame's timestamp. A stream the scene does not
 // encode still anchors it by its start, so that the output lines up as one with both streams would: sound
-// that starts late follows silence, sound that starts early keeps its whole frames of lead.
-std::int64_t timelineOrigin(TranscodeState& state, const AVFrame* videoFrame, std::int64_t first) {
+// that starts late follows silence, sound that starts early keeps its whole frames of lead. The grid is the
+// timeline's frame rate, which that stream sets when it is the video.
+std::int64_t timelineOrigin(Timeline& grid, const TranscodeState& state, const AVFrame* videoFrame,
+                            std::int64_t first) {
     const AVStream* unused = state.unusedStream;
     if (!unused || unused->start_time == AV_NOPTS_VALUE) {
-        return videoFrame ? first - audioLead(state, first) : first;
+        return videoFrame ? first - audioLead(state, grid, first) : first;
     }
     const std::int64_t unusedStart = av_rescale_q(unused->start_time, unused->time_base, AV_TIME_BASE_Q);
     if (!videoFrame) {
         // On the frame grid of the video that is not decoded.
         const AVRational rate = av_guess_frame_rate(state.input, const_cast<AVStream*>(unused), nullptr);
         if (rate.num >= 1 && rate.den >= 1) {
-            state.timeline.frameRate = rate;
+            grid.frameRate = rate;
         }
     }
     const std::int64_t videoStart = videoFrame ? first : unusedStart;
@@ -201,16 +215,14 @@ std::int64_t timelineOrigin(TranscodeState& state, const AVFrame* videoFrame, st
         return first;
     }
     const std::int64_t frames =
-        lead > 0 ? av_rescale_q_rnd(lead, AV_TIME_BASE_Q, av_inv_q(state.timeline.frameRate), AV_ROUND_DOWN)
-                 : 0;
-    return videoStart - state.timeline.framesToUs(frames);
+        lead > 0 ? av_rescale_q_rnd(lead, AV_TIME_BASE_Q, av_inv_q(grid.frameRate), AV_ROUND_DOWN) : 0;
+    return videoStart - grid.framesToUs(frames);
 }
 
 // The item's text when the core refuses a session: its number and where the core's log tells the reason.
 QString sessionOpenFailure(int result) {
     // The interface gives only a number; the core writes its reason into its log.
-    const QString logs = QDir::toNativeSeparators(
-        QDir(QString::fromStdString(Platform::coreLogsDirectory().string())).absolutePath());
+    const QString logs = QDir::toNativeSeparators(QDir(logFolder()).absolutePath());
     return QStringLiteral("Failed to open encoding session (error %1); the core's log in \"%2\" says why")
         .arg(coreResultText(result))
         .arg(logs);
@@ -224,21 +236,25 @@ bool nominalRateBeyondLimit(const TranscodeState& state, const AVFrame* videoFra
     return !RepairLimits::checkFrameRate(rate).ok();
 }
 
-Status openSession(TranscodeState& state, const AVFrame* videoFrame) {
+Result<TimelineStart> openSession(CoreSession& session, const TranscodeState& state,
+                                  const AVFrame* videoFrame) {
     QuorvexPro::SessionRecord record;
-    CoreSession& session = state.session;
     record.session[Keys::Filename] = session.outputPath;
+    Timeline grid;
+    grid.frameRate = state.timeline.frameRate;
     if (state.videoStream) {
         QuorvexPro::Description track;
-        if (Status status = describeVideo(state, videoFrame, track); !status.ok()) {
-            return status;
+        const Result<AVRational> rate = describeVideo(session.videoFormat, state, videoFrame, track);
+        if (!rate.ok()) {
+            return rate.status();
         }
+        grid.frameRate = rate.value();
         session.videoTrack = 0;
         record.tracks.push_back(std::move(track));
     }
     if (state.audioStream) {
         QuorvexPro::Description track;
-        if (Status status = describeAudio(state, track); !status.ok()) {
+        if (Status status = describeAudio(session.audioFormat, state, track); !status.ok()) {
             return status;
         }
         session.audioTrack = int(record.tracks.size());
@@ -249,10 +265,12 @@ Status openSession(TranscodeState& state, const AVFrame* videoFrame) {
         return Status::failure(result, sessionOpenFailure(result));
     }
     session.open = true;
+    TimelineStart start;
     if (const std::int64_t first = firstTimestamp(state, videoFrame); first != AV_NOPTS_VALUE) {
-        state.timeline.origin = timelineOrigin(state, videoFrame, first);
+        start.origin = timelineOrigin(grid, state, videoFrame, first);
     }
-    return {};
+    start.frameRate = grid.frameRate;
+    return start;
 }
 
 } // namespace Orvanta

@@ -1,5 +1,6 @@
 #include "pipeline/Timeline.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace Orvanta {
@@ -23,10 +24,17 @@ bool Timeline::isJump(std::int64_t difference, std::int64_t tolerance, bool atSt
     return difference < -JumpThreshold;
 }
 
-bool Timeline::adoptsLastJump(std::int64_t ownShift, std::int64_t position,
-                              const std::function<bool(std::int64_t shift)>& jumpsUnder) const {
-    return lastJumpPosition != AV_NOPTS_VALUE && lastJumpShift != ownShift &&
-           std::llabs(position - lastJumpPosition) <= JumpThreshold && !jumpsUnder(lastJumpShift);
+void StreamShift::jump(std::int64_t newShift, std::int64_t position, const StreamShift& other) {
+    shift = lastJumpShift = newShift;
+    lastJumpPosition = position;
+    lastJumpOrder = std::max(lastJumpOrder, other.lastJumpOrder) + 1;
+}
+
+bool StreamShift::adoptsJumpOf(const StreamShift& other, std::int64_t position,
+                               const std::function<bool(std::int64_t shift)>& jumpsUnder) const {
+    // A stream's own last jump is never followed, nor one of the other's that came before it.
+    return other.lastJumpOrder > lastJumpOrder && other.lastJumpShift != shift &&
+           std::llabs(position - other.lastJumpPosition) <= JumpThreshold && !jumpsUnder(other.lastJumpShift);
 }
 
 } // namespace Orvanta

@@ -19,6 +19,7 @@ struct VideoPlacement {
     FFmpeg::Frame lastWrittenFrame;
     bool lastPlacedLate = false; // the last frame went one slot after the one its timestamp asks for
     FFmpeg::Frame suspectFrame;  // a frame whose step waits for the next frame to confirm it
+    StreamShift jumps;           // the video's shift, and its last jump, which the audio may follow
 };
 
 // The filter graph that converts to the video track's format.
@@ -56,6 +57,7 @@ struct AudioPlacement {
     AudioQueue held;          // waits for the video's jump, or for the next frame to confirm a suspect
     bool suspect = false;     // the one held frame waits for the next one to confirm its step
     bool suspectJump = false; // and that step is a jump, not a gap or overlap
+    StreamShift jumps;        // the audio's shift, and its last jump, which the video may follow
 };
 
 // What the driver holds until the session can open: its formats come from the first frames.
@@ -68,9 +70,31 @@ struct EarlyFrames {
 };
 
 // Everything one item's pipeline shares: the input, the frames held until the session opens, the core
-// session, the shared timeline, each stream's converter and placement, and the counters of the summary. Each
-// part has one unit that changes it (docs/engine.md); the others only read it. Times are microseconds;
-// AV_NOPTS_VALUE means no value.
+// session, the shared timeline, each stream's converter and placement, and the counters of the summary. Times
+// are microseconds; AV_NOPTS_VALUE means no value.
+//
+// Every field has one unit that writes it; a unit gets what it changes as a non-const reference and reads
+// the rest through a const TranscodeState (docs/developing.md, docs/engine.md):
+//
+//   field                                          written by        read by
+//   input, streams, decoders, callbacks,           driver            every unit
+//     durationSeconds, decoded, session.client,
+//     session.outputPath, timeline.discontinuous
+//   undecodable*Packets                            decoding          driver (summary)
+//   lastPercent                                    progress          progress
+//   early                                          frame entry       session opening
+//   session (open, tracks, track formats)          session opening   every unit after it, the guard
+//   timeline.origin, timeline.frameRate            frame entry       both timings, progress, repair limits
+//                                                  (the session's start, or the first timestamp)
+//   video (incl. its jumps)                        video timing      audio timing, progress, limits, summary
+//   videoConverter                                 video conversion  -
+//   audio (incl. its jumps)                        audio timing      video timing, repair limits, summary
+//   audioConverter                                 audio conversion  both timings (its delay counts in the
+//                                                                     audio position)
+//   audioOutput                                    audio writing     both timings, progress, driver
+//
+// The timings take the converters and the audio output by reference only to hand them on to the units that
+// change them (convertVideo, convertAudio, drainResampler, writeSamples, trimSamples).
 struct TranscodeState {
     // Set by the driver.
     AVFormatContext* input = nullptr;

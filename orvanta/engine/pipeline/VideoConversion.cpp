@@ -51,16 +51,8 @@ QString pixelFormatName(int format) {
     return name ? QString::fromUtf8(name) : QStringLiteral("?");
 }
 
-int buildGraph(VideoConverter& converter, const VideoTrackFormat& track, const AVStream* stream,
-               const AVFrame* frame) {
-    converter.graph.reset();
-    converter.source = nullptr;
-    converter.sink = nullptr;
-    converter.graphPixelFormat = AV_PIX_FMT_NONE;
-    converter.graph.reset(avfilter_graph_alloc());
-    if (!converter.graph) {
-        return AVERROR(ENOMEM);
-    }
+// The graph's ends: a source for frames like this one, and the sink.
+int createEnds(VideoConverter& converter, const AVStream* stream, const AVFrame* frame) {
     const bool aspectKnown = frame->sample_aspect_ratio.num >= 1 && frame->sample_aspect_ratio.den >= 1;
     char arguments[FilterTextBytes] = {};
     std::snprintf(
@@ -81,11 +73,12 @@ int buildGraph(VideoConverter& converter, const VideoTrackFormat& track, const A
     if (result < 0) {
         return result;
     }
-    result = avfilter_graph_create_filter(&converter.sink, avfilter_get_by_name("buffersink"), "out", nullptr,
-                                          nullptr, converter.graph.get());
-    if (result < 0) {
-        return result;
-    }
+    return avfilter_graph_create_filter(&converter.sink, avfilter_get_by_name("buffersink"), "out", nullptr,
+                                        nullptr, converter.graph.get());
+}
+
+// Links the source to the sink through the rotation, the scaling and the pixel format of the track.
+int linkChain(VideoConverter& converter, const VideoTrackFormat& track) {
     char chain[FilterTextBytes] = {};
     std::snprintf(chain, sizeof(chain), "scale=w=%d:h=%d,format=pix_fmts=%s", track.width, track.height,
                   av_get_pix_fmt_name(track.pixelFormat));
@@ -109,11 +102,28 @@ int buildGraph(VideoConverter& converter, const VideoTrackFormat& track, const A
     }
     AVFilterInOut* openInputs = inputs.release();
     AVFilterInOut* openOutputs = outputs.release();
-    result =
+    const int result =
         avfilter_graph_parse_ptr(converter.graph.get(), filters.c_str(), &openInputs, &openOutputs, nullptr);
     // Parsing hands back what it did not link; both lists are freed here in every case.
     inputs.reset(openInputs);
     outputs.reset(openOutputs);
+    return result;
+}
+
+int buildGraph(VideoConverter& converter, const VideoTrackFormat& track, const AVStream* stream,
+               const AVFrame* frame) {
+    converter.graph.reset();
+    converter.source = nullptr;
+    converter.sink = nullptr;
+    converter.graphPixelFormat = AV_PIX_FMT_NONE;
+    converter.graph.reset(avfilter_graph_alloc());
+    if (!converter.graph) {
+        return AVERROR(ENOMEM);
+    }
+    int result = createEnds(converter, stream, frame);
+    if (result >= 0) {
+        result = linkChain(converter, track);
+    }
     if (result < 0) {
         return result;
     }

@@ -18,6 +18,15 @@ struct VideoTarget {
     bool releasesAudio = false;
 };
 
+// What one call of the video timing works with: the parts it changes, and the state it reads as it stands at
+// each decision.
+struct VideoStep {
+    VideoPlacement& video;
+    VideoConverter& converter;
+    const TranscodeState& state;
+    const HeldAudioRelease& releaseAudio;
+};
+
 AVRational frameDuration(const Timeline& timeline) {
     return av_inv_q(timeline.frameRate);
 }
@@ -54,7 +63,7 @@ std::int64_t toleranceUs(const Timeline& timeline) {
 // The output index a frame's timestamp asks for under the current shift, without jump handling.
 std::int64_t askedIndex(const TranscodeState& state, const AVFrame* frame) {
     const Timeline& timeline = state.timeline;
-    return usToFrameIndex(timeline, frameTimeUs(state, frame) - timeline.origin + timeline.videoShift);
+    return usToFrameIndex(timeline, frameTimeUs(state, frame) - timeline.origin + state.video.jumps.shift);
 }
 
 // A suspect is a corrupted timestamp only when it disagrees with both neighbours: the frame after it returns
@@ -82,15 +91,11 @@ struct VideoFrameTime {
     std::int64_t audioLead = AV_NOPTS_VALUE;
 };
 
-// The first frame with a timestamp sets the timeline's origin when the audio has not.
-VideoFrameTime frameTime(TranscodeState& state, const AVFrame* frame) {
+VideoFrameTime frameTime(const TranscodeState& state, const AVFrame* frame) {
     const VideoPlacement& video = state.video;
-    Timeline& timeline = state.timeline;
+    const Timeline& timeline = state.timeline;
     VideoFrameTime at;
     at.us = frameTimeUs(state, frame);
-    if (timeline.origin == AV_NOPTS_VALUE) {
-        timeline.origin = at.us - timeline.framesToUs(video.framesWritten);
-    }
     at.tolerance = toleranceUs(timeline);
     at.now = timeline.framesToUs(video.framesWritten);
     at.audio = audioReach(state);
@@ -106,13 +111,15 @@ std::int64_t indexUnder(const Timeline& timeline, const VideoFrameTime& at, std:
 
 // A jump that this frame makes: the audio's shift when the video adopts it, else a new shift that continues
 // at the video's position, or after the audio that waits for it.
-VideoTarget takeJump(TranscodeState& state, const VideoFrameTime& at, std::int64_t jumpFrames, bool adopted) {
-    const std::int64_t written = state.video.framesWritten;
-    Timeline& timeline = state.timeline;
+VideoTarget takeJump(VideoStep& step, const VideoFrameTime& at, std::int64_t jumpFrames, bool adopted) {
+    const TranscodeState& state = step.state;
+    StreamShift& jumps = step.video.jumps;
+    const std::int64_t written = step.video.framesWritten;
+    const Timeline& timeline = state.timeline;
     bool releasesAudio = false;
     QString outcome;
     if (adopted) {
-        timeline.videoShift = timeline.lastJumpShift;
+        jumps.adopt(state.audio.jumps);
         outcome = QStringLiteral("shifted as the audio (to frame %1)");
     } else {
         std::int64_t position = at.now;
@@ -122,16 +129,15 @@ VideoTarget takeJump(TranscodeState& state, const VideoFrameTime& at, std::int64
             }
             releasesAudio = true;
         }
-        timeline.videoShift = timeline.origin + position - at.us;
+        const std::int64_t continuing = timeline.origin + position - at.us;
         // The frame lands on the frame grid: record the shift it really gets, which the audio adopts.
-        timeline.videoShift = timeline.lastJumpShift =
-            timeline.framesToUs(indexUnder(timeline, at, timeline.videoShift)) - (at.us - timeline.origin);
-        timeline.lastJumpPosition = position;
-        outcome = indexUnder(timeline, at, timeline.videoShift) > written
+        jumps.jump(timeline.framesToUs(indexUnder(timeline, at, continuing)) - (at.us - timeline.origin),
+                   position, state.audio.jumps);
+        outcome = indexUnder(timeline, at, jumps.shift) > written
                       ? QStringLiteral("continuing after the audio (at frame %1)")
                       : QStringLiteral("continuing without a gap");
     }
-    const std::int64_t target = indexUnder(timeline, at, timeline.videoShift);
+    const std::int64_t target = indexUnder(timeline, at, jumps.shift);
     if (outcome.contains(QStringLiteral("%1"))) {
         outcome = outcome.arg(target);
     }
@@ -144,22 +150,23 @@ VideoTarget takeJump(TranscodeState& state, const VideoFrameTime& at, std::int64
 
 // The output index a frame's timestamp asks for, with jumps absorbed into the video shift; none for a step
 // in a format with discontinuities that the next frame must confirm first (unless it is confirmed already).
-std::optional<VideoTarget> targetFor(TranscodeState& state, const AVFrame* frame, bool confirmed) {
-    const std::int64_t written = state.video.framesWritten;
+std::optional<VideoTarget> targetFor(VideoStep& step, const AVFrame* frame, bool confirmed) {
+    const TranscodeState& state = step.state;
+    const std::int64_t written = step.video.framesWritten;
     if (frame->best_effort_timestamp == AV_NOPTS_VALUE) {
         return VideoTarget{written};
     }
     const VideoFrameTime at = frameTime(state, frame);
     const Timeline& timeline = state.timeline;
+    const StreamShift& jumps = step.video.jumps;
     const bool atStart = written == 0;
-    const std::int64_t target = indexUnder(timeline, at, timeline.videoShift);
+    const std::int64_t target = indexUnder(timeline, at, jumps.shift);
     const std::int64_t difference = timeline.framesToUs(target - written);
     const bool jump = timeline.isJump(difference, at.tolerance, atStart, at.audioLead);
-    const bool adopted =
-        jump && timeline.adoptsLastJump(timeline.videoShift, at.now, [&](std::int64_t shift) {
-            return timeline.isJump(timeline.framesToUs(indexUnder(timeline, at, shift) - written),
-                                   at.tolerance, atStart, at.audioLead);
-        });
+    const bool adopted = jump && jumps.adoptsJumpOf(state.audio.jumps, at.now, [&](std::int64_t shift) {
+        return timeline.isJump(timeline.framesToUs(indexUnder(timeline, at, shift) - written), at.tolerance,
+                               atStart, at.audioLead);
+    });
     if (!adopted && !atStart && !confirmed && timeline.discontinuous &&
         std::llabs(difference) > at.tolerance) {
         // One corrupted timestamp must not move the rest of the file: the next frame decides.
@@ -168,14 +175,15 @@ std::optional<VideoTarget> targetFor(TranscodeState& state, const AVFrame* frame
     if (!jump) {
         return VideoTarget{target};
     }
-    return takeJump(state, at, target - written, adopted);
+    return takeJump(step, at, target - written, adopted);
 }
 
 // Writes a frame at an output index: a frame one slot late takes the next one, earlier ones are dropped,
 // a gap is filled by repeating the last frame. The frame of a jump that the held audio waits for then
 // releases that audio.
-Status writeAt(TranscodeState& state, const AVFrame* frame, VideoTarget target) {
-    VideoPlacement& video = state.video;
+Status writeAt(VideoStep& step, const AVFrame* frame, VideoTarget target) {
+    const TranscodeState& state = step.state;
+    VideoPlacement& video = step.video;
     const bool late = target.index == video.framesWritten - 1 && !video.lastPlacedLate;
     video.lastPlacedLate = late;
     if (late) {
@@ -191,8 +199,7 @@ Status writeAt(TranscodeState& state, const AVFrame* frame, VideoTarget target) 
         return status;
     }
     FFmpeg::Frame converted;
-    if (Status status =
-            convertVideo(state.videoConverter, state.session, state.videoStream, frame, converted);
+    if (Status status = convertVideo(step.converter, state.session, state.videoStream, frame, converted);
         !status.ok()) {
         return status;
     }
@@ -213,46 +220,54 @@ Status writeAt(TranscodeState& state, const AVFrame* frame, VideoTarget target) 
     ++video.framesWritten;
     video.lastWrittenFrame = std::move(converted);
     if (target.releasesAudio) {
-        return releaseHeldAudio(state);
+        return step.releaseAudio();
     }
     return {};
 }
 
 // A confirmed suspect goes through the jump handling; a rejected one is a corrupted timestamp and takes the
 // next slot, as a frame without timestamp would.
-Status placeSuspect(TranscodeState& state, bool confirmed) {
-    FFmpeg::Frame suspect = std::move(state.video.suspectFrame);
+Status placeSuspect(VideoStep& step, bool confirmed) {
+    FFmpeg::Frame suspect = std::move(step.video.suspectFrame);
     if (confirmed) {
-        return writeAt(state, suspect.get(), *targetFor(state, suspect.get(), true));
+        return writeAt(step, suspect.get(), *targetFor(step, suspect.get(), true));
     }
-    const std::int64_t off = askedIndex(state, suspect.get()) - state.video.framesWritten;
-    state.session.log(
+    const std::int64_t off = askedIndex(step.state, suspect.get()) - step.video.framesWritten;
+    step.state.session.log(
         QStringLiteral("Video timestamp off by %1 frames at frame %2 and not followed by the next frame, "
                        "placed in sequence")
             .arg(off)
-            .arg(state.video.framesWritten));
-    return writeAt(state, suspect.get(), VideoTarget{state.video.framesWritten});
+            .arg(step.video.framesWritten));
+    return writeAt(step, suspect.get(), VideoTarget{step.video.framesWritten});
 }
 
 } // namespace
 
-Status placeVideoFrame(TranscodeState& state, const AVFrame* frame) {
-    if (state.video.suspectFrame) {
-        if (Status status = placeSuspect(state, confirmsSuspect(state, frame)); !status.ok()) {
+Status placeVideoFrame(VideoPlacement& video, VideoConverter& converter, const TranscodeState& state,
+                       const AVFrame* frame, const HeldAudioRelease& releaseAudio) {
+    VideoStep step{video, converter, state, releaseAudio};
+    if (video.suspectFrame) {
+        if (Status status = placeSuspect(step, confirmsSuspect(state, frame)); !status.ok()) {
             return status;
         }
     }
-    const std::optional<VideoTarget> target = targetFor(state, frame, false);
+    const std::optional<VideoTarget> target = targetFor(step, frame, false);
     if (!target) {
-        state.video.suspectFrame.reset(av_frame_clone(frame));
-        return state.video.suspectFrame ? Status() : Status::outOfMemory();
+        video.suspectFrame.reset(av_frame_clone(frame));
+        return video.suspectFrame ? Status() : Status::outOfMemory();
     }
-    return writeAt(state, frame, *target);
+    return writeAt(step, frame, *target);
 }
 
-Status finishVideo(TranscodeState& state) {
+Status finishVideo(VideoPlacement& video, VideoConverter& converter, const TranscodeState& state,
+                   const HeldAudioRelease& releaseAudio) {
+    VideoStep step{video, converter, state, releaseAudio};
     // The last frame has no next one to disagree with: like a frame after a pause, it stays where it says.
-    return state.video.suspectFrame ? placeSuspect(state, true) : Status();
+    return video.suspectFrame ? placeSuspect(step, true) : Status();
+}
+
+std::int64_t videoOriginAt(const TranscodeState& state, const AVFrame* frame) {
+    return frameTimeUs(state, frame) - state.timeline.framesToUs(state.video.framesWritten);
 }
 
 } // namespace Orvanta

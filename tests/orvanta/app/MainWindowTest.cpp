@@ -9,6 +9,9 @@
 #include "app/SceneDelegate.h"
 #include "app/WhenDone.h"
 #include "engine/BatchProcessor.h"
+#include "engine/LogCapture.h"
+#include "engine/NativeFileName.h"
+#include "engine/Settings.h"
 #include "scene/SceneNodes.h"
 
 #include <QAbstractItemView>
@@ -49,6 +52,7 @@
 #include <QUrl>
 #include <QWindow>
 
+#include <filesystem>
 #include <functional>
 
 using Orvanta::MainWindow;
@@ -309,6 +313,31 @@ private slots:
         delete data;
     }
 
+    // The window's folder walk goes by bytes, as the command line's does: a name that is no UTF-8 is queued
+    // as the file it names, and its row runs.
+    void aFolderBringsNamesThatAreNoUtf8() {
+        const std::filesystem::path folder = QDir(work.path()).filePath("bytes").toStdString();
+        std::filesystem::create_directories(folder);
+        std::filesystem::copy_file(clip.toStdString(), folder / "caf\xe9.mkv",
+                                   std::filesystem::copy_options::overwrite_existing);
+        window->addFiles({QDir(work.path()).filePath("bytes")});
+        QCOMPARE(model().rowCount(), 1);
+        const Orvanta::QueueItem& item = model().items()[0];
+        QCOMPARE(Orvanta::nativeFileName(item.filePath),
+                 QByteArray::fromStdString((folder / "caf\xe9.mkv").string()));
+        QCOMPARE(item.fileSize, QFileInfo(clip).size());
+        QVERIFY(answerer->boxes.isEmpty());
+        model().items()[0].outputDirectory = outputs;
+        start();
+        QVERIFY(waitForIdle());
+        QCOMPARE(statuses(), QList<int>{Orvanta::Completed});
+        const std::filesystem::path written = outputs.toStdString();
+        QVERIFY(std::filesystem::is_regular_file(written / "caf\xe9.mkv"));
+        // QTemporaryDir cannot remove names that are no UTF-8.
+        std::filesystem::remove_all(folder);
+        std::filesystem::remove_all(written);
+    }
+
     void bulkSceneAndOutputDirectory() {
         add(4, clip);
         model().setItemStatus(1, Orvanta::Completed, QString());
@@ -351,6 +380,34 @@ private slots:
         QCOMPARE(model().items()[0].outputDirectory, fresh);
         QCOMPARE(model().items()[1].outputDirectory, outputs);
         QVERIFY(model().items()[2].outputDirectory.isEmpty()); // disabled: left alone
+    }
+
+    // The details pane shows the selected item's own lines of FFmpeg's log, after the run and live.
+    void detailsShowTheSelectedItemsLog() {
+        const QString damaged = fixtures->damagedVideo("damaged.ts", longClip);
+        QVERIFY(!damaged.isEmpty());
+        Orvanta::LogCapture::captureFFmpeg([](const QString&) {});
+        add(1, clip);
+        add(1, damaged);
+        start();
+        QVERIFY(waitForIdle());
+        Orvanta::LogCapture::releaseFFmpeg();
+        QTRY_COMPARE(statuses(), (QList<int>{Orvanta::Completed, Orvanta::Completed}));
+
+        const int damagedRow = model().items()[0].filePath == damaged ? 0 : 1;
+        const int cleanRow = 1 - damagedRow;
+        select({damagedRow});
+        QTRY_VERIFY(window->detailsView()->toPlainText().contains("\nLog of the run:\nFFmpeg: [h264 @ "));
+        const QString ownLines = window->detailsView()->toPlainText().section("\nLog of the run:\n", 1);
+        QCOMPARE(ownLines.split('\n', Qt::SkipEmptyParts), model().items()[damagedRow].logLines);
+        select({cleanRow});
+        QTRY_VERIFY(
+            window->detailsView()->toPlainText().startsWith("Input: " + QDir::toNativeSeparators(clip)));
+        QVERIFY2(!window->detailsView()->toPlainText().contains("FFmpeg:"),
+                 qPrintable(window->detailsView()->toPlainText()));
+        emit window->batchProcessor()->itemLog(cleanRow, "Core: a line of its own");
+        QTRY_VERIFY(
+            window->detailsView()->toPlainText().endsWith("\nLog of the run:\nCore: a line of its own\n"));
     }
 
     void failureReasonDetailsAndOverview() {
@@ -562,6 +619,7 @@ private slots:
 
     void cleanup() {
         Orvanta::WhenDone::setAction(Orvanta::WhenDone::Notify);
+        Orvanta::Settings::setIsolateItems(false);
         const QString queueFile = window->queueStore().path();
         window.reset();
         answerer.reset();
@@ -592,7 +650,7 @@ private slots:
         start();
         QVERIFY(waitForIdle());
         QTRY_COMPARE(answerer->boxes.size(), 1);
-        QCOMPARE(statuses(), (QList<int>{Orvanta::Completed, Orvanta::Completed}));
+        QTRY_COMPARE(statuses(), (QList<int>{Orvanta::Completed, Orvanta::Completed}));
     }
 
     void missingOutputDirectoryStopsEverything() {
@@ -962,7 +1020,8 @@ private slots:
         QTRY_COMPARE(answerer->boxes.size(), 1);
         select({0});
         QTRY_VERIFY(window->detailsView()->toPlainText().contains(" (average)\nMedia duration: 00:00:"));
-        QVERIFY(window->detailsView()->toPlainText().contains("\nOutput size: "));
+        QVERIFY(window->detailsView()->toPlainText().contains(
+            QRegularExpression("\nOutput size: [0-9.]+ (bytes|KB|MB|GB) in 1 file\n")));
         QAction* open = window->action("Open Output");
         QVERIFY(open->isEnabled());
         open->trigger();
@@ -1014,6 +1073,24 @@ private slots:
         QCOMPARE(root["items"].toArray()[0].toObject()["status"].toString(), QString("Completed"));
         QVERIFY(answerer->boxes.isEmpty()); // unattended: no box waits for a click
         Orvanta::WhenDone::setAction(Orvanta::WhenDone::Notify);
+    }
+
+    // With "Run each item in its own process" the window's items go to orvanta-cli workers beside the
+    // program: none is here, so each fails naming the file, and nothing runs in process instead.
+    void theIsolateSettingSendsItemsToWorkers() {
+        Orvanta::Settings::setIsolateItems(true);
+        add(2, clip);
+        start();
+        QVERIFY(waitForIdle());
+        QTRY_COMPARE(answerer->boxes.size(), 1);
+        const QString worker = QDir(QCoreApplication::applicationDirPath()).filePath("orvanta-cli");
+        QCOMPARE(statuses(), (QList<int>{Orvanta::Failed, Orvanta::Failed}));
+        for (const auto& item : model().items()) {
+            QCOMPARE(item.errorMessage,
+                     "Cannot run the item in its own process: the worker program " + worker + " is missing");
+        }
+        QCOMPARE(core->opens, 0);
+        QVERIFY(QDir(outputs).isEmpty());
     }
 
     void whenDoneQuits() {

@@ -8,6 +8,8 @@
 #include "app/QueueModel.h"
 #include "app/QueueStore.h"
 #include "app/QueueView.h"
+#include "engine/ItemLog.h"
+#include "engine/NativeFileName.h"
 #include "engine/QueueFile.h"
 #include "scene/OutputFiles.h"
 #include "scene/SceneNodes.h"
@@ -184,6 +186,29 @@ private slots:
             QCOMPARE(b.startedAt, a.startedAt);
             QCOMPARE(b.finishedAt, a.finishedAt);
         }
+    }
+
+    // Names that are no UTF-8, as the window's folder walk queues them, come back with their bytes; the
+    // file says them as {"bytes": ...}.
+    void roundTripKeepsTheBytesOfNames() {
+        const QByteArray input("/in/caf\xe9.mkv");
+        const QByteArray folder("/out/d\xe9j\xe0");
+        const QByteArray output = folder + "/caf\xe9.mkv";
+        QueueItem item = sample(Orvanta::fileNameFromNative(input), Orvanta::Completed);
+        item.outputDirectory = Orvanta::fileNameFromNative(folder);
+        item.outputPath = Orvanta::fileNameFromNative(output);
+        item.outputFiles = {item.outputPath};
+        const QByteArray file = Orvanta::QueueFile::encode({item});
+        QVERIFY2(file.contains("\"filePath\":{\"bytes\":\""), file.constData());
+        const auto decoded = Orvanta::QueueFile::decode(file);
+        QVERIFY2(decoded.ok(), qPrintable(decoded.status().text()));
+        QCOMPARE(decoded.value().size(), 1);
+        const QueueItem& back = decoded.value()[0];
+        QCOMPARE(Orvanta::nativeFileName(back.filePath), input);
+        QCOMPARE(Orvanta::nativeFileName(back.outputDirectory), folder);
+        QCOMPARE(Orvanta::nativeFileName(back.outputPath), output);
+        QCOMPARE(back.outputFiles.size(), 1);
+        QCOMPARE(Orvanta::nativeFileName(back.outputFiles[0]), output);
     }
 
     void damagedFilesAreSetAside_data() {
@@ -389,9 +414,9 @@ private slots:
         // The selection alone.
         window.queueView()->selectRow(2);
         QVERIFY(window.exportQueue(exported));
-        QList<QueueItem> again;
-        QString error;
-        QVERIFY2(Orvanta::QueueFile::read(exported, again, error), qPrintable(error));
+        const auto read = Orvanta::QueueFile::read(exported);
+        QVERIFY2(read.ok(), qPrintable(read.status().text()));
+        const QList<QueueItem>& again = read.value();
         QCOMPARE(again.size(), 1);
         QCOMPARE(again[0].status, Orvanta::Failed);
         window.queueModel()->removeItems({0, 1, 2});
@@ -466,24 +491,22 @@ private slots:
         QCOMPARE(overview.total, int(statuses.size()));
     }
 
+    // The lines a run caused stay with its row until the next run, bounded; the details show them whole.
     void detailsOfAStoppedItemAndItsLog() {
-        const QString logs = QDir(work.path()).filePath("logs");
-        QDir().mkpath(logs);
-        QFile log(QDir(logs).filePath("quorvexpro-1.log"));
-        QVERIFY(log.open(QIODevice::WriteOnly | QIODevice::Text));
-        log.write("2026-03-01 09:59:58.000 INFO before the run\n"
-                  "2026-03-01 10:00:00.300 INFO Orvanta: opened a.mkv\n"
-                  "a line without a time\n"
-                  "2026-03-01 10:01:03.000 INFO closing\n"
-                  "2026-03-01 10:05:00.000 INFO the next item\n");
-        log.close();
-        QueueItem item = sample("/in/a.mkv", Orvanta::Failed);
-        item.errorMessage = "Cancelled by user";
-        const QStringList lines = Orvanta::ItemDetails::coreLogLines(logs, item.startedAt, item.finishedAt);
-        QCOMPARE(lines, (QStringList{"2026-03-01 10:00:00.300 INFO Orvanta: opened a.mkv",
-                                     "2026-03-01 10:01:03.000 INFO closing"}));
-        const QString text = Orvanta::ItemDetails::text(item, lines);
-        QCOMPARE(text,
+        Orvanta::QueueModel model;
+        model.addItems({sample("/in/a.mkv", Orvanta::Pending)});
+        model.setItemStatus(0, Orvanta::Processing, QString());
+        const QStringList lines{"Core: 2026-03-01 10:00:00.300 INFO Orvanta: opened a.mkv",
+                                "FFmpeg: [h264 @ 0x1] error while decoding MB 3 4"};
+        for (const QString& line : lines) {
+            model.appendItemLog(0, line);
+        }
+        model.setItemStatus(0, Orvanta::Failed, "Cancelled by user");
+        model.setItemOutputFiles(0, {"/out/Jos\u00e9/a.mkv", "/out/Jos\u00e9/a.proxy.mp4"});
+        QueueItem item = model.items()[0];
+        item.startedAt = QDateTime(QDate(2026, 3, 1), QTime(10, 0, 0, 250));
+        item.finishedAt = QDateTime(QDate(2026, 3, 1), QTime(10, 1, 2, 500));
+        QCOMPARE(Orvanta::ItemDetails::text(item),
                  QString("Input: %1 (1.5 KB)\n"
                          "Scene: H.264 \u00e9t\u00e9 (missing)\n"
                          "Output directory: %2\n"
@@ -491,10 +514,19 @@ private slots:
                          "Status: Stopped\n"
                          "Reason: Cancelled by user\n"
                          "Started: 2026-03-01 10:00:00    Finished: 2026-03-01 10:01:02\n"
-                         "\nCore log during the run:\n%5\n%6\n")
+                         "\nLog of the run:\n%5\n%6\n")
                      .arg(QDir::toNativeSeparators("/in/a.mkv"), QDir::toNativeSeparators("/out/Jos\u00e9"),
                           QDir::toNativeSeparators("/out/Jos\u00e9/a.mkv"),
                           QDir::toNativeSeparators("/out/Jos\u00e9/a.proxy.mp4"), lines[0], lines[1]));
+
+        // A copy to run again starts without them, and so does the row's next run.
+        QVERIFY(Orvanta::QueueModel::resetCopy(model.items()[0]).logLines.isEmpty());
+        for (int i = 0; i < Orvanta::ItemLog::MaxLines + 10; ++i) {
+            model.appendItemLog(0, QString::number(i));
+        }
+        QCOMPARE(model.items()[0].logLines.size(), Orvanta::ItemLog::MaxLines + 1);
+        model.setItemStatus(0, Orvanta::Processing, QString());
+        QVERIFY(model.items()[0].logLines.isEmpty());
     }
 };
 

@@ -3,6 +3,7 @@
 
 #include "app/MediaInfo.h"
 #include "app/SettingsDialog.h"
+#include "engine/BatchProcessor.h"
 #include "engine/Settings.h"
 
 #include <QApplication>
@@ -135,6 +136,37 @@ private slots:
         QVERIFY(!Orvanta::Settings::store().contains("processingMode"));
         QCOMPARE(Orvanta::Settings::parallelThreadCount(), 2);
         QVERIFY(!Orvanta::Settings::skipCompleted());
+    }
+
+    // "Run each item in its own process": off by default, beside the skip option, written on OK only, read
+    // back by the next dialog and by the options of a batch the window starts.
+    void theIsolateOptionReachesTheBatchOptions() {
+        QVERIFY(!Orvanta::BatchOptions::fromSettings().isolated);
+        Orvanta::SettingsDialog dialog;
+        QCheckBox* box = dialog.isolateBox();
+        QCOMPARE(box->text(), QString("Run each item in its own &process"));
+        QCOMPARE(box->parentWidget(), dialog.skipBox()->parentWidget());
+        QVERIFY(!box->isChecked());
+        dialog.directoryEdit()->setText(QString());
+        box->setChecked(true);
+        press(dialog, QDialogButtonBox::Ok);
+        QVERIFY(Orvanta::Settings::isolateItems());
+        QCOMPARE(QSettings("QuorvexPro", "Orvanta").value("isolateItems").toBool(), true);
+        QVERIFY(Orvanta::BatchOptions::fromSettings().isolated);
+        QVERIFY(!Orvanta::BatchOptions::fromSettings().skipCompleted);
+
+        Orvanta::SettingsDialog cancelled;
+        QVERIFY(cancelled.isolateBox()->isChecked());
+        cancelled.isolateBox()->setChecked(false);
+        press(cancelled, QDialogButtonBox::Cancel);
+        QVERIFY(Orvanta::BatchOptions::fromSettings().isolated);
+
+        Orvanta::SettingsDialog cleared;
+        cleared.directoryEdit()->setText(QString());
+        cleared.isolateBox()->setChecked(false);
+        press(cleared, QDialogButtonBox::Ok);
+        QVERIFY(!Orvanta::BatchOptions::fromSettings().isolated);
+        QVERIFY(!Orvanta::SettingsDialog().isolateBox()->isChecked());
     }
 
     void reports_data() {

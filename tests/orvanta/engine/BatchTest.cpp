@@ -1,9 +1,11 @@
 // Batches over the recording core and the reference core: signals, counts, stop, factories, settings.
 #include "Fixtures.h"
+#include "LosslessScene.h"
 #include "RecordingClient.h"
 
 #include "access/CoreLoader.h"
 #include "engine/BatchProcessor.h"
+#include "engine/LogCapture.h"
 #include "engine/Settings.h"
 #include "engine/ThreadBudget.h"
 #include "scene/SceneNodes.h"
@@ -107,14 +109,7 @@ class BatchTest : public QObject {
         QDir().mkpath(data + "/QuorvexPro");
         qputenv("LOCALAPPDATA", data.toUtf8());
         qputenv("QUORVEXPRO_HOME", REFCORE_HOME);
-        auto scene = std::make_shared<QuorvexPro::SceneInfo>();
-        scene->name = "lossless";
-        scene->nodes = {{SceneNodes::VideoEncoder, {{SceneNodes::Id, "v"}, {SceneNodes::Codec, "ffv1"}}},
-                        {SceneNodes::Output,
-                         {{SceneNodes::Container, "matroska"},
-                          {SceneNodes::Extension, "mkv"},
-                          {SceneNodes::Video, "v"}}}};
-        return scene;
+        return losslessScene();
     }
 
     static Orvanta::FactoryBuilder
@@ -427,6 +422,61 @@ private slots:
         for (const QFileInfo& file : QDir(outputs).entryInfoList(QDir::Files)) {
             QVERIFY(file.size() > 1000);
         }
+    }
+
+    void eachItemGetsOnlyItsOwnLogLines_data() {
+        QTest::addColumn<bool>("parallel");
+        QTest::newRow("parallel, a client per item") << true;
+        QTest::newRow("sequential, one client in turn") << false;
+    }
+    // One input damaged in the middle: FFmpeg's complaints about it, from its frame threads too, and the
+    // core's lines reach its item only, and the whole log.
+    void eachItemGetsOnlyItsOwnLogLines() {
+        QFETCH(bool, parallel);
+        const auto scene = useReferenceCore();
+        const QString damaged = fixtures->damagedVideo("damaged.ts", longClip);
+        QVERIFY(!damaged.isEmpty());
+        QStringList whole;
+        Orvanta::LogCapture::captureFFmpeg([&whole](const QString& line) {
+            static std::mutex mutex;
+            const std::lock_guard lock(mutex);
+            whole.append(line);
+        });
+        auto list = items({clip, damaged});
+        for (auto& item : list) {
+            item.scene = scene;
+        }
+        auto client = CoreAccess::createCoreFactory(REFCORE_HOME)();
+        QVERIFY(client->init(Orvanta::LogCapture::sharedClientLogger({})) >= 0);
+        Orvanta::BatchProcessor processor(client);
+        Recorder recorder(processor);
+        QMap<int, QStringList> logs;
+        connect(&processor, &Orvanta::BatchProcessor::itemLog, &recorder,
+                [&logs](int row, const QString& line) { logs[row].append(line); });
+        processor.start(list, QString(), {parallel, 2});
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.batches == 1, 240000);
+        Orvanta::LogCapture::releaseFFmpeg();
+        QCOMPARE(recorder.matching("completed").size(), 2);
+
+        const QStringList cleanFFmpeg = logs[0].filter(QRegularExpression("^FFmpeg: "));
+        const QStringList damagedFFmpeg = logs[1].filter(QRegularExpression("^FFmpeg: "));
+        QVERIFY2(cleanFFmpeg.isEmpty(), qPrintable(cleanFFmpeg.join('\n')));
+        QVERIFY(damagedFFmpeg.size() > 5);
+        QVERIFY(damagedFFmpeg.filter(QRegularExpression("^FFmpeg: \\[h264 @ ")).size() > 5);
+        // Every line of its decoder, those of the decoder's own threads among them.
+        QCOMPARE(damagedFFmpeg.filter("[h264 @ ").size(), whole.filter("[h264 @ ").size());
+        for (const QString& line : damagedFFmpeg) {
+            QVERIFY(whole.contains(line.mid(int(qstrlen("FFmpeg: ")))));
+        }
+        // The core names each session's file; an item sees only its own.
+        const QStringList cleanWrites = logs[0].filter(QRegularExpression("^Core: .* Writing "));
+        const QStringList damagedWrites = logs[1].filter(QRegularExpression("^Core: .* Writing "));
+        QCOMPARE(cleanWrites.size(), 1);
+        QCOMPARE(damagedWrites.size(), 1);
+        QVERIFY(cleanWrites[0].contains("clip.mkv"));
+        QVERIFY(damagedWrites[0].contains("damaged.mkv"));
+        QVERIFY(!logs[0].join('\n').contains("damaged"));
+        QVERIFY(!logs[1].join('\n').contains("clip.mkv"));
     }
 
     // The window's setting: a batch started without options skips what the record proves made, and only then.

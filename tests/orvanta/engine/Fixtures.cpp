@@ -7,6 +7,7 @@
 
 #include "ffmpeg/Handles.h"
 
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -120,6 +121,17 @@ QString Fixtures::remux(const QString& name, const QString& source, const char* 
         }
     }
     return av_write_trailer(raw) < 0 ? QString() : path;
+}
+
+QString Fixtures::damagedVideo(const QString& name, const QString& source) const {
+    constexpr long Every = 10;
+    constexpr int DamagedBytes = 32;
+    return remux(name, source, "mpegts", [](AVPacket* packet, const AVStream* stream, long n) {
+        if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && n % Every == Every / 2 &&
+            packet->size > 2 * DamagedBytes && av_packet_make_writable(packet) >= 0) {
+            std::memset(packet->data + packet->size / 2, 0xAA, DamagedBytes);
+        }
+    });
 }
 
 QString Fixtures::undecodableVideo(const QString& name) const {

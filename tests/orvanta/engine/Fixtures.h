@@ -29,6 +29,10 @@ public:
     QString remux(const QString& name, const QString& source, const char* container,
                   const std::function<void(AVPacket*, const AVStream*, long)>& change) const;
 
+    // An MPEG-TS copy of a file with bytes in the middle of every tenth video packet overwritten: its decoder
+    // complains in FFmpeg's log and goes on.
+    QString damagedVideo(const QString& name, const QString& source) const;
+
     // A NUT file whose raw video packets are far too short to be a picture (so no frame ever decodes, while
     // the format is known), with 12 s of 8 kHz mono PCM audio beside them.
     QString undecodableVideo(const QString& name) const;

@@ -86,18 +86,18 @@ private slots:
 
     void probes_data() {
         QTest::addColumn<QString>("kind");
-        QTest::addColumn<int>("outcome");
+        QTest::addColumn<int>("code"); // the Status's: 0 when probed
         QTest::addColumn<QString>("format");
         QTest::addColumn<QStringList>("streams");
         QTest::addColumn<int>("durationMs");
         QTest::addColumn<QString>("error");
         QTest::newRow("video and audio")
-            << "av" << int(Orvanta::MediaProbe::Probed) << "QuickTime / MOV"
+            << "av" << 0 << "QuickTime / MOV"
             << QStringList{"video|H.264 / AVC / MPEG-4 AVC / MPEG-4 part 10|64x48|yuv420p|25/1",
                            "audio|AAC (Advanced Audio Coding)|48000 Hz|2|stereo|fltp"}
             << 1000 << QString();
         QTest::newRow("18 channels, the layout whole")
-            << "many channels" << int(Orvanta::MediaProbe::Probed) << "WAV / WAVE (Waveform Audio)"
+            << "many channels" << 0 << "WAV / WAVE (Waveform Audio)"
             << QStringList{"audio|PCM signed 16-bit little-endian|8000 Hz|18|18 channels "
                            "(FL+FR+FC+LFE+BL+BR+FLC+FRC+BC+SL+SR+TC+TFL+TFC+TFR+TBL+TBC+TBR)|s16"}
             << 200 << QString();
@@ -110,28 +110,28 @@ private slots:
 
     void probes() {
         QFETCH(QString, kind);
-        QFETCH(int, outcome);
+        QFETCH(int, code);
         QFETCH(QString, format);
         QFETCH(QStringList, streams);
         QFETCH(int, durationMs);
         QFETCH(QString, error);
         const QString file = fixture(kind);
         QVERIFY(!file.isEmpty());
-        const Orvanta::MediaProbe probe = Orvanta::MediaProbe::of(file);
-        QCOMPARE(int(probe.outcome), outcome);
+        const Orvanta::Result<Orvanta::MediaProbe> probed = Orvanta::MediaProbe::of(file);
+        QCOMPARE(probed.status().code(), code);
+        if (!error.isEmpty()) {
+            const QString& text = probed.status().text();
+            QVERIFY2(text.startsWith("Cannot open \"") && text.endsWith(error), qPrintable(text));
+            return;
+        }
+        QVERIFY2(probed.ok(), qPrintable(probed.status().text()));
+        const Orvanta::MediaProbe& probe = probed.value();
         QCOMPARE(probe.format, format);
         QCOMPARE(streamLines(probe), streams);
         // The container's duration, within what its packets' rounding leaves.
         QVERIFY2(qAbs(probe.durationMicroseconds / 1000 - durationMs) <= 50,
                  qPrintable(QString::number(probe.durationMicroseconds)));
-        if (error.isEmpty()) {
-            QVERIFY2(probe.error.isEmpty(), qPrintable(probe.error));
-            QVERIFY(probe.bitRate > 0);
-        } else {
-            QVERIFY2(probe.error.startsWith("Cannot open \"") && probe.error.endsWith(error),
-                     qPrintable(probe.error));
-            QCOMPARE(probe.bitRate, 0);
-        }
+        QVERIFY(probe.bitRate > 0);
     }
 };
 

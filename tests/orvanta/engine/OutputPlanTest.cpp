@@ -69,7 +69,7 @@ private slots:
         QSet<QString> reserved;
         const auto plan = Orvanta::ItemOutputPlan::make(
             "/media/in/Clip.mov", scene({output("$(OutputFilename)")}), dir.path(), reserved);
-        QCOMPARE(plan.errorText, QString());
+        QCOMPARE(plan.status.text(), QString());
         QCOMPARE(plan.outputFile, in("Clip.mp4"));
         QCOMPARE(plan.files, QStringList{in("Clip.mp4")});
         QCOMPARE(plan.singleOutputPath, in("Clip.mp4"));
@@ -112,7 +112,7 @@ private slots:
             "/a/Clip.mov",
             scene({output("$(OutputFilename)"), output("${OutputFile.Path}/${OutputFile.Name}_proxy.mp4")}),
             dir.path(), reserved);
-        QCOMPARE(plan.errorText, QString());
+        QCOMPARE(plan.status.text(), QString());
         QCOMPARE(plan.files, (QStringList{in("Clip (1).mp4"), in("Clip (1)_proxy.mp4")}));
         QVERIFY(plan.singleOutputPath.isEmpty());
         QCOMPARE(plan.mainOutput(), in("Clip (1).mp4"));
@@ -201,7 +201,7 @@ private slots:
         QSet<QString> reserved;
         const auto plan = Orvanta::ItemOutputPlan::make(
             "/a/Clip.mov", scene({output("proxies/small/${OutputFile.Name}.mp4")}), dir.path(), reserved);
-        QCOMPARE(plan.errorText, QString());
+        QCOMPARE(plan.status.text(), QString());
         QCOMPARE(plan.singleOutputPath, in("proxies/small/Clip.mp4"));
         QVERIFY(QFileInfo(in("proxies/small/Clip.mp4")).isFile());
     }
@@ -229,7 +229,7 @@ private slots:
         const auto plan = Orvanta::ItemOutputPlan::make(
             "/a/Clip.mov", scene({output("$(OutputFilename)"), output(fileNameTemplate.toStdString())}),
             dir.path(), reserved);
-        QCOMPARE(plan.errorText,
+        QCOMPARE(plan.status.text(),
                  QString("The folder \"%1\" in the output folder is a symbolic link; outputs are "
                          "never written through a link")
                      .arg(in(linked)));
@@ -241,10 +241,11 @@ private slots:
         QSet<QString> reserved;
         const auto plan = Orvanta::ItemOutputPlan::make("/a/Clip.mov", scene({output("$(OutputFilename)")}),
                                                         dir.path(), reserved);
-        QCOMPARE(plan.checkClaims(), QString());
+        QCOMPARE(plan.checkClaims().text(), QString());
         QVERIFY(QFile::rename(in("Clip.mp4"), in("moved.mp4")));
         touch(in("Clip.mp4"), "theirs");
-        QCOMPARE(plan.checkClaims(), QString("The output file \"%1\" exists already").arg(in("Clip.mp4")));
+        QCOMPARE(plan.checkClaims().text(),
+                 QString("The output file \"%1\" exists already").arg(in("Clip.mp4")));
         plan.removePlaceholder();
         QFile file(in("Clip.mp4"));
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -299,9 +300,9 @@ private slots:
         }
         QSet<QString> reserved;
         const auto plan = Orvanta::ItemOutputPlan::make("/a/Clip.mov", scene(nodes), dir.path(), reserved);
-        QCOMPARE(plan.errorText, QString(error)
-                                     .replace("%1", QDir::toNativeSeparators(in("Clip.mp4")))
-                                     .replace("%3", QDir::toNativeSeparators(dir.path())));
+        QCOMPARE(plan.status.text(), QString(error)
+                                         .replace("%1", QDir::toNativeSeparators(in("Clip.mp4")))
+                                         .replace("%3", QDir::toNativeSeparators(dir.path())));
         QVERIFY(reserved.isEmpty());
         QVERIFY(!QFile::exists(in("Clip.mp4")));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"taken.mp4"});
@@ -313,7 +314,7 @@ private slots:
             "/a/Clip.mov", scene({output("$(OutputFilename)", "x/../../../etc/cfr.mp4")}), dir.path(),
             reserved);
         QCOMPARE(
-            plan.errorText,
+            plan.status.text(),
             QString("The extension \"x/../../../etc/cfr.mp4\" of scene \"plan\" must not name a folder"));
     }
 };

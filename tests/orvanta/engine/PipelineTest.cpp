@@ -608,7 +608,7 @@ private slots:
         frame->width = 160;
         frame->height = 120;
         frame->format = AV_PIX_FMT_YUV420P;
-        QVERIFY(Orvanta::openSession(state, frame.get()).ok());
+        QVERIFY(Orvanta::openSession(state.session, state, frame.get()).ok());
         QCOMPARE(core.logsWith("Orvanta: Unknown frame rate, using 25 fps").size(), std::size_t(1));
         QCOMPARE(intValue(core.record.tracks.at(0), Keys::TimebaseNum), 1);
         QCOMPARE(intValue(core.record.tracks.at(0), Keys::TimebaseDen), 25);

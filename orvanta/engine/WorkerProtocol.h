@@ -10,22 +10,25 @@
 
 #include <optional>
 
-namespace Orvanta::Cli {
+namespace Orvanta {
 
-// How orvanta-cli --isolate talks to the worker process of one item: the parent writes one job line to the
-// worker's standard input; the worker writes one JSON object per line to its standard output for every event.
+// How an isolated batch (IsolatedItemRunner) talks to the worker process of one item: the parent writes one
+// job line to the worker's standard input; the worker writes one JSON object per line to its standard output
+// for every event.
 namespace WorkerProtocol {
 
-// The hidden first argument that makes orvanta-cli a worker.
+// The worker: orvanta-cli, made a worker by this hidden first argument.
+inline constexpr const char* WorkerProgram = "orvanta-cli";
 inline constexpr const char* WorkerArgument = "--run-isolated-item";
 
 struct Job {
-    Orvanta::QueueItem item; // without its scene: the worker finds the scene by name in its own core
+    // With its scene as the batch has it, so that the worker encodes and records the item with the very scene
+    // the batch was started with, wherever the scenes came from.
+    QueueItem item;
     QString defaultOutputDirectory;
     int row = 0;
-    std::optional<Orvanta::ItemOutputPlan> plan;
-    QString scenesFile; // empty: the scene comes from the core's store
-    Orvanta::ThreadBudget budget;
+    std::optional<ItemOutputPlan> plan;
+    ThreadBudget budget;
     QString logFile; // the batch's log file, empty when none was asked for
     bool verbose = false;
 };
@@ -35,7 +38,7 @@ QByteArray jobLine(const Job& job);
 bool readJob(const QByteArray& line, Job& job);
 
 // Events, with their values: "resolved" (output), "progress" (percent), "throughput" (frames, mediaSeconds,
-// durationSeconds), "message" (text), "alive", "completed" (output, files), "failed" (error).
+// durationSeconds), "message" (text), "log" (line), "alive", "completed" (output, files), "failed" (error).
 QByteArray eventLine(const QString& event, QJsonObject values = {});
 struct Event {
     QString name; // empty for a line that is no event: a core may print on its own
@@ -45,4 +48,4 @@ Event readEvent(const QByteArray& line);
 
 } // namespace WorkerProtocol
 
-} // namespace Orvanta::Cli
+} // namespace Orvanta

@@ -1,11 +1,11 @@
-#include "WorkerProtocol.h"
+#include "engine/WorkerProtocol.h"
 
 #include "engine/NativeFileName.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 
-namespace Orvanta::Cli {
+namespace Orvanta {
 
 namespace WorkerProtocol {
 
@@ -14,13 +14,46 @@ namespace {
 constexpr const char* EventKey = "orvantaWorker";
 
 // Paths keep their bytes through JSON, names that are no UTF-8 included.
-using Orvanta::fileNameToJson;
-
 QString pathFrom(const QJsonValue& value) {
-    return Orvanta::fileNameFromJson(value).value_or(QString());
+    return fileNameFromJson(value).value_or(QString());
 }
 
-QJsonObject planJson(const Orvanta::ItemOutputPlan& plan) {
+// The scene's texts keep their bytes the same way: the worker's completion record must name the same scene.
+QJsonValue bytesJson(const std::string& text) {
+    return fileNameToJson(fileNameFromNative(QByteArray::fromStdString(text)));
+}
+
+std::string bytesFrom(const QJsonValue& value) {
+    return nativeFileName(pathFrom(value)).toStdString();
+}
+
+QJsonObject sceneJson(const QuorvexPro::SceneInfo& scene) {
+    QJsonArray nodes;
+    for (const QuorvexPro::NodeInfo& node : scene.nodes) {
+        QJsonArray properties;
+        for (const auto& [key, value] : node.properties) {
+            properties.append(QJsonArray{bytesJson(key), bytesJson(value)});
+        }
+        nodes.append(QJsonObject{{"type", bytesJson(node.type)}, {"properties", properties}});
+    }
+    return {{"name", bytesJson(scene.name)}, {"nodes", nodes}};
+}
+
+std::shared_ptr<QuorvexPro::SceneInfo> sceneFrom(const QJsonObject& json) {
+    auto scene = std::make_shared<QuorvexPro::SceneInfo>();
+    scene->name = bytesFrom(json["name"]);
+    for (const QJsonValue& nodeValue : json["nodes"].toArray()) {
+        const QJsonObject nodeJson = nodeValue.toObject();
+        QuorvexPro::NodeInfo node{bytesFrom(nodeJson["type"]), {}};
+        for (const QJsonValue& property : nodeJson["properties"].toArray()) {
+            node.properties[bytesFrom(property[0])] = bytesFrom(property[1]);
+        }
+        scene->nodes.push_back(std::move(node));
+    }
+    return scene;
+}
+
+QJsonObject planJson(const ItemOutputPlan& plan) {
     QJsonArray files;
     for (const QString& file : plan.files) {
         files.append(fileNameToJson(file));
@@ -30,11 +63,11 @@ QJsonObject planJson(const Orvanta::ItemOutputPlan& plan) {
             {"singleOutputPath", fileNameToJson(plan.singleOutputPath)},
             {"placeholderCreated", plan.placeholderCreated},
             {"scriptedOutputs", plan.scriptedOutputs},
-            {"errorText", plan.errorText}};
+            {"errorText", plan.status.text()}};
 }
 
-Orvanta::ItemOutputPlan planFrom(const QJsonObject& json) {
-    Orvanta::ItemOutputPlan plan;
+ItemOutputPlan planFrom(const QJsonObject& json) {
+    ItemOutputPlan plan;
     plan.made = true;
     plan.outputFile = pathFrom(json["outputFile"]);
     for (const auto& file : json["files"].toArray()) {
@@ -43,7 +76,9 @@ Orvanta::ItemOutputPlan planFrom(const QJsonObject& json) {
     plan.singleOutputPath = pathFrom(json["singleOutputPath"]);
     plan.placeholderCreated = json["placeholderCreated"].toBool();
     plan.scriptedOutputs = json["scriptedOutputs"].toInt();
-    plan.errorText = json["errorText"].toString();
+    if (const QString error = json["errorText"].toString(); !error.isEmpty()) {
+        plan.status = Orvanta::ItemOutputPlan::failure(error);
+    }
     return plan;
 }
 
@@ -57,11 +92,13 @@ QByteArray jobLine(const Job& job) {
                      {"outputDirectory", fileNameToJson(job.item.outputDirectory)},
                      {"defaultOutputDirectory", fileNameToJson(job.defaultOutputDirectory)},
                      {"row", job.row},
-                     {"scenesFile", job.scenesFile},
                      {"decoderThreads", job.budget.decoderThreads},
                      {"encoderThreads", job.budget.encoderThreads},
                      {"logFile", job.logFile},
                      {"verbose", job.verbose}};
+    if (job.item.scene) {
+        json["scene"] = sceneJson(*job.item.scene);
+    }
     if (job.plan) {
         json["plan"] = planJson(*job.plan);
     }
@@ -81,13 +118,14 @@ bool readJob(const QByteArray& line, Job& job) {
     job.item.outputDirectory = pathFrom(json["outputDirectory"]);
     job.defaultOutputDirectory = pathFrom(json["defaultOutputDirectory"]);
     job.row = json["row"].toInt();
-    job.scenesFile = json["scenesFile"].toString();
+    job.item.scene = json.contains("scene") ? sceneFrom(json["scene"].toObject()) : nullptr;
     job.budget.decoderThreads = json["decoderThreads"].toInt(job.budget.decoderThreads);
     job.budget.encoderThreads = json["encoderThreads"].toInt(job.budget.encoderThreads);
     job.logFile = json["logFile"].toString();
     job.verbose = json["verbose"].toBool();
     if (json.contains("plan")) {
         job.plan = planFrom(json["plan"].toObject());
+        job.plan->scene = job.item.scene;
     }
     return true;
 }
@@ -107,4 +145,4 @@ Event readEvent(const QByteArray& line) {
 
 } // namespace WorkerProtocol
 
-} // namespace Orvanta::Cli
+} // namespace Orvanta

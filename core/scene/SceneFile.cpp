@@ -1,4 +1,4 @@
-#include "SceneFile.h"
+#include "scene/SceneFile.h"
 
 #include "platform/LocalAppData.h"
 #include "scene/SceneNodes.h"
@@ -14,6 +14,7 @@
 #endif
 #include <set>
 
+namespace SceneFile {
 namespace {
 
 using nlohmann::json;
@@ -169,7 +170,7 @@ json documentOf(const std::string& text) {
     if (!document.is_object()) {
         document = json::object();
     }
-    document["version"] = SceneFile::Version;
+    document["version"] = Version;
     if (!document.contains("scenes") || !document["scenes"].is_array()) {
         document["scenes"] = json::array();
     }
@@ -206,7 +207,7 @@ bool nestingWithin(const std::string& text, int limit) {
 
 } // namespace
 
-SceneFile::Parsed SceneFile::parse(const std::string& text) {
+Parsed parse(const std::string& text) {
     Parsed parsed;
     try {
         if (text.size() > MaxFileBytes) {
@@ -247,7 +248,7 @@ SceneFile::Parsed SceneFile::parse(const std::string& text) {
     return parsed;
 }
 
-bool SceneFile::readText(const std::filesystem::path& path, std::string& text, std::string& error) {
+bool readText(const std::filesystem::path& path, std::string& text, std::string& error) {
     std::error_code code;
     const auto status = std::filesystem::status(path, code);
     if (code) {
@@ -280,7 +281,7 @@ bool SceneFile::readText(const std::filesystem::path& path, std::string& text, s
     return true;
 }
 
-SceneFile::Parsed SceneFile::read(const std::filesystem::path& path) {
+Parsed read(const std::filesystem::path& path) {
     std::string text;
     std::string error;
     if (!readText(path, text, error)) {
@@ -293,7 +294,7 @@ SceneFile::Parsed SceneFile::read(const std::filesystem::path& path) {
     return parsed;
 }
 
-std::string SceneFile::serialize(const QuorvexPro::SceneList& scenes) {
+std::string serialize(const QuorvexPro::SceneList& scenes) {
     json document = {{"version", Version}, {"scenes", json::array()}};
     for (const auto& scene : scenes) {
         document["scenes"].push_back(sceneJsonLike(*scene, nullptr));
@@ -301,8 +302,8 @@ std::string SceneFile::serialize(const QuorvexPro::SceneList& scenes) {
     return document.dump(2) + "\n";
 }
 
-std::string SceneFile::withScene(const std::string& text, const QuorvexPro::SceneInfo& scene,
-                                 const std::string& originalName) {
+std::string withScene(const std::string& text, const QuorvexPro::SceneInfo& scene,
+                      const std::string& originalName) {
     json document = documentOf(text);
     const auto it = originalName.empty() ? document["scenes"].end() : sceneNamed(document, originalName);
     if (it == document["scenes"].end()) {
@@ -313,13 +314,13 @@ std::string SceneFile::withScene(const std::string& text, const QuorvexPro::Scen
     return document.dump(2) + "\n";
 }
 
-std::string SceneFile::sceneEntry(const std::string& text, const std::string& name) {
+std::string sceneEntry(const std::string& text, const std::string& name) {
     json document = documentOf(text);
     const auto it = sceneNamed(document, name);
     return it == document["scenes"].end() ? std::string() : it->dump();
 }
 
-std::string SceneFile::validate(const QuorvexPro::SceneInfo& scene) {
+std::string validate(const QuorvexPro::SceneInfo& scene) {
     using namespace SceneNodes;
     if (auto problem = controlCharacterProblem(scene); !problem.empty()) {
         return problem;
@@ -352,20 +353,20 @@ std::string SceneFile::validate(const QuorvexPro::SceneInfo& scene) {
     return {};
 }
 
-std::filesystem::path SceneFile::presetPath() {
+std::filesystem::path presetPath() {
 #ifdef _WIN32
     HMODULE module = nullptr;
     wchar_t name[MAX_PATH] = {};
     if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
                                 GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                            reinterpret_cast<LPCWSTR>(&SceneFile::presetPath), &module) ||
+                            reinterpret_cast<LPCWSTR>(&presetPath), &module) ||
         GetModuleFileNameW(module, name, MAX_PATH) == 0) {
         return {};
     }
     const std::filesystem::path file(name);
 #else
     Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&SceneFile::presetPath), &info) == 0 || !info.dli_fname) {
+    if (dladdr(reinterpret_cast<void*>(&presetPath), &info) == 0 || !info.dli_fname) {
         return {};
     }
     std::error_code error;
@@ -377,7 +378,7 @@ std::filesystem::path SceneFile::presetPath() {
     return file.parent_path() / "presets" / "scenes.json";
 }
 
-std::filesystem::path SceneFile::readablePath() {
+std::filesystem::path readablePath() {
     const auto user = Platform::coreSceneFile();
     std::error_code error;
     if (std::filesystem::exists(user, error) || error) {
@@ -386,3 +387,5 @@ std::filesystem::path SceneFile::readablePath() {
     const auto presets = presetPath();
     return !presets.empty() && std::filesystem::is_regular_file(presets, error) ? presets : user;
 }
+
+} // namespace SceneFile

@@ -27,7 +27,7 @@
 #error "REFCORE_HOME must name the folder of the built reference core"
 #endif
 
-class CoreFailureCliTest : public QObject {
+class CoreFailureTest : public QObject {
     Q_OBJECT
 
     QTemporaryDir work;
@@ -439,5 +439,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(CoreFailureCliTest)
-#include "CoreFailureCliTest.moc"
+QTEST_GUILESS_MAIN(CoreFailureTest)
+#include "CoreFailureTest.moc"
