@@ -9,7 +9,7 @@
 inline std::shared_ptr<QuorvexPro::IClient> benchCore() {
     auto core = Orvanta::startCore(CoreAccess::systemEnvironmentStore());
     if (!core.ok()) {
-        std::fprintf(stderr, "%s\n", qPrintable(core.errorText));
+        std::fprintf(stderr, "%s\n", qPrintable(core.status.text()));
     }
     return core.client;
 }
