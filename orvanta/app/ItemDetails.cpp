@@ -49,7 +49,8 @@ void statistics(QTextStream& s, const QueueItem& item, const ItemRate& rate) {
         bytes += QFileInfo(file).size();
     }
     const auto files = item.outputFiles.size();
-    s << "Output size: " << QueueModel::sizeText(bytes) << " in " << files << (files == 1 ? " file\n" : " files\n");
+    s << "Output size: " << QueueModel::sizeText(bytes) << " in " << files
+      << (files == 1 ? " file\n" : " files\n");
 }
 
 } // namespace
