@@ -15,9 +15,10 @@ cmake --build "$build" --parallel
 # clang-tidy over every source (a fresh clone has no base to diff against); it needs the build's generated files.
 bash "$root/scripts/check-tidy.sh" "$build" --all
 
-# The optimised build that the README's first command makes: its warnings differ from the debug build's.
+# The optimised build that the README's first command makes: its warnings differ from the debug build's. The
+# benchmark and screenshot tools are built with it, so that they keep up with the code they drive.
 release="${ORVANTA_RELEASE_BUILD:-$root/build-release}"
-cmake -S "$root" -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANTA_BUILD_TESTS=OFF
+cmake -S "$root" -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANTA_BUILD_TESTS=OFF -DORVANTA_BUILD_TOOLS=ON
 cmake --build "$release" --parallel
 
 # The Windows builds of core access and the plug-ins, under Wine.

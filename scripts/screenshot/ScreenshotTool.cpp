@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
     const QString picture = QString::fromLocal8Bit(argv[3]);
     auto core = Orvanta::startCore(CoreAccess::systemEnvironmentStore());
     if (!core.ok()) {
-        std::fprintf(stderr, "%s\n", qPrintable(core.errorText));
+        std::fprintf(stderr, "%s\n", qPrintable(core.status.text()));
         return 1;
     }
     Orvanta::MainWindow window(core.client);
