@@ -683,8 +683,10 @@ void MainWindow::offerDefaultDirectory(const QString& directory) {
     }
     const auto answer = QMessageBox::question(
         this, QStringLiteral("Apply Default Output Directory?"),
-        QStringLiteral("%1 pending items have no output directory.\n\nUse the new default for them?\n%2")
+        QStringLiteral("%1 pending %2 no output directory.\n\nUse the new default for %3?\n%4")
             .arg(rows.size())
+            .arg(rows.size() == 1 ? QStringLiteral("item has") : QStringLiteral("items have"))
+            .arg(rows.size() == 1 ? QStringLiteral("it") : QStringLiteral("them"))
             .arg(QDir::toNativeSeparators(directory)),
         QMessageBox::Yes | QMessageBox::No);
     if (answer == QMessageBox::Yes) {

@@ -330,6 +330,8 @@ private slots:
         model().items()[0].outputDirectory = outputs;
         start();
         QVERIFY(waitForIdle());
+        // The rows take the batch's end from queued signals: the box comes after them.
+        QTRY_COMPARE(answerer->boxes.size(), 1);
         QCOMPARE(statuses(), QList<int>{Orvanta::Completed});
         const std::filesystem::path written = outputs.toStdString();
         QVERIFY(std::filesystem::is_regular_file(written / "caf\xe9.mkv"));
@@ -375,7 +377,7 @@ private slots:
         QCOMPARE(answerer->boxes.size(), 1);
         QCOMPARE(answerer->boxes[0].title, QString("Apply Default Output Directory?"));
         QCOMPARE(answerer->boxes[0].text,
-                 QString("1 pending items have no output directory.\n\nUse the new default for them?\n%1")
+                 QString("1 pending item has no output directory.\n\nUse the new default for it?\n%1")
                      .arg(QDir::toNativeSeparators(fresh)));
         QCOMPARE(model().items()[0].outputDirectory, fresh);
         QCOMPARE(model().items()[1].outputDirectory, outputs);
