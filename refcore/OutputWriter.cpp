@@ -4,7 +4,9 @@
 #include "scene/SceneNodes.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <future>
 
 namespace RefCore {
 namespace {
@@ -39,16 +41,27 @@ using IoData = const std::uint8_t*;
 using IoData = std::uint8_t*;
 #endif
 
+constexpr std::int64_t EarlySyncStep = std::int64_t(32) << 20;
+#ifdef _WIN32
+// Windows' cache writes its pages out within seconds by itself, and its C runtime holds a descriptor's lock
+// through _commit, which would stall the muxer's writes.
+constexpr bool EarlySyncs = false;
+#else
+constexpr bool EarlySyncs = true;
+#endif
+
 int writeToFile(void* opaque, IoData data, int size) {
+    auto& file = *static_cast<OutputWriter::File*>(opaque);
     errno = 0;
-    if (OutputFiles::writeAll(*static_cast<int*>(opaque), data, std::size_t(size))) {
-        return size;
+    if (!OutputFiles::writeAll(file.descriptor, data, std::size_t(size))) {
+        return AVERROR(errno != 0 ? errno : EIO); // "File too large" or "No space left on device" say why
     }
-    return AVERROR(errno != 0 ? errno : EIO); // "File too large" or "No space left on device" say why
+    file.written(size);
+    return size;
 }
 
 std::int64_t seekInFile(void* opaque, std::int64_t offset, int whence) {
-    const int descriptor = *static_cast<int*>(opaque);
+    const int descriptor = static_cast<OutputWriter::File*>(opaque)->descriptor;
     if (whence & AVSEEK_SIZE) {
         const std::int64_t here = OutputFiles::seek(descriptor, 0, SEEK_CUR);
         const std::int64_t size = OutputFiles::seek(descriptor, 0, SEEK_END);
@@ -73,6 +86,34 @@ AVFormatContext* allocateMuxer(const std::string& container, const std::filesyst
 }
 
 } // namespace
+
+void OutputWriter::File::written(std::int64_t bytes) {
+    unsynced += bytes;
+    if (!EarlySyncs || unsynced < EarlySyncStep) {
+        return;
+    }
+    if (earlySync.valid()) {
+        if (earlySync.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+            return; // the muxer never waits for the disk
+        }
+        awaitEarlySync();
+    }
+    try {
+        earlySync = std::async(std::launch::async, OutputFiles::syncFile, descriptor);
+        unsynced = 0;
+    } catch (...) {
+        // No thread for it (and nothing may leave this callback): the sync at the end does it all.
+    }
+}
+
+void OutputWriter::File::awaitEarlySync() {
+    if (earlySync.valid()) {
+        const auto error = earlySync.get();
+        if (error && !earlyError) {
+            earlyError = error;
+        }
+    }
+}
 
 OutputWriter::OutputWriter(const std::filesystem::path& path, const QuorvexPro::NodeInfo& output,
                            const QuorvexPro::SceneInfo& scene, const SessionTracks& tracks)
@@ -122,15 +163,15 @@ void OutputWriter::createFile() {
         }
         placeholder = existing->identity;
     }
-    descriptor = OutputFiles::openForWriting(partial, existingPartial.has_value(), written, error);
-    if (descriptor < 0) {
+    file.descriptor = OutputFiles::openForWriting(partial, existingPartial.has_value(), written, error);
+    if (file.descriptor < 0) {
         throw CoreError(AVERROR(error.value() ? error.value() : EIO),
                         "cannot create " + partial.string() + ": " + error.message());
     }
     fileCreated = true;
     auto* buffer = static_cast<unsigned char*>(av_malloc(IoBufferSize));
     AVIOContext* io =
-        buffer ? avio_alloc_context(buffer, IoBufferSize, 1, &descriptor, nullptr, writeToFile, seekInFile)
+        buffer ? avio_alloc_context(buffer, IoBufferSize, 1, &file, nullptr, writeToFile, seekInFile)
                : nullptr;
     if (!io) {
         av_free(buffer);
@@ -150,9 +191,10 @@ void OutputWriter::freeIo() {
 
 void OutputWriter::closeIo() {
     freeIo();
-    if (descriptor >= 0) {
-        OutputFiles::closeFile(descriptor);
-        descriptor = -1;
+    file.awaitEarlySync(); // it syncs this descriptor
+    if (file.descriptor >= 0) {
+        OutputFiles::closeFile(file.descriptor);
+        file.descriptor = -1;
     }
 }
 
@@ -218,8 +260,12 @@ void OutputWriter::finish() {
                             "cannot write " + partial.string() + ": " + FFmpeg::errorText(muxer->pb->error));
         }
         start = Clock::now();
-        const auto synced = OutputFiles::syncFile(descriptor);
+        file.awaitEarlySync();
+        auto synced = OutputFiles::syncFile(file.descriptor);
         syncTime = Clock::now() - start;
+        if (file.earlyError) {
+            synced = file.earlyError;
+        }
         if (synced) {
             throw CoreError(AVERROR(EIO), "cannot write " + partial.string() + ": " + synced.message());
         }

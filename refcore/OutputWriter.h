@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,6 +42,20 @@ public:
     // Closes the file and deletes what this writer created, its committed file included.
     void abandon();
 
+    // What the muxer writes to, through its I/O context. Every few MiB the file is synced on a thread of its
+    // own while the muxer goes on writing, so that the sync before the rename waits for the last part only:
+    // the disk's caches otherwise take the whole output at once at the end.
+    struct File {
+        int descriptor = -1;
+        std::int64_t unsynced = 0; // bytes written since the last early sync began
+        std::future<std::error_code> earlySync;
+        std::error_code earlyError; // a failed early sync fails the file, whatever later syncs say
+
+        void written(std::int64_t bytes);
+        // Waits for an early sync that is still running.
+        void awaitEarlySync();
+    };
+
     const std::filesystem::path& path() const { return filePath; }
     const std::filesystem::path& partialPath() const { return partial; }
     // One line per encoder: the threads it got.
@@ -61,7 +76,7 @@ private:
     SharedMuxer muxer;
     std::unique_ptr<VideoEncoder> video;
     std::unique_ptr<AudioEncoder> audio;
-    int descriptor = -1;
+    File file;
     OutputFiles::Identity written;                    // the partial file, later under the final name
     std::optional<OutputFiles::Identity> placeholder; // the front-end's empty file under the final name
     bool fileCreated = false;

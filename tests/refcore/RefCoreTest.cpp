@@ -428,6 +428,44 @@ TEST_F(RefCore, WritesUnderThePartialNameUntilTheFileIsComplete) {
     EXPECT_TRUE(logged(OutputFiles::partialPath(file).filename().string()));
 }
 
+// An output of many times the 32 MiB after which the core syncs the file on a thread of its own while the
+// muxer goes on (matroska seeks back to write its index): finished, every picture is there in order; closed
+// without finishing, with such a sync perhaps still running, nothing is left.
+class RefCoreLargeOutput : public RefCore, public testing::WithParamInterface<bool> {};
+
+TEST_P(RefCoreLargeOutput, IsCompleteOrLeavesNothing) {
+    const bool finish = GetParam();
+    const auto file = data / "large.mkv";
+    auto client = startClient();
+    client->setScene(scene(*client, "ffv1 slices"));
+    ASSERT_EQ(client->open(record(file, {videoTrack("yuv444p")})), 0);
+    // Noise that FFV1 cannot shrink; each picture starts at another place in it.
+    constexpr std::size_t Plane = 320 * 240, Pictures = 320, Step = 4099;
+    std::vector<std::uint8_t> noise(3 * Plane + Pictures * Step);
+    std::minstd_rand random(11);
+    std::generate(noise.begin(), noise.end(), [&] { return std::uint8_t(random()); });
+    std::vector<int> firstLumas;
+    for (std::size_t index = 0; index < Pictures; ++index) {
+        const std::uint8_t* y = noise.data() + index * Step;
+        firstLumas.push_back(*y);
+        ASSERT_EQ(client->writeVideo(0, std::int64_t(index), {y, y + Plane, y + 2 * Plane}, {320, 320, 320}),
+                  0);
+    }
+    ASSERT_EQ(client->close(finish), 0);
+    EXPECT_FALSE(std::filesystem::exists(OutputFiles::partialPath(file)));
+    if (!finish) {
+        EXPECT_FALSE(std::filesystem::exists(file));
+        return;
+    }
+    EXPECT_GT(std::filesystem::file_size(file), std::uintmax_t(64) << 20);
+    EXPECT_EQ(decodedLumas(file), firstLumas);
+}
+
+INSTANTIATE_TEST_SUITE_P(Closed, RefCoreLargeOutput, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Finished" : "Abandoned";
+                         });
+
 TEST_F(RefCore, AFileThatTakesTheNameMeanwhileIsKept) {
     const auto file = data / "clip.mp4";
     auto client = startClient();
