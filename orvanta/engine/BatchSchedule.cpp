@@ -41,18 +41,16 @@ qint64 slotWork(qint64 knownWork, int itemsAtOnce) {
     return knownWork / std::max(1, itemsAtOnce);
 }
 
-// By share of the work, and for an item that outlasts the rest, an even part of every core with the others
-// that do: the threads an encoder opens with are all it ever gets, and with only its share most cores would
-// idle once the short items are done.
-int encoderThreads(qint64 duration, qint64 knownWork, int fairShare, int cores, qint64 outlasting) {
+// By share of the work, and every core for an item that outlasts the rest: the threads an encoder opens with
+// are all it ever gets, and x264's threads wait on each other (seven keep about four cores busy), so such
+// items running alone at the batch's end on an even part of the cores left a third of them idle. While the
+// short items still run, the system shares the cores between all threads.
+int encoderThreads(qint64 duration, qint64 knownWork, int fairShare, int cores, bool outlasts) {
     if (fairShare == 0 || duration <= 0 || knownWork <= 0) {
         return fairShare; // 0: one item alone keeps the encoders' own choice
     }
-    qint64 threads = (qint64(cores) * duration + knownWork - 1) / knownWork;
-    if (outlasting > 0) {
-        threads = std::max(threads, (cores + outlasting - 1) / outlasting);
-    }
-    return int(std::clamp<qint64>(threads, fairShare, std::max(fairShare, cores)));
+    const qint64 share = (qint64(cores) * duration + knownWork - 1) / knownWork;
+    return int(std::clamp<qint64>(outlasts ? cores : share, fairShare, std::max(fairShare, cores)));
 }
 
 } // namespace
@@ -69,12 +67,10 @@ BatchSchedule BatchSchedule::make(const QList<qint64>& durations, int itemsAtOnc
                         [](qint64 sum, qint64 d) { return sum + std::max<qint64>(d, 0); });
     const ThreadBudget fair = ThreadBudget::forItemsAtOnce(itemsAtOnce, cores);
     const qint64 slot = slotWork(knownWork, itemsAtOnce);
-    const qint64 outlasting =
-        std::count_if(durations.begin(), durations.end(), [slot](qint64 d) { return d > slot; });
     for (const qint64 duration : durations) {
         ThreadBudget budget = fair;
-        budget.encoderThreads = encoderThreads(duration, knownWork, fair.encoderThreads, std::max(1, cores),
-                                               duration > slot ? outlasting : 0);
+        budget.encoderThreads =
+            encoderThreads(duration, knownWork, fair.encoderThreads, std::max(1, cores), duration > slot);
         schedule.budgets.append(budget);
     }
     return schedule;

@@ -21,9 +21,9 @@ struct BatchSchedule {
     // From each item's duration in microseconds (0 or less: unknown), the items running at once and the
     // machine's cores. Longest first; equal durations keep the list's order, and unknown ones come last in
     // it. Each item's encoders get its share of the known work times the cores, rounded up; an item longer
-    // than the known work divided by the items at once outlasts the others and gets at least an even part of
-    // the cores with the other such items. Always at least the fair share of ThreadBudget::forItemsAtOnce and
-    // at most every core; decoders keep the fair share.
+    // than the known work divided by the items at once outlasts the others and gets every core. Always at
+    // least the fair share of ThreadBudget::forItemsAtOnce and at most every core; decoders keep the fair
+    // share.
     static BatchSchedule make(const QList<qint64>& durations, int itemsAtOnce, int cores);
 
     // The items' durations as their containers state them, read from the headers alone (no stream is probed

@@ -67,19 +67,19 @@ private slots:
         QTest::addColumn<Threads>("encoderThreads");
 
         // The long items start first. Each is longer than a slot's part of the 390 s of work (390 / 8), so
-        // both end the batch alone and share every core: 8 threads each, more than their share of the work
-        // (120/390 of 15 cores, 5).
+        // both end the batch alone: every core each, more than their share of the work (120/390 of 15
+        // cores, 5).
         QTest::newRow("mixed batch, long ones last in the list")
-            << mixedBatch() << 8 << 15 << mixedOrder() << mixedThreads(8);
+            << mixedBatch() << 8 << 15 << mixedOrder() << mixedThreads(15);
         // The same rule on other machines: nothing here is tuned to one core count.
         QTest::newRow("mixed batch on 64 cores")
-            << mixedBatch() << 32 << 64 << mixedOrder() << mixedThreads(32);
-        QTest::newRow("mixed batch on 7 cores") << mixedBatch() << 4 << 7 << mixedOrder() << mixedThreads(4);
-        // Two long items of different lengths, both longer than 154 / 4: at least half the cores each, and
-        // the longer one its larger share of the work (90/154 of 15 cores, 9).
+            << mixedBatch() << 32 << 64 << mixedOrder() << mixedThreads(64);
+        QTest::newRow("mixed batch on 7 cores") << mixedBatch() << 4 << 7 << mixedOrder() << mixedThreads(7);
+        // Two long items of different lengths, both longer than 154 / 4: every core each, though their
+        // shares of the work differ (90/154 and 60/154 of 15 cores, 9 and 6).
         QTest::newRow("two long items of different lengths")
             << seconds({1, 1, 90, 1, 60, 1}) << 4 << 15 << Indices{2, 4, 0, 1, 3, 5}
-            << Threads{4, 4, 9, 4, 8, 4};
+            << Threads{4, 4, 15, 4, 15, 4};
         // An item as long as a slot's part of the work (40 / 2) does not outlast the others: its share.
         QTest::newRow("an item as long as a slot's part")
             << seconds({20, 10, 10}) << 2 << 8 << Indices{0, 1, 2} << Threads{4, 4, 4};
