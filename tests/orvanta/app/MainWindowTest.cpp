@@ -578,11 +578,8 @@ private slots:
         QVERIFY(scenes.open(QIODevice::WriteOnly));
         QDir().mkpath(QDir(work.path()).filePath("fixtures"));
         fixtures = std::make_unique<Fixtures>(QDir(work.path()).filePath("fixtures"));
-        clip = fixtures->make("clip.mkv", {"-f", "lavfi", "-t", "1", "-i", "testsrc2=size=160x120:rate=25",
-                                           "-c:v", "libx264", "-preset", "ultrafast"});
-        longClip =
-            fixtures->make("long.mkv", {"-f", "lavfi", "-t", "30", "-i", "testsrc2=size=320x240:rate=25",
-                                        "-c:v", "libx264", "-preset", "ultrafast"});
+        clip = fixtures->h264Clip("clip.mkv", 1, "160x120");
+        longClip = fixtures->h264Clip("long.mkv", 30, "320x240");
         QVERIFY(!clip.isEmpty() && !longClip.isEmpty());
         media = QDir(work.path()).filePath("media");
         QDir().mkpath(media + "/day 2/deep");

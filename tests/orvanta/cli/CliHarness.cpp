@@ -72,9 +72,7 @@ void CliHarness::startCli(QProcess& cli, const QStringList& arguments, const QSt
 }
 
 bool CliHarness::startLongRun(QProcess& cli, const QString& outputs, QByteArray& seen) {
-    const QString input =
-        fixtures->make("long.mkv", {"-f", "lavfi", "-t", "30", "-i", "testsrc2=size=640x480:rate=25", "-c:v",
-                                    "libx264", "-preset", "ultrafast"});
+    const QString input = longClip();
     startCli(cli, {"--scene", "fast", "--output-dir", outputs, "--json", input, input});
     if (!cli.waitForStarted()) {
         return false;
@@ -86,10 +84,7 @@ bool CliHarness::startLongRun(QProcess& cli, const QString& outputs, QByteArray&
 }
 
 QString CliHarness::clip(const QString& folder, const QString& name, double seconds) {
-    const QString made =
-        fixtures->make(QString("clip-%1s.mkv").arg(seconds),
-                       {"-f", "lavfi", "-t", QString::number(seconds), "-i", "testsrc2=size=160x120:rate=25",
-                        "-c:v", "libx264", "-preset", "ultrafast"});
+    const QString made = fixtures->h264Clip(QString("clip-%1s.mkv").arg(seconds), seconds, "160x120");
     const QString path = QDir(at(folder)).filePath(name);
     QDir().mkpath(at(folder));
     QFile::remove(path);
@@ -157,9 +152,12 @@ QString CliHarness::writeFile(const QString& name, const QByteArray& contents) {
     return path;
 }
 
+QString CliHarness::longClip() {
+    return fixtures->h264Clip("long.mkv", 30, "640x480");
+}
+
 QString CliHarness::shortClip() {
-    return fixtures->make("short.mkv", {"-f", "lavfi", "-t", "1", "-i", "testsrc2=size=160x120:rate=25",
-                                        "-c:v", "libx264", "-preset", "ultrafast"});
+    return fixtures->h264Clip("short.mkv", 1, "160x120");
 }
 
 void CliHarness::initTestCase() {

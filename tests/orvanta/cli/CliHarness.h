@@ -85,6 +85,8 @@ protected:
                const QProcessEnvironment& environment = {});
     QString writeFile(const QString& name, const QByteArray& contents);
     QString shortClip();
+    // 30 s at 640x480: an item that runs long enough to be stopped.
+    QString longClip();
 
 private slots:
     void initTestCase();

@@ -11,9 +11,7 @@ class EventsTest : public CliHarness {
 
 private slots:
     void jsonEventStream() {
-        const QString input =
-            fixtures->make("short.mkv", {"-f", "lavfi", "-t", "1", "-i", "testsrc2=size=160x120:rate=25",
-                                         "-c:v", "libx264", "-preset", "ultrafast"});
+        const QString input = shortClip();
         const QString outputs = QDir(work.path()).filePath("json");
         QString out;
         QCOMPARE(

@@ -47,9 +47,7 @@ private slots:
     }
 
     void parallelAutoRunsEveryFile() {
-        const QString input =
-            fixtures->make("auto.mkv", {"-f", "lavfi", "-t", "1", "-i", "testsrc2=size=160x120:rate=25",
-                                        "-c:v", "libx264", "-preset", "ultrafast"});
+        const QString input = shortClip();
         const QString outputs = QDir(work.path()).filePath("auto");
         QString out;
         QCOMPARE(

@@ -259,9 +259,7 @@ private slots:
         if (QProcess::execute("unshare", {"--pid", "--fork", "--mount-proc", "true"}) != 0) {
             QSKIP("unshare --pid is not permitted here");
         }
-        const QString input = fixtures->make("namespaced.mkv", {"-f", "lavfi", "-t", "20", "-i",
-                                                                "testsrc2=size=640x480:rate=25", "-c:v",
-                                                                "libx264", "-preset", "ultrafast"});
+        const QString input = fixtures->h264Clip("namespaced.mkv", 20, "640x480");
         const QString outputs = at("namespaces");
         QProcess first;
         first.setProcessEnvironment(cliEnvironment());

@@ -21,9 +21,7 @@ private slots:
     void interruptStopsAndLeavesNothing() {
         QFETCH(int, signal);
         QFETCH(int, exitCode);
-        const QString input =
-            fixtures->make("long.mkv", {"-f", "lavfi", "-t", "30", "-i", "testsrc2=size=640x480:rate=25",
-                                        "-c:v", "libx264", "-preset", "ultrafast"});
+        const QString input = longClip();
         const QString outputs = QDir(work.path()).filePath(QStringLiteral("interrupted-%1").arg(signal));
         QProcess cli;
         cli.setProcessEnvironment(cliEnvironment());
@@ -106,9 +104,7 @@ private slots:
         QProcess cli;
         if (closePipe) {
             // `orvanta-cli --json ... | head -n 1`: the reader is gone after the first event.
-            const QString input =
-                fixtures->make("long.mkv", {"-f", "lavfi", "-t", "30", "-i", "testsrc2=size=640x480:rate=25",
-                                            "-c:v", "libx264", "-preset", "ultrafast"});
+            const QString input = longClip();
             cli.setProcessEnvironment(cliEnvironment());
             cli.start("bash", {"-c", "set -o pipefail; \"$0\" \"$@\" | head -n 1", ORVANTA_CLI, "--scene",
                                "fast", "--output-dir", outputs, "--json", input, input});

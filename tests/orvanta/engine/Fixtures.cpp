@@ -29,6 +29,11 @@ QString Fixtures::make(const QString& name, const QStringList& arguments) const 
     return path;
 }
 
+QString Fixtures::h264Clip(const QString& name, double seconds, const QString& size) const {
+    return make(name, {"-f", "lavfi", "-t", QString::number(seconds), "-i",
+                       "testsrc2=size=" + size + ":rate=25", "-c:v", "libx264", "-preset", "ultrafast"});
+}
+
 QString Fixtures::concatenate(const QString& name, const QStringList& parts) const {
     const QString path = QDir(folder).filePath(name);
     QFile out(path);

@@ -17,6 +17,8 @@ public:
     // Runs ffmpeg with the arguments and the output file name last; returns the file's path (empty on
     // failure).
     QString make(const QString& name, const QStringList& arguments) const;
+    // Video only: FFmpeg's test pattern at 25 fps, coded by x264 at its fastest preset.
+    QString h264Clip(const QString& name, double seconds, const QString& size) const;
     // Concatenates files byte by byte (transport streams join that way).
     QString concatenate(const QString& name, const QStringList& parts) const;
     // Writes the 36-byte display matrix into the first "tkhd" box of an MP4 file; false when there is none.

@@ -178,11 +178,8 @@ private slots:
         QDir().mkpath(QDir(work.path()).filePath("data/QuorvexPro"));
         QDir().mkpath(QDir(work.path()).filePath("fixtures"));
         fixtures = std::make_unique<Fixtures>(QDir(work.path()).filePath("fixtures"));
-        clip = fixtures->make("clip.mkv", {"-f", "lavfi", "-t", "1", "-i", "testsrc2=size=160x120:rate=25",
-                                           "-c:v", "libx264", "-preset", "ultrafast"});
-        longClip =
-            fixtures->make("long.mkv", {"-f", "lavfi", "-t", "20", "-i", "testsrc2=size=320x240:rate=25",
-                                        "-c:v", "libx264", "-preset", "ultrafast"});
+        clip = fixtures->h264Clip("clip.mkv", 1, "160x120");
+        longClip = fixtures->h264Clip("long.mkv", 20, "320x240");
         tiny = fixtures->make(
             "tiny.mkv", {"-f", "lavfi", "-t", "0.4", "-i", "testsrc2=size=64x48:rate=25", "-c:v", "ffv1"});
         QVERIFY(!clip.isEmpty() && !longClip.isEmpty() && !tiny.isEmpty());
